@@ -1,0 +1,38 @@
+# Thin wrapper around scripts/install-deps.sh, the CMake presets and CTest.
+# Every target installs what is missing first, so each works on a fresh machine.
+
+.PHONY: all deps build test test-asan demo run clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	cmake --preset default
+	cmake --build --preset default
+
+test: deps
+	cmake --preset ci
+	cmake --build --preset ci
+	ctest --preset ci
+	$(MAKE) --no-print-directory test-asan
+
+# The core tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan:
+	cmake --preset asan
+	cmake --build --preset asan --target lumetta_tests_project lumetta_tests_transitions
+	ctest --preset asan
+
+demo: deps
+	cmake --preset default
+	cmake --build --preset default --target lumetta-cli
+	@bash scripts/demo.sh build/default
+
+run: deps
+	cmake --preset default
+	cmake --build --preset default --target lumetta
+	./build/default/bin/lumetta
+
+clean:
+	rm -rf build

@@ -1,0 +1,32 @@
+# Collects the sources of one module folder. New files are picked up at the next build.
+function(lumetta_collect_sources out_var)
+    set(all_files)
+    foreach(dir IN LISTS ARGN)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS
+            ${dir}/*.cpp ${dir}/*.h)
+        list(APPEND all_files ${found})
+    endforeach()
+    set(${out_var} ${all_files} PARENT_SCOPE)
+endfunction()
+
+# Adds one GoogleTest executable made of every .cpp file under the given test folders and
+# registers each of its tests with CTest. Folders without sources add nothing.
+function(lumetta_add_test_suite name)
+    cmake_parse_arguments(ARG "" "" "DIRS;LIBS;LABELS" ${ARGN})
+    lumetta_collect_sources(sources ${ARG_DIRS})
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main lumetta::warnings)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_definitions(${name} PRIVATE
+        LUMETTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        LUMETTA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+        PROPERTIES LABELS "${ARG_LABELS}"
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMETTA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

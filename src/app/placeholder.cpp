@@ -1,0 +1,1 @@
+// The desktop program's windows are added here.

@@ -1,0 +1,59 @@
+// lumetta-cli: the headless front of Lumetta. It converts projects, inspects them and renders
+// the transition effects, calling the same core code as the desktop program.
+
+#include "commands.h"
+
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+void printUsage(QTextStream& out)
+{
+    out << "Usage: lumetta-cli COMMAND [OPTIONS]\n"
+           "\n"
+           "Commands:\n"
+           "  info SHOW.psp              print a project: pictures, first frame, music, totals\n"
+           "  styles [OPTIONS]           render the transition styles (see styles --help)\n"
+           "  convert SHOW.psp -o OUT    convert a project into an MPEG file (see convert --help)\n"
+           "  help                       show this text\n";
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Captions and pictures are drawn with Qt's font and image code, which needs a GUI
+    // application object but never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("lumetta-cli"));
+    QGuiApplication::setOrganizationName(QStringLiteral("VANTREL"));
+
+    QStringList arguments = QGuiApplication::arguments();
+    arguments.removeFirst();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (arguments.isEmpty()) {
+        printUsage(err);
+        return 2;
+    }
+    const QString command = arguments.takeFirst();
+    if (command == QLatin1String("info"))
+        return lumetta::cli::runInfo(arguments);
+    if (command == QLatin1String("styles"))
+        return lumetta::cli::runStyles(arguments);
+    if (command == QLatin1String("convert"))
+        return lumetta::cli::runConvert(arguments);
+    if (command == QLatin1String("help") || command == QLatin1String("--help")
+        || command == QLatin1String("-h")) {
+        printUsage(out);
+        return 0;
+    }
+    err << "lumetta-cli: unknown command \"" << command << "\"\n\n";
+    printUsage(err);
+    return 2;
+}

@@ -1,0 +1,1 @@
+// The transition engine and effects are added here.
