@@ -1,1 +1,2 @@
 #include "project/project_data.h"
+#include "project/result.h"
