@@ -1,1 +1,0 @@
-// The transition engine and effects are added here.
