@@ -1,0 +1,184 @@
+#pragma once
+
+#include "project/result.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumetta::encoder {
+
+// The streams that the per-stream settings address. The numbers are the encoder's own codes.
+enum class Stream
+{
+    Video = 11,
+    Audio = 18,
+};
+
+// What setCodec selects for the video stream: the codec value of the output type and the
+// encoder and multiplexer settings its disc standard requires. The output type table holds one
+// per type; the job reads the fields and never asks which type it is serving.
+struct CodecPreset
+{
+    int codecValue = 0;              // 1 VCD, 3 SVCD, 4 DVD (informative)
+    int gopSize = 15;                // frames from one I frame to the next
+    int maxBFrames = 0;              // B frames between reference frames
+    std::int64_t vbvBufferBits = 0;  // video buffer verifier size; 0 lets the encoder choose
+    bool scanOffset = false;         // SVCD: write the scan information offsets in user data
+    QString muxerName;               // libavformat program-stream muxer: "vcd", "svcd", "dvd"
+    std::int64_t muxRateBitsPerSecond = 0; // 0 lets the muxer compute it from the streams
+    int packetSizeBytes = 2048;      // pack size of the program stream
+    double muxPreloadSeconds = 0.5;  // delay of the first decoding time after the first pack
+    double muxMaxDelaySeconds = 0.7; // largest gap between a pack and its presentation
+};
+
+// Handed to the video source callback. Hand over the next frame, or say there are no more.
+class VideoSource
+{
+public:
+    // The next source frame, copied before the callback returns. Any size and format is
+    // accepted; it is converted to the job's resolution. Lasts one period of the source rate in
+    // force (see setFrameRate).
+    void setFrame(const QImage& frame);
+    // The source frame rate from the frame handed over in this same call on. Before the first
+    // call the job's frame rate (EncoderJob::setFrameRate) applies.
+    void setFrameRate(double framesPerSecond);
+    // There are no more frames; any frame set in this call is still used.
+    void finished();
+
+    const QImage& frame() const { return m_frame; }
+    bool hasFrame() const { return !m_frame.isNull(); }
+    const std::optional<double>& frameRate() const { return m_frameRate; }
+    bool isFinished() const { return m_finished; }
+
+private:
+    QImage m_frame;
+    std::optional<double> m_frameRate;
+    bool m_finished = false;
+};
+
+// Handed to the audio source callback: the next audio file, or no more files.
+class AudioSource
+{
+public:
+    void setFile(const QString& path) { m_file = path; }
+    void finished() { m_finished = true; }
+
+    const std::optional<QString>& file() const { return m_file; }
+    bool isFinished() const { return m_finished; }
+
+private:
+    std::optional<QString> m_file;
+    bool m_finished = false;
+};
+
+enum class ProgressStatus
+{
+    Started = 0,         // the output files are open
+    AudioFileOpened = 1, // an audio file of the list has been opened
+    Finishing = 2,       // the sources are done; the encoders are being flushed
+    Encoding = 3,        // a source frame has been handed over (sent after each one)
+};
+
+enum class AbortMode
+{
+    // The frames already handed over play out their full time; the video ends there and the
+    // audio is cut to it. This is how a show ends with its last picture's hold.
+    AfterHandedOverFrames,
+    // Stop at the frame being encoded now (user cancel).
+    Immediately,
+};
+
+enum class EndReason
+{
+    Completed, // both sources reported finished
+    Aborted,   // abort() ended the conversion; the files are still complete and valid
+};
+
+// Where the time of a conversion went, for profiling.
+struct EncoderStatistics
+{
+    double colourConversionSeconds = 0.0;
+    double videoEncodeSeconds = 0.0;
+    double audioSeconds = 0.0; // decode, resample, encode
+    double muxSeconds = 0.0;
+    std::int64_t sourceFrames = 0;
+    std::int64_t outputFrames = 0;
+    std::int64_t audioSamples = 0; // per channel, at the output rate
+};
+
+// The callbacks. All of them run on the thread that called convert(), one at a time.
+using VideoSourceCallback = std::function<void(VideoSource&)>;
+// The frame about to be encoded, 32-bit BGRX (QImage::Format_RGB32), writable: draw captions here.
+// Called once per source frame handed over, whatever its duration.
+using VideoFunctionCallback = std::function<void(QImage& frame)>;
+// index 0, 1, 2 ...: answer with AudioSource::setFile or AudioSource::finished.
+using AudioSourceCallback = std::function<void(AudioSource&, int index)>;
+using AudioFunctionCallback = std::function<void()>;
+using ProgressCallback =
+    std::function<void(ProgressStatus, std::int64_t frameNumber, std::int64_t sampleNumber)>;
+using ErrorCallback = std::function<void(const QString& message)>;
+
+// One conversion: set it up, then convert() once.
+//
+// Timing: a source frame lasts one period of the source rate in force when it was handed over.
+// The output has the constant rate given by setFrameRate (30000/1001 or 25); each output frame
+// shows the source frame whose time span covers the output frame's time. When the video source
+// finishes before the audio, the last frame stays until the audio ends; when the audio ends
+// first, it is padded with silence to the end of the video.
+class EncoderJob
+{
+public:
+    EncoderJob();
+    ~EncoderJob();
+    EncoderJob(const EncoderJob&) = delete;
+    EncoderJob& operator=(const EncoderJob&) = delete;
+
+    void assignVideoSource(VideoSourceCallback callback);
+    void assignVideoFunction(VideoFunctionCallback callback);
+    void assignAudioSource(AudioSourceCallback callback);
+    void assignAudioFunction(AudioFunctionCallback callback);
+    void assignProgress(ProgressCallback callback);
+    void assignError(ErrorCallback callback);
+
+    // MPEG aspect ratio code: 1 square pixels, 2 4:3, 3 16:9, 4 2.21:1; 0 means 4:3.
+    void setAspectRatio(int code);
+    // The same name twice: one multiplexed program stream. Two names: a video elementary stream
+    // and an MPEG audio elementary stream.
+    void setOutputFiles(const QString& videoFile, const QString& audioFile);
+    void enableMpeg2();
+    // The output frame rate; also the source rate until a source sets its own.
+    void setFrameRate(double framesPerSecond);
+    void setKeepDuration(bool keep);
+    void setResolution(int width, int height);
+    void setCodec(Stream stream, const CodecPreset& preset);
+    void setQuality(Stream stream, int value);
+    // kbit/s. For audio only the rate is used (layer II at a fixed rate).
+    void setBitRate(Stream stream, std::int64_t rateKbps, std::int64_t maximumKbps,
+                    std::int64_t minimumKbps, bool constantRate);
+    void setAudioFormat(int sampleRateHz, int channels, int bitsPerSample);
+    void forceCompatibility(bool force);
+
+    // Runs the whole conversion and returns when both sources are finished, the job has been
+    // aborted, or it failed. The files are complete and valid after success or abort. Checks
+    // the set-up first and fails, naming the problem, before any callback runs.
+    Result<void> convert();
+    // Safe from any thread, also from inside a callback.
+    void abort(AbortMode mode = AbortMode::AfterHandedOverFrames);
+
+    EndReason endReason() const;
+    EncoderStatistics statistics() const;
+
+    struct Settings;
+    struct State;
+
+private:
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace lumetta::encoder

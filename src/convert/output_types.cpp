@@ -1,0 +1,132 @@
+#include "convert/output_types.h"
+
+#include <array>
+
+namespace lumetta {
+
+namespace {
+
+constexpr double ntscFrameRate = 30000.0 / 1001.0;
+constexpr double palFrameRate = 25.0;
+
+// Values the disc standards fix:
+// VCD: MPEG-1 at a constant 1150 kbit/s, a 40 KiB video buffer, 2324-byte packs at 75 sectors
+// per second (mux rate 2352 x 75 x 8), and the first data after the two padding packs
+// (SCR 36000 + 3 x 1200) as preload.
+// SVCD: MPEG-2, a 224 KiB video buffer, 2324-byte packs, scan offsets in the user data.
+// DVD: MPEG-2, a 224 KiB video buffer, 2048-byte packs, mux rate 10.08 Mbit/s.
+// GOPs of 18 frames for NTSC and 15 for PAL keep within the standards' 0.6 s limit.
+encoder::CodecPreset vcdPreset(int gopSize)
+{
+    encoder::CodecPreset preset;
+    preset.codecValue = 1;
+    preset.gopSize = gopSize;
+    preset.vbvBufferBits = 40 * 1024 * 8;
+    preset.muxerName = QStringLiteral("vcd");
+    preset.muxRateBitsPerSecond = 2352 * 75 * 8;
+    preset.packetSizeBytes = 2324;
+    preset.muxPreloadSeconds = (36000.0 + 3 * 1200.0) / 90000.0;
+    return preset;
+}
+
+encoder::CodecPreset svcdPreset(int gopSize)
+{
+    encoder::CodecPreset preset;
+    preset.codecValue = 3;
+    preset.gopSize = gopSize;
+    preset.vbvBufferBits = 224 * 1024 * 8;
+    preset.scanOffset = true;
+    preset.muxerName = QStringLiteral("svcd");
+    preset.packetSizeBytes = 2324;
+    return preset;
+}
+
+encoder::CodecPreset dvdPreset(int gopSize)
+{
+    encoder::CodecPreset preset;
+    preset.codecValue = 4;
+    preset.gopSize = gopSize;
+    preset.vbvBufferBits = 224 * 1024 * 8;
+    preset.muxerName = QStringLiteral("dvd");
+    preset.muxRateBitsPerSecond = 10080000;
+    preset.packetSizeBytes = 2048;
+    return preset;
+}
+
+OutputType makeType(int number, const char* dialogChoice, const char* shortName, int width,
+                    int height, bool ntsc, bool mpeg2, int sampleRateHz,
+                    VideoBitRateSource bitRateSource, std::int64_t rateKbps,
+                    std::int64_t maxKbps, std::int64_t minKbps, bool constantRate,
+                    encoder::CodecPreset preset)
+{
+    OutputType type;
+    type.number = number;
+    type.dialogChoice = QString::fromLatin1(dialogChoice);
+    type.shortName = QString::fromLatin1(shortName);
+    type.width = width;
+    type.height = height;
+    type.framesPerSecond = ntsc ? 29 : 25;
+    type.outputFrameRate = ntsc ? ntscFrameRate : palFrameRate;
+    type.mpeg2 = mpeg2;
+    type.allowsSeparateStreams = bitRateSource == VideoBitRateSource::DvdChoices;
+    type.audioSampleRateHz = sampleRateHz;
+    type.videoBitRateSource = bitRateSource;
+    type.videoBitRateKbps = rateKbps;
+    type.videoMaxBitRateKbps = maxKbps;
+    type.videoMinBitRateKbps = minKbps;
+    type.videoConstantRate = constantRate;
+    type.codec = std::move(preset);
+    return type;
+}
+
+const std::array<OutputType, 6>& table()
+{
+    using enum VideoBitRateSource;
+    static const std::array<OutputType, 6> types = {
+        makeType(1, "NTSC DVD(720*480)", "ntsc-dvd", 720, 480, true, true, 48000, DvdChoices, 0,
+                 0, 0, false, dvdPreset(18)),
+        makeType(2, "NTSC SVCD(480*480)", "ntsc-svcd", 480, 480, true, true, 44100, Fixed, 2375,
+                 2420, 1982, false, svcdPreset(18)),
+        makeType(3, "NTSC VCD(352*240)", "ntsc-vcd", 352, 240, true, false, 44100, Fixed, 1150,
+                 1151, 0, true, vcdPreset(18)),
+        makeType(4, "PAL DVD(720*576)", "pal-dvd", 720, 576, false, true, 48000, DvdChoices, 0, 0,
+                 0, false, dvdPreset(15)),
+        makeType(5, "PAL SVCD(480*576)", "pal-svcd", 480, 576, false, true, 44100, Fixed, 2375,
+                 2420, 1982, false, svcdPreset(15)),
+        makeType(6, "PAL VCD(352*288)", "pal-vcd", 352, 288, false, false, 44100, Fixed, 1150,
+                 1151, 0, true, vcdPreset(15)),
+    };
+    return types;
+}
+
+} // namespace
+
+std::span<const OutputType> outputTypes()
+{
+    return table();
+}
+
+const OutputType* findOutputType(int number)
+{
+    for (const OutputType& type : table()) {
+        if (type.number == number)
+            return &type;
+    }
+    return nullptr;
+}
+
+const OutputType* findOutputType(const QString& nameOrNumber)
+{
+    const QString wanted = nameOrNumber.trimmed();
+    bool isNumber = false;
+    const int number = wanted.toInt(&isNumber);
+    if (isNumber)
+        return findOutputType(number);
+    for (const OutputType& type : table()) {
+        if (type.shortName.compare(wanted, Qt::CaseInsensitive) == 0)
+            return &type;
+    }
+    return nullptr;
+}
+
+} // namespace lumetta

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "convert/encoder/encoder_job.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+namespace lumetta {
+
+// Where a type's video bit rates come from.
+enum class VideoBitRateSource
+{
+    Fixed,      // the table's values
+    DvdChoices, // ConversionOptions::dvdBitrate, dvdMaxBitrate, dvdMinBitrate
+};
+
+// One of the six output types: everything the encoder set-up needs, as data.
+struct OutputType
+{
+    int number = 0;           // 1..6, the value of ConversionOptions::outputType
+    QString dialogChoice;     // "NTSC DVD(720*480)" ...
+    QString shortName;        // "ntsc-dvd" ...
+    int width = 0;
+    int height = 0;
+    int framesPerSecond = 0;  // rate of the frame source, 29 or 25; transitions count in it
+    double outputFrameRate = 0.0; // the double nearest 30000/1001, or 25.0
+    bool mpeg2 = false;
+    bool allowsSeparateStreams = false; // the dialog offers .m2v + .mp2 output
+    int audioSampleRateHz = 0;
+    int audioChannels = 2;
+    int audioBitsPerSample = 16;
+    std::int64_t audioBitRateKbps = 224;
+    VideoBitRateSource videoBitRateSource = VideoBitRateSource::Fixed;
+    std::int64_t videoBitRateKbps = 0;   // for Fixed
+    std::int64_t videoMaxBitRateKbps = 0;
+    std::int64_t videoMinBitRateKbps = 0;
+    bool videoConstantRate = false;
+    int videoQuality = 1;
+    encoder::CodecPreset codec;
+};
+
+// The audio maximum and minimum passed with the audio bit rate; the encoder ignores them.
+inline constexpr std::int64_t audioBitRateLimitValue = 0xAF100D7C;
+
+// All six types in number order.
+std::span<const OutputType> outputTypes();
+// The type numbered 1..6, or nullptr.
+const OutputType* findOutputType(int number);
+// By short name ("pal-vcd") or by number as text ("6"); nullptr when none matches.
+const OutputType* findOutputType(const QString& nameOrNumber);
+
+} // namespace lumetta

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "convert/conversion_options.h"
+#include "convert/encoder/encoder_job.h"
+#include "project/result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+#include <optional>
+
+namespace lumetta {
+
+// Lets another thread (or a callback) abort the job that runEncoderJob is running. An abort
+// that arrives before the job exists is kept and applied as soon as it does.
+class EncoderJobControl
+{
+public:
+    void abort(encoder::AbortMode mode = encoder::AbortMode::AfterHandedOverFrames);
+
+private:
+    friend class EncoderJobAttachment;
+    std::mutex m_mutex;
+    encoder::EncoderJob* m_job = nullptr;
+    std::optional<encoder::AbortMode> m_pendingAbort;
+};
+
+// The callbacks that the conversion supplies. audioSource may stay empty: the soundtrack paths
+// given to runEncoderJob are then handed over in order.
+struct EncoderJobCallbacks
+{
+    encoder::VideoSourceCallback videoSource;
+    encoder::VideoFunctionCallback videoFunction;
+    encoder::AudioSourceCallback audioSource;
+    encoder::ProgressCallback progress;
+    encoder::ErrorCallback error;
+};
+
+struct EncoderJobOutcome
+{
+    encoder::EndReason endReason = encoder::EndReason::Completed;
+    encoder::EncoderStatistics statistics;
+    QString videoFile;
+    QString audioFile; // the same as videoFile for one multiplexed file
+};
+
+// "D:/shows 2005.1/trip.mpg" -> "D:/shows 2005.1/trip" + suffix: the extension is taken from
+// the last dot of the file name, never of a folder.
+QString replaceExtension(const QString& fileName, const QString& newSuffix);
+
+// Sets up an encoder job for the chosen output type and options and runs it. Blocks until the
+// conversion has completed, was aborted through control, or failed (the error says why).
+Result<EncoderJobOutcome> runEncoderJob(const ConversionOptions& options,
+                                        const QStringList& soundtrackPaths,
+                                        const EncoderJobCallbacks& callbacks,
+                                        EncoderJobControl& control);
+
+} // namespace lumetta
