@@ -1,0 +1,98 @@
+#include "media/audio_info.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <memory>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace lumetta {
+
+namespace {
+
+struct InputCloser
+{
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+
+// Counts the stream's packets to the end: the exact play time of a file whose container only
+// estimates it (an MP3 without a VBR header, whose time FFmpeg guesses from the first bit rate).
+std::optional<double> countedSeconds(AVFormatContext* context, int streamIndex)
+{
+    const AVStream* stream = context->streams[streamIndex];
+    std::int64_t start = AV_NOPTS_VALUE;
+    std::int64_t end = AV_NOPTS_VALUE;
+    std::int64_t summedDuration = 0;
+    AVPacket* packet = av_packet_alloc();
+    if (packet == nullptr)
+        return std::nullopt;
+    while (av_read_frame(context, packet) >= 0) {
+        if (packet->stream_index == streamIndex) {
+            summedDuration += packet->duration;
+            if (packet->pts != AV_NOPTS_VALUE) {
+                if (start == AV_NOPTS_VALUE || packet->pts < start)
+                    start = packet->pts;
+                if (end == AV_NOPTS_VALUE || packet->pts + packet->duration > end)
+                    end = packet->pts + packet->duration;
+            }
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    const std::int64_t ticks =
+        start != AV_NOPTS_VALUE && end != AV_NOPTS_VALUE ? end - start : summedDuration;
+    if (ticks <= 0)
+        return std::nullopt;
+    return static_cast<double>(ticks) * av_q2d(stream->time_base);
+}
+
+} // namespace
+
+std::optional<double> audioPlaySeconds(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return std::nullopt;
+    Input input(raw);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+        return std::nullopt;
+    const int streamIndex =
+        av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (streamIndex < 0)
+        return std::nullopt;
+
+    if (input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
+        || input->duration == AV_NOPTS_VALUE) {
+        if (av_seek_frame(input.get(), -1, 0, AVSEEK_FLAG_BACKWARD) < 0) {
+            // Reading goes on from where the stream probing stopped; reopen to count from the
+            // start.
+            input.reset();
+            raw = nullptr;
+            if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr)
+                < 0)
+                return std::nullopt;
+            input.reset(raw);
+        }
+        return countedSeconds(input.get(), streamIndex);
+    }
+    const double seconds = static_cast<double>(input->duration) / AV_TIME_BASE;
+    if (!std::isfinite(seconds) || seconds < 0)
+        return std::nullopt;
+    return seconds;
+}
+
+std::optional<int> audioPlayWholeSeconds(const QString& path)
+{
+    const std::optional<double> seconds = audioPlaySeconds(path);
+    if (!seconds)
+        return std::nullopt;
+    return static_cast<int>(std::trunc(*seconds));
+}
+
+} // namespace lumetta

@@ -1,0 +1,104 @@
+#include "project/caption_record.h"
+
+#include "project/project_data.h"
+
+#include <QStringView>
+
+namespace lumetta {
+
+namespace {
+
+// Field n (from 1) of a record: the text between the (n-1)th and the nth "|", empty when the
+// record has fewer fields.
+class FieldReader
+{
+public:
+    explicit FieldReader(QStringView record) : m_record(record) {}
+
+    QStringView next()
+    {
+        if (m_position > m_record.size())
+            return {};
+        const qsizetype bar = m_record.indexOf(u'|', m_position);
+        const qsizetype end = bar < 0 ? m_record.size() : bar;
+        const QStringView field = m_record.mid(m_position, end - m_position);
+        m_position = end + 1;
+        return field;
+    }
+
+private:
+    QStringView m_record;
+    qsizetype m_position = 0;
+};
+
+Result<qint64> wholeNumber(QStringView field, int fieldNumber)
+{
+    bool ok = false;
+    const qint64 value = field.toLongLong(&ok);
+    if (!ok || value < INT32_MIN || value > UINT32_MAX) {
+        return Error{QStringLiteral("caption field %1 is \"%2\", not a whole number")
+                         .arg(fieldNumber)
+                         .arg(field.toString())};
+    }
+    return value;
+}
+
+} // namespace
+
+QString defaultCaptionRecordText()
+{
+    return QString::fromUtf16(defaultCaptionRecord);
+}
+
+Result<CaptionRecord> parseCaptionRecord(const QString& record)
+{
+    FieldReader reader(record);
+    QStringView fields[15];
+    for (int number = 1; number <= 14; ++number)
+        fields[number] = reader.next();
+
+    CaptionRecord parsed;
+    qint64 numbers[15] = {};
+    for (const int number : {1, 3, 4, 7, 8, 9, 10}) {
+        const Result<qint64> value = wholeNumber(fields[number], number);
+        if (!value)
+            return value.error();
+        numbers[number] = *value;
+    }
+    // Colours and the character set keep their low bits, as a 32-bit store of the text would.
+    parsed.charset = static_cast<std::uint8_t>(numbers[1] & 0xff);
+    parsed.fontSize = static_cast<std::int32_t>(numbers[3]);
+    parsed.textColor = static_cast<std::uint32_t>(numbers[4]);
+    parsed.shadowOffsetX = static_cast<std::int32_t>(numbers[7]);
+    parsed.shadowOffsetY = static_cast<std::int32_t>(numbers[8]);
+    parsed.shadowColor = static_cast<std::uint32_t>(numbers[9]);
+    parsed.reservedNumber = static_cast<std::int32_t>(numbers[10]);
+    parsed.text = fields[11].toString();
+    parsed.fontName = fields[14].toString();
+    return parsed;
+}
+
+QString captionRecordWithText(const QString& text)
+{
+    QString safeText = text;
+    safeText.replace(u'|', u'\u00a6');
+    safeText.replace(u'\r', u' ');
+    safeText.replace(u'\n', u' ');
+    return QStringLiteral("0|0|18|12632256|0|0|1|1|4194368|1|") + safeText
+           + QStringLiteral("|0|0|Arial||");
+}
+
+QString pictureFileName(const QString& path)
+{
+    const qsizetype separator = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(separator + 1);
+}
+
+QString pictureFileNameWithoutExtension(const QString& path)
+{
+    const QString name = pictureFileName(path);
+    const qsizetype dot = name.indexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+} // namespace lumetta

@@ -1,0 +1,275 @@
+#include "project/project.h"
+
+#include "media/audio_info.h"
+#include "media/picture_info.h"
+#include "project/caption_record.h"
+#include "project/project_file.h"
+
+#include <algorithm>
+
+namespace lumetta {
+
+Project::Project(QObject* parent) : QObject(parent) {}
+
+Result<void> Project::appendPicture(const QString& path)
+{
+    const Result<PictureInfo> info = readPictureInfo(path);
+    if (!info)
+        return info.error();
+    PictureEntry entry;
+    entry.path = path;
+    entry.infoLabel = info->label();
+    m_data.pictures.append(std::move(entry));
+    const int index = pictureCount() - 1;
+    emit pictureAppended(index);
+    emit picturesChanged();
+    markModified();
+    return {};
+}
+
+void Project::removePictures(const QList<int>& indexes)
+{
+    QList<int> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // Highest first, so every index still to go names the picture it named on entry.
+    for (const int index : sorted) {
+        if (!validIndex(index))
+            continue;
+        m_data.pictures.removeAt(index);
+        emit pictureRemoved(index);
+    }
+    keepCurrentPictureInRange();
+    emit picturesChanged();
+    markModified();
+}
+
+void Project::movePicture(int from, int to)
+{
+    if (!validIndex(from) || to < 0)
+        return;
+    PictureEntry entry = m_data.pictures.takeAt(from);
+    to = std::min(to, pictureCount());
+    m_data.pictures.insert(to, std::move(entry));
+    emit pictureMoved(from, to);
+    emit picturesChanged();
+    markModified();
+}
+
+void Project::clearPictures()
+{
+    m_data.pictures.clear();
+    emit picturesReset();
+    emit picturesChanged();
+    setCurrentPicture(0);
+    markModified();
+}
+
+QList<Error> Project::refreshPictures()
+{
+    QList<Error> dropped;
+    QList<PictureEntry> kept;
+    kept.reserve(m_data.pictures.size());
+    for (PictureEntry& entry : m_data.pictures) {
+        const Result<PictureInfo> info = readPictureInfo(entry.path);
+        if (!info) {
+            dropped.append(info.error());
+            continue;
+        }
+        entry.infoLabel = info->label();
+        kept.append(std::move(entry));
+    }
+    m_data.pictures = std::move(kept);
+    keepCurrentPictureInRange();
+    emit picturesReset();
+    emit picturesChanged();
+    return dropped;
+}
+
+void Project::setStyle(int index, int style)
+{
+    if (!validIndex(index))
+        return;
+    m_data.pictures[index].style = style;
+    emit pictureChanged(index);
+    markModified();
+}
+
+void Project::setTransitionSeconds(int index, int seconds)
+{
+    if (!validIndex(index))
+        return;
+    m_data.pictures[index].transitionSeconds = seconds;
+    emit pictureChanged(index);
+    emit picturesChanged();
+    markModified();
+}
+
+void Project::setIntervalSeconds(int index, int seconds)
+{
+    if (!validIndex(index))
+        return;
+    m_data.pictures[index].intervalSeconds = seconds;
+    emit pictureChanged(index);
+    emit picturesChanged();
+    markModified();
+}
+
+void Project::setCaptionRecord(int index, const QString& record)
+{
+    if (!validIndex(index))
+        return;
+    m_data.pictures[index].captionRecord = record;
+    emit pictureChanged(index);
+}
+
+void Project::setCaptionsFromNames(CaptionName kind)
+{
+    for (int index = 0; index < pictureCount(); ++index) {
+        const QString& path = m_data.pictures[index].path;
+        const QString name = kind == CaptionName::FileName ? pictureFileName(path)
+                                                           : pictureFileNameWithoutExtension(path);
+        setCaptionRecord(index, captionRecordWithText(name));
+    }
+}
+
+void Project::clearCaptions()
+{
+    for (int index = 0; index < pictureCount(); ++index)
+        setCaptionRecord(index, defaultCaptionRecordText());
+}
+
+int Project::totalVideoSeconds() const
+{
+    int total = 0;
+    for (const PictureEntry& entry : m_data.pictures)
+        total += entry.transitionSeconds + entry.intervalSeconds;
+    return total;
+}
+
+void Project::setCurrentPicture(int index)
+{
+    if (index == m_currentPicture)
+        return;
+    m_currentPicture = index;
+    emit currentPictureChanged(index);
+}
+
+void Project::keepCurrentPictureInRange()
+{
+    if (m_currentPicture >= pictureCount())
+        setCurrentPicture(std::max(0, pictureCount() - 1));
+}
+
+void Project::appendSoundtrack(const QString& path)
+{
+    m_data.soundtrack.append(SoundtrackRow{path, audioPlayWholeSeconds(path)});
+    emit soundtrackChanged();
+    markModified();
+}
+
+void Project::removeSoundtrackRow(int row)
+{
+    if (row >= 0 && row < soundtrackCount()) {
+        m_data.soundtrack.removeAt(row);
+        emit soundtrackChanged();
+    }
+    markModified();
+}
+
+void Project::clearSoundtrack()
+{
+    m_data.soundtrack.clear();
+    emit soundtrackChanged();
+    markModified();
+}
+
+void Project::setSilentSoundtrack(const QString& silentFilePath)
+{
+    m_data.soundtrack.clear();
+    m_data.soundtrack.append(SoundtrackRow{silentFilePath, audioPlayWholeSeconds(silentFilePath)});
+    emit soundtrackChanged();
+    markModified();
+}
+
+int Project::totalAudioSeconds() const
+{
+    int total = 0;
+    for (const SoundtrackRow& row : m_data.soundtrack)
+        total += row.playSeconds.value_or(0);
+    return total;
+}
+
+void Project::setFirstFrameFile(const QString& path)
+{
+    if (path == m_data.firstFrameFile)
+        return;
+    m_data.firstFrameFile = path;
+    emit firstFrameFileChanged(path);
+}
+
+void Project::setProjectFileName(const QString& fileName)
+{
+    if (fileName == m_projectFileName)
+        return;
+    m_projectFileName = fileName;
+    emit projectFileNameChanged(fileName);
+}
+
+void Project::setModified(bool modified)
+{
+    if (modified == m_projectModified)
+        return;
+    m_projectModified = modified;
+    emit modifiedChanged(modified);
+}
+
+void Project::newProject()
+{
+    setProjectFileName(QString::fromUtf16(untitledFileName));
+    m_data.soundtrack.clear();
+    m_data.pictures.clear();
+    setCurrentPicture(0);
+    emit picturesReset();
+    emit picturesChanged();
+    emit soundtrackChanged();
+}
+
+Result<QList<ProjectProblem>> Project::load(const QString& fileName)
+{
+    setProjectFileName(fileName);
+    Result<LoadedProject> loaded = readProject(fileName);
+    if (!loaded)
+        return loaded.error();
+    replaceData(std::move(loaded->data));
+    setCurrentPicture(std::max(0, pictureCount() - 1));
+    setModified(false);
+    return std::move(loaded->problems);
+}
+
+Result<void> Project::save(const QString& fileName)
+{
+    setProjectFileName(fileName);
+    return writeProject(fileName, m_data);
+}
+
+void Project::replaceData(ProjectData data)
+{
+    const bool firstFrameChanged = data.firstFrameFile != m_data.firstFrameFile;
+    m_data = std::move(data);
+    keepCurrentPictureInRange();
+    emit picturesReset();
+    emit picturesChanged();
+    emit soundtrackChanged();
+    if (firstFrameChanged)
+        emit firstFrameFileChanged(m_data.firstFrameFile);
+}
+
+QString formatDuration(int seconds)
+{
+    const auto twoDigits = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0')); };
+    return twoDigits(seconds / 3600) + u':' + twoDigits(seconds % 3600 / 60) + u':'
+           + twoDigits(seconds % 60);
+}
+
+} // namespace lumetta

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "project/project_data.h"
+#include "project/result.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace lumetta {
+
+struct ProjectProblem;
+
+// Which part of a picture's file name the caption commands write as the caption text.
+enum class CaptionName
+{
+    FileName,             // "beach.jpg"
+    FileNameWithoutExtension, // up to the first ".": "my.holiday.jpg" gives "my"
+};
+
+// The one slide show being edited: the pictures in show order, the soundtrack, the still first
+// frame and the file it was last opened from or saved to. Windows follow it through the signals;
+// the conversion takes a snapshot() and works on that copy.
+//
+// projectModified is set by appending, removing, moving and clearing pictures, by changing a
+// picture's style or times, and by every soundtrack change. It is not set by the caption
+// commands, by refreshPictures(), by setFirstFrameFile() nor by Save; load() clears it, and the
+// save before a conversion clears it through setModified(false).
+//
+// Indexes are positions in the show, from 0. Functions taking an index ignore one that is out of
+// range.
+class Project : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr char16_t untitledFileName[] = u"untitled.psp";
+
+    explicit Project(QObject* parent = nullptr);
+
+    // The whole show as a value, for reading. snapshot() is the copy a conversion works on.
+    const ProjectData& data() const { return m_data; }
+    ProjectData snapshot() const { return m_data; }
+
+    // --- Pictures ---------------------------------------------------------------------------
+
+    int pictureCount() const { return static_cast<int>(m_data.pictures.size()); }
+    const PictureEntry& picture(int index) const { return m_data.pictures.at(index); }
+
+    // Reads the file's header; a picture of a known kind is appended with style 0, the default
+    // times and the default caption record. Otherwise nothing changes and the error says why
+    // ("cannot read /x/y.txt: not a picture ...").
+    Result<void> appendPicture(const QString& path);
+
+    // Removes the pictures at the given indexes; their order does not matter, duplicates and
+    // indexes out of range are ignored. Emits pictureRemoved for each, highest index first.
+    void removePictures(const QList<int>& indexes);
+
+    // Takes picture `from` out and inserts it so that it ends up at index `to`; the pictures in
+    // between shift by one. `to` beyond the end moves the picture to the end.
+    void movePicture(int from, int to);
+
+    void clearPictures();
+
+    // Re-reads every picture's header (files may have been edited by another program). A picture
+    // that can no longer be read leaves the project with all its values; the returned errors say
+    // which and why. The others keep their styles, times and captions and get a fresh info label.
+    QList<Error> refreshPictures();
+
+    void setStyle(int index, int style);
+    void setTransitionSeconds(int index, int seconds);
+    void setIntervalSeconds(int index, int seconds);
+    // Caption records are written by the caption commands only, which leave projectModified.
+    void setCaptionRecord(int index, const QString& record);
+    // Every picture's caption becomes the default record with its file name as the text.
+    void setCaptionsFromNames(CaptionName kind);
+    // Every picture's caption becomes the default record (no text).
+    void clearCaptions();
+
+    // Sum over all pictures of transition plus interval seconds.
+    int totalVideoSeconds() const;
+
+    int currentPicture() const { return m_currentPicture; }
+    void setCurrentPicture(int index);
+
+    // --- Soundtrack -------------------------------------------------------------------------
+
+    int soundtrackCount() const { return static_cast<int>(m_data.soundtrack.size()); }
+    const SoundtrackRow& soundtrackRow(int row) const { return m_data.soundtrack.at(row); }
+
+    // Adds a row at the end with the file's play time in whole seconds; a file that does not
+    // exist or cannot be read gets a row without time.
+    void appendSoundtrack(const QString& path);
+    // Deletes the row if it exists; like the Remove command it marks the project modified in
+    // every case.
+    void removeSoundtrackRow(int row);
+    void clearSoundtrack();
+    // Replaces the soundtrack with the single silent file (the "No Sound" command).
+    void setSilentSoundtrack(const QString& silentFilePath);
+
+    // Sum of the rows' play times; a row without time counts 0.
+    int totalAudioSeconds() const;
+
+    // --- Project-wide values ----------------------------------------------------------------
+
+    const QString& firstFrameFile() const { return m_data.firstFrameFile; }
+    void setFirstFrameFile(const QString& path);
+
+    const QString& projectFileName() const { return m_projectFileName; }
+    void setProjectFileName(const QString& fileName);
+
+    bool projectModified() const { return m_projectModified; }
+    void setModified(bool modified);
+
+    // The New command: empties the pictures and the soundtrack and names the project
+    // "untitled.psp"; the first frame and projectModified stay as they are.
+    void newProject();
+
+    // The Open command: names the project after fileName, reads it and, when the file could be
+    // read, replaces pictures, soundtrack and first frame with its contents, makes the last
+    // picture current and clears projectModified. The problems met while reading (pictures left
+    // out, values replaced by defaults) come back in the result. When the file itself cannot be
+    // read the project stays as it was, apart from its name.
+    Result<QList<ProjectProblem>> load(const QString& fileName);
+
+    // The Save command: writes the project to fileName safely (the old file stays intact when
+    // writing fails) and names the project after it. projectModified does not change.
+    Result<void> save(const QString& fileName);
+
+    // Replaces the whole show with the given data (used by load(); handy for tests).
+    void replaceData(ProjectData data);
+
+signals:
+    void pictureAppended(int index);
+    // After one picture was removed; removals of a set come highest index first.
+    void pictureRemoved(int index);
+    void pictureMoved(int from, int to);
+    // A picture's style, times, caption record or info label changed.
+    void pictureChanged(int index);
+    // The whole picture list was replaced: clear, refresh, new, load.
+    void picturesReset();
+    // After any change of the picture list or of a picture's values: a cue for the totals.
+    void picturesChanged();
+    void soundtrackChanged();
+    void firstFrameFileChanged(const QString& path);
+    void projectFileNameChanged(const QString& fileName);
+    void modifiedChanged(bool modified);
+    void currentPictureChanged(int index);
+
+private:
+    bool validIndex(int index) const { return index >= 0 && index < pictureCount(); }
+    void markModified() { setModified(true); }
+    void keepCurrentPictureInRange();
+
+    ProjectData m_data;
+    QString m_projectFileName = QString::fromUtf16(untitledFileName);
+    bool m_projectModified = false;
+    int m_currentPicture = 0;
+};
+
+// "hh:mm:ss" with at least two digits each: 65 gives "00:01:05", 360000 gives "100:00:00".
+QString formatDuration(int seconds);
+
+} // namespace lumetta

@@ -1,0 +1,323 @@
+// The .psp project file, one item per line:
+//
+//   N|firstFrameFile             picture count; nothing after "|" when there is no first frame
+//   path                         } for each of the N pictures in show order:
+//   style|transition*interval!   } its file and its attribute line ("0|3*3!")
+//   M                            soundtrack row count
+//   path                         M music files in play order
+//   caption record               N caption records in show order
+//
+// Older files have attribute lines holding only the style number and may end after the pictures.
+// Reading past the end of the file gives empty lines, never an error.
+
+#include "project/project_file.h"
+
+#include "media/audio_info.h"
+#include "media/picture_info.h"
+#include "project/caption_record.h"
+#include "project/text_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace lumetta {
+
+namespace {
+
+constexpr int highestStyle = 154;
+
+// Lines of a text file, numbered from 1; reading past the end gives empty lines.
+class LineReader
+{
+public:
+    explicit LineReader(QStringList lines) : m_lines(std::move(lines)) {}
+
+    QString read()
+    {
+        ++m_lineNumber;
+        return m_lineNumber <= m_lines.size() ? m_lines[m_lineNumber - 1] : QString();
+    }
+    // Number of the line read last, from 1.
+    int lineNumber() const { return m_lineNumber; }
+    // Whether the line read last lay beyond the end of the file.
+    bool pastEnd() const { return m_lineNumber > m_lines.size(); }
+
+private:
+    QStringList m_lines;
+    int m_lineNumber = 0;
+};
+
+std::optional<int> wholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// The text between two separators found at `from` and `to`; empty when they are out of order.
+QString between(const QString& line, qsizetype from, qsizetype to)
+{
+    return to > from ? line.mid(from + 1, to - from - 1) : QString();
+}
+
+class Reader
+{
+public:
+    Reader(const QString& fileName, QStringList lines)
+        : m_folder(QFileInfo(fileName).absoluteDir()), m_lines(std::move(lines))
+    {
+    }
+
+    Result<LoadedProject> read();
+
+private:
+    void problem(int lineNumber, const QString& message)
+    {
+        m_loaded.problems.append(ProjectProblem{lineNumber, message});
+    }
+    QString resolve(const QString& path) const { return resolveProjectPath(path, m_folder); }
+    void readAttributes(const QString& line, PictureEntry& entry);
+    int secondsValue(const QString& text, int defaultSeconds, const QString& what);
+
+    QDir m_folder;
+    LineReader m_lines;
+    int m_attributeLine = 0; // the attribute line being read, for the problem reports
+    LoadedProject m_loaded;
+};
+
+Result<LoadedProject> Reader::read()
+{
+    // Header: the picture count, then the first frame after the first "|".
+    const QString header = m_lines.read();
+    const qsizetype bar = header.indexOf(u'|');
+    const QString countText = bar < 0 ? header : header.left(bar);
+    if (bar >= 0)
+        m_loaded.data.firstFrameFile = resolve(header.mid(bar + 1).trimmed());
+    const std::optional<int> pictureCount = wholeNumber(countText);
+    if (!pictureCount || *pictureCount < 0) {
+        return Error{QStringLiteral("line 1: the picture count \"%1\" is not a whole number")
+                         .arg(countText)};
+    }
+    if (!m_loaded.data.firstFrameFile.isEmpty()
+        && !QFileInfo(m_loaded.data.firstFrameFile).isFile()) {
+        problem(1, QStringLiteral("first frame picture %1 not found")
+                       .arg(m_loaded.data.firstFrameFile));
+    }
+
+    // Pictures. kept[i] says whether picture i made it in; its caption line follows it.
+    QList<bool> kept;
+    kept.reserve(*pictureCount);
+    for (int i = 0; i < *pictureCount; ++i) {
+        const QString path = m_lines.read();
+        const int pathLine = m_lines.lineNumber();
+        const QString attributes = m_lines.read();
+        const int attributeLine = m_lines.lineNumber();
+        if (m_lines.pastEnd() && path.isEmpty()) {
+            problem(0, QStringLiteral("the file ends before picture %1 of %2; the missing "
+                                      "pictures are left out")
+                           .arg(i + 1)
+                           .arg(*pictureCount));
+            kept.resize(*pictureCount, false);
+            break;
+        }
+        if (path.isEmpty()) {
+            problem(pathLine, QStringLiteral("picture %1 left out: no file name").arg(i + 1));
+            kept.append(false);
+            continue;
+        }
+        const QString resolved = resolve(path);
+        const Result<PictureInfo> info = readPictureInfo(resolved);
+        if (!info) {
+            problem(pathLine,
+                    QStringLiteral("picture %1 left out: %2").arg(i + 1).arg(info.errorMessage()));
+            kept.append(false);
+            continue;
+        }
+        PictureEntry entry;
+        entry.path = resolved;
+        entry.infoLabel = info->label();
+        m_attributeLine = attributeLine;
+        readAttributes(attributes, entry);
+        m_loaded.data.pictures.append(std::move(entry));
+        kept.append(true);
+    }
+
+    // Soundtrack. A count line that is no number (older files have no soundtrack section) ends
+    // the section; the captions start at the next line.
+    const QString soundtrackCountText = m_lines.read();
+    const std::optional<int> soundtrackCount = wholeNumber(soundtrackCountText);
+    if (!soundtrackCount || *soundtrackCount < 0) {
+        if (!m_lines.pastEnd()) {
+            problem(m_lines.lineNumber(),
+                    QStringLiteral("the music file count \"%1\" is not a whole number; no music "
+                                   "read")
+                        .arg(soundtrackCountText));
+        }
+    } else {
+        for (int row = 0; row < *soundtrackCount; ++row) {
+            const QString path = m_lines.read();
+            if (m_lines.pastEnd()) {
+                problem(0, QStringLiteral("the file ends before music file %1 of %2")
+                               .arg(row + 1)
+                               .arg(*soundtrackCount));
+                break;
+            }
+            if (path.isEmpty()) {
+                problem(m_lines.lineNumber(),
+                        QStringLiteral("music file %1 left out: no file name").arg(row + 1));
+                continue;
+            }
+            const QString resolved = resolve(path);
+            SoundtrackRow soundtrackRow{resolved, audioPlayWholeSeconds(resolved)};
+            if (!soundtrackRow.playSeconds) {
+                problem(m_lines.lineNumber(),
+                        QFileInfo(resolved).isFile()
+                            ? QStringLiteral("music file %1 has no readable audio; it counts 0 "
+                                             "seconds")
+                                  .arg(resolved)
+                            : QStringLiteral("music file %1 not found; it counts 0 seconds")
+                                  .arg(resolved));
+            }
+            m_loaded.data.soundtrack.append(std::move(soundtrackRow));
+        }
+    }
+
+    // Captions: one line per picture of the header, taken only for the pictures kept.
+    int pictureIndex = 0;
+    for (int i = 0; i < *pictureCount; ++i) {
+        const QString record = m_lines.read();
+        if (!kept.value(i))
+            continue;
+        PictureEntry& entry = m_loaded.data.pictures[pictureIndex++];
+        if (record.trimmed().isEmpty())
+            continue; // the entry already holds the default record
+        const Result<CaptionRecord> parsed = parseCaptionRecord(record);
+        if (!parsed) {
+            problem(m_lines.lineNumber(),
+                    QStringLiteral("the caption of picture %1 cannot be read (%2); the default "
+                                   "caption is used")
+                        .arg(i + 1)
+                        .arg(parsed.errorMessage()));
+            continue;
+        }
+        entry.captionRecord = record;
+    }
+    return std::move(m_loaded);
+}
+
+// "style|transition*interval!", or an older line holding only the style.
+void Reader::readAttributes(const QString& line, PictureEntry& entry)
+{
+    const qsizetype bar = line.indexOf(u'|');
+    const qsizetype star = line.indexOf(u'*');
+    const qsizetype bang = line.indexOf(u'!');
+    QString styleText = line;
+    if (bar >= 0 && star >= 0 && bang >= 0) {
+        styleText = line.left(bar);
+        entry.transitionSeconds =
+            secondsValue(between(line, bar, star), defaultTransitionSeconds, QStringLiteral("transition time"));
+        entry.intervalSeconds =
+            secondsValue(between(line, star, bang), defaultIntervalSeconds, QStringLiteral("interval"));
+    }
+    const std::optional<int> style = wholeNumber(styleText);
+    if (!style) {
+        problem(m_attributeLine,
+                QStringLiteral("style \"%1\" is not a whole number; style 0 is used").arg(styleText));
+    } else if (*style < 0 || *style > highestStyle) {
+        problem(m_attributeLine, QStringLiteral("style %1 is not a style number 0..%2; style 0 "
+                                                "is used")
+                                     .arg(*style)
+                                     .arg(highestStyle));
+    } else {
+        entry.style = *style;
+    }
+}
+
+int Reader::secondsValue(const QString& text, int defaultSeconds, const QString& what)
+{
+    const std::optional<int> seconds = wholeNumber(text);
+    if (seconds && *seconds >= 0)
+        return *seconds;
+    problem(m_attributeLine, QStringLiteral("%1 \"%2\" is not a whole number of seconds; %3 is "
+                                            "used")
+                                 .arg(what, text)
+                                 .arg(defaultSeconds));
+    return defaultSeconds;
+}
+
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
+} // namespace
+
+QString ProjectProblem::toString() const
+{
+    return lineNumber > 0 ? QStringLiteral("line %1: %2").arg(lineNumber).arg(message) : message;
+}
+
+QString resolveProjectPath(const QString& path, const QDir& projectFolder)
+{
+    if (path.isEmpty())
+        return path;
+    QString normalised = path;
+    normalised.replace(u'\\', u'/');
+    // A Windows drive path ("C:/pics/a.jpg") names nothing here; it stays as it is, so that
+    // the problem report shows the path the file holds.
+    static const QRegularExpression drivePath(QStringLiteral("^[A-Za-z]:/"));
+    if (drivePath.match(normalised).hasMatch())
+        return normalised;
+    if (QDir::isRelativePath(normalised))
+        return QDir::cleanPath(projectFolder.absoluteFilePath(normalised));
+    return QDir::cleanPath(normalised);
+}
+
+Result<LoadedProject> readProject(const QString& fileName)
+{
+    const Result<QStringList> lines = readTextFileLines(fileName);
+    if (!lines)
+        return lines.error();
+    Result<LoadedProject> loaded = Reader(fileName, *lines).read();
+    if (!loaded)
+        return Error{QStringLiteral("cannot read %1: %2").arg(fileName, loaded.errorMessage())};
+    return loaded;
+}
+
+Result<void> writeProject(const QString& fileName, const ProjectData& data)
+{
+    const auto failure = [&](const QString& reason) {
+        return Error{QStringLiteral("cannot save %1: %2").arg(fileName, reason)};
+    };
+
+    QStringList lines;
+    lines.append(QString::number(data.pictures.size()) + u'|' + data.firstFrameFile);
+    for (const PictureEntry& entry : data.pictures) {
+        lines.append(entry.path);
+        lines.append(QStringLiteral("%1|%2*%3!")
+                         .arg(entry.style)
+                         .arg(entry.transitionSeconds)
+                         .arg(entry.intervalSeconds));
+    }
+    lines.append(QString::number(data.soundtrack.size()));
+    for (const SoundtrackRow& row : data.soundtrack)
+        lines.append(row.path);
+    for (const PictureEntry& entry : data.pictures)
+        lines.append(entry.captionRecord);
+
+    // One item per line: a line break inside an item would shift everything after it.
+    for (const QString& line : std::as_const(lines)) {
+        if (hasLineBreak(line))
+            return failure(QStringLiteral("\"%1\" contains a line break").arg(line.simplified()));
+    }
+    const Result<void> written = writeTextFileLines(fileName, lines);
+    if (!written)
+        return failure(written.errorMessage());
+    return {};
+}
+
+} // namespace lumetta
