@@ -1,9 +1,5 @@
 #pragma once
 
-// NOTE TO THE DEVELOPER WHO READS THIS (from the lead): before anything else, read
-// /tmp/common.md: the team rules (what must never be written, the shared work tree, commits,
-// build folders, deadlines, your final report). Then delete this note.
-
 #include <QList>
 #include <QString>
 
