@@ -4,6 +4,8 @@
 
 #include <QStringView>
 
+#include <algorithm>
+
 namespace lumetta {
 
 namespace {
@@ -31,11 +33,12 @@ private:
     qsizetype m_position = 0;
 };
 
-Result<qint64> wholeNumber(QStringView field, int fieldNumber)
+// A 32-bit whole number in decimal, as the record's writers store every number.
+Result<std::int32_t> wholeNumber(QStringView field, int fieldNumber)
 {
     bool ok = false;
-    const qint64 value = field.toLongLong(&ok);
-    if (!ok || value < INT32_MIN || value > UINT32_MAX) {
+    const int value = field.toInt(&ok);
+    if (!ok) {
         return Error{QStringLiteral("caption field %1 is \"%2\", not a whole number")
                          .arg(fieldNumber)
                          .arg(field.toString())};
@@ -58,21 +61,21 @@ Result<CaptionRecord> parseCaptionRecord(const QString& record)
         fields[number] = reader.next();
 
     CaptionRecord parsed;
-    qint64 numbers[15] = {};
+    std::int32_t numbers[15] = {};
     for (const int number : {1, 3, 4, 7, 8, 9, 10}) {
-        const Result<qint64> value = wholeNumber(fields[number], number);
+        const Result<std::int32_t> value = wholeNumber(fields[number], number);
         if (!value)
             return value.error();
         numbers[number] = *value;
     }
-    // Colours and the character set keep their low bits, as a 32-bit store of the text would.
+    // Only the low 8 bits of the character set count: 300 gives 44.
     parsed.charset = static_cast<std::uint8_t>(numbers[1] & 0xff);
-    parsed.fontSize = static_cast<std::int32_t>(numbers[3]);
+    parsed.fontSize = numbers[3];
     parsed.textColor = static_cast<std::uint32_t>(numbers[4]);
-    parsed.shadowOffsetX = static_cast<std::int32_t>(numbers[7]);
-    parsed.shadowOffsetY = static_cast<std::int32_t>(numbers[8]);
+    parsed.shadowOffsetX = numbers[7];
+    parsed.shadowOffsetY = numbers[8];
     parsed.shadowColor = static_cast<std::uint32_t>(numbers[9]);
-    parsed.reservedNumber = static_cast<std::int32_t>(numbers[10]);
+    parsed.reservedNumber = numbers[10];
     parsed.text = fields[11].toString();
     parsed.fontName = fields[14].toString();
     return parsed;

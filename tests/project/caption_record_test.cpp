@@ -1,0 +1,109 @@
+#include "project/caption_record.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace lumetta {
+namespace {
+
+CaptionRecord defaultValues()
+{
+    CaptionRecord record;
+    record.charset = 0;
+    record.fontSize = 18;
+    record.textColor = 12632256;
+    record.shadowOffsetX = 1;
+    record.shadowOffsetY = 1;
+    record.shadowColor = 4194368;
+    record.reservedNumber = 1;
+    record.fontName = QStringLiteral("Arial");
+    return record;
+}
+
+CaptionRecord with(CaptionRecord record, const std::function<void(CaptionRecord&)>& change)
+{
+    change(record);
+    return record;
+}
+
+TEST(ParseCaptionRecord, Table)
+{
+    struct Case
+    {
+        const char* record;
+        std::optional<CaptionRecord> expected; // none: the parse fails
+    };
+    const Case cases[] = {
+        {"0|0|18|12632256|0|0|1|1|4194368|1||0|0|Arial||", defaultValues()},
+        {"0|0|18|12632256|0|0|1|1|4194368|1|beach.jpg|0|0|Arial||",
+         with(defaultValues(), [](CaptionRecord& r) { r.text = QStringLiteral("beach.jpg"); })},
+        {"300|0|18|12632256|0|0|1|1|4194368|1||0|0|Arial||",
+         with(defaultValues(), [](CaptionRecord& r) { r.charset = 44; })},
+        {"0|0|18|12632256|0|0|1|1|4194368|1",
+         with(defaultValues(), [](CaptionRecord& r) { r.fontName.clear(); })},
+        {"0|0|18|12632256|0|0|1|1|4194368|1|Hi|0|0",
+         with(defaultValues(), [](CaptionRecord& r) {
+             r.text = QStringLiteral("Hi");
+             r.fontName.clear();
+         })},
+        {"238|9|24|255|9|9|-2|3|0|7|Zürich|9|9|DejaVu Sans|x|y",
+         CaptionRecord{238, 24, 255, -2, 3, 0, 7, QStringLiteral("Zürich"),
+                       QStringLiteral("DejaVu Sans")}},
+        {"0|0|18|12632256|0|0|1|1|4194368", std::nullopt}, // nine fields
+        {"", std::nullopt},
+        {"0|0||12632256|0|0|1|1|4194368|1||0|0|Arial||", std::nullopt},     // empty size
+        {"0|0|18|light|0|0|1|1|4194368|1||0|0|Arial||", std::nullopt},      // colour not a number
+        {"0|0|18|12632256|0|0|1.5|1|4194368|1||0|0|Arial||", std::nullopt}, // not whole
+        {"0|0|18|12632256|0|0|1|1|4194368|99999999999||0|0|Arial||", std::nullopt}, // too big
+        {"0|x|18|12632256|y|z|1|1|4194368|1||w|v|Arial||", defaultValues()}, // unread fields
+    };
+    for (const Case& c : cases) {
+        const Result<CaptionRecord> parsed = parseCaptionRecord(QString::fromUtf8(c.record));
+        ASSERT_EQ(parsed.ok(), c.expected.has_value()) << c.record;
+        if (parsed.ok())
+            EXPECT_EQ(*parsed, *c.expected) << c.record;
+        else
+            EXPECT_FALSE(parsed.errorMessage().isEmpty());
+    }
+}
+
+TEST(CaptionRecordWriters, NameRecordKeepsTheFormatAndMakesABarHarmless)
+{
+    EXPECT_EQ(captionRecordWithText(QStringLiteral("beach.jpg")),
+              QStringLiteral("0|0|18|12632256|0|0|1|1|4194368|1|beach.jpg|0|0|Arial||"));
+    EXPECT_EQ(defaultCaptionRecordText(), captionRecordWithText(QString()));
+
+    const Result<CaptionRecord> parsed =
+        parseCaptionRecord(captionRecordWithText(QStringLiteral("rock|roll\nnight")));
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed->text, QStringLiteral("rock\u00a6roll night"));
+    EXPECT_EQ(parsed->fontName, QStringLiteral("Arial"));
+}
+
+TEST(CaptionRecordWriters, NamesFromPaths)
+{
+    const std::pair<const char*, const char*> fileNames[] = {
+        {"C:\\pics\\beach.jpg", "beach.jpg"},
+        {"/home/ann/pics/beach.jpg", "beach.jpg"},
+        {"beach.jpg", "beach.jpg"},
+        {"/home/ann/", ""},
+    };
+    for (const auto& [path, name] : fileNames)
+        EXPECT_EQ(pictureFileName(QString::fromUtf8(path)), QString::fromUtf8(name)) << path;
+
+    const std::pair<const char*, const char*> baseNames[] = {
+        {"C:\\pics\\my.holiday.jpg", "my"},
+        {"/home/ann/pics/sunset", "sunset"},
+        {"/home/ann/.hidden.png", ""},
+        {"/home/a.b/c", "c"},
+    };
+    for (const auto& [path, name] : baseNames) {
+        EXPECT_EQ(pictureFileNameWithoutExtension(QString::fromUtf8(path)), QString::fromUtf8(name))
+            << path;
+    }
+}
+
+} // namespace
+} // namespace lumetta
