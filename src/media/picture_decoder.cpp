@@ -125,7 +125,8 @@ int pictureReductionFactor(QSize pictureSize, QSize boundingSize)
     return 1;
 }
 
-Result<QImage> decodePicture(const QString& path, std::optional<QSize> boundingSize)
+Result<QImage> decodePicture(const QString& path, std::optional<QSize> boundingSize,
+                             QSize* fullSize)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -139,10 +140,12 @@ Result<QImage> decodePicture(const QString& path, std::optional<QSize> boundingS
     if (reader.canRead()) {
         const QByteArray format = reader.format();
         const QSize storedSize = reader.size();
+        const bool quarterTurn =
+            reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
         if (boundingSize && format == "jpeg" && storedSize.isValid()) {
             // The reduction is chosen in the stored orientation; a quarter turn swaps the box.
             QSize box = *boundingSize;
-            if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
+            if (quarterTurn)
                 box.transpose();
             const int factor = pictureReductionFactor(storedSize, box);
             if (factor > 1) {
@@ -157,6 +160,9 @@ Result<QImage> decodePicture(const QString& path, std::optional<QSize> boundingS
                                           ? QStringLiteral("damaged picture")
                                           : QStringLiteral("damaged picture (%1)")
                                                 .arg(reader.errorString()));
+        if (fullSize != nullptr)
+            *fullSize = storedSize.isValid() ? (quarterTurn ? storedSize.transposed() : storedSize)
+                                             : image.size();
         return toRgb32(std::move(image));
     }
 
@@ -166,8 +172,12 @@ Result<QImage> decodePicture(const QString& path, std::optional<QSize> boundingS
     const QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         return pictureError(path, QStringLiteral("empty file"));
-    if (looksLikePcx(bytes))
-        return decodeWithFfmpeg(path, bytes);
+    if (looksLikePcx(bytes)) {
+        Result<QImage> decoded = decodeWithFfmpeg(path, bytes);
+        if (decoded && fullSize != nullptr)
+            *fullSize = decoded->size();
+        return decoded;
+    }
     return pictureError(path, QStringLiteral("not a picture"));
 }
 

@@ -20,8 +20,12 @@ namespace lumetta {
 // a full decode. Other formats are always decoded at full size. The caller still resamples the
 // result to the exact size it needs.
 //
+// `fullSize`, when given, receives the picture's upright size before any reduction, so a caller
+// can compute its geometry exactly as for a full decode.
+//
 // A missing, unreadable or damaged file gives an error that names the file and the problem.
-Result<QImage> decodePicture(const QString& path, std::optional<QSize> boundingSize = std::nullopt);
+Result<QImage> decodePicture(const QString& path, std::optional<QSize> boundingSize = std::nullopt,
+                             QSize* fullSize = nullptr);
 
 // The 1, 2, 4 or 8 by which a picture of `pictureSize` can be reduced at decoding time and still
 // cover its fit into `boundingSize`. Sizes are rounded up the way libjpeg does.

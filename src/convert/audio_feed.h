@@ -1,0 +1,13 @@
+#pragma once
+
+#include "convert/encoder/encoder_job.h"
+
+#include <QStringList>
+
+namespace lumetta {
+
+// The audio source callback: index i is answered with soundtrack file i, in play order, and
+// every index past the last with "finished".
+encoder::AudioSourceCallback makeAudioFeed(QStringList soundtrackPaths);
+
+} // namespace lumetta

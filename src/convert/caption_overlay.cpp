@@ -1,0 +1,143 @@
+#include "convert/caption_overlay.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+
+namespace lumetta {
+
+namespace {
+
+QColor windowsColor(std::uint32_t value)
+{
+    return QColor(int(value & 0xff), int((value >> 8) & 0xff), int((value >> 16) & 0xff));
+}
+
+// The Windows character sets name scripts; the text itself is already Unicode, so the set only
+// matters for choosing a face that can show it.
+QFontDatabase::WritingSystem writingSystemOf(std::uint8_t charset)
+{
+    switch (charset) {
+    case 2:
+        return QFontDatabase::Symbol;
+    case 128:
+        return QFontDatabase::Japanese;
+    case 129:
+    case 130:
+        return QFontDatabase::Korean;
+    case 134:
+        return QFontDatabase::SimplifiedChinese;
+    case 136:
+        return QFontDatabase::TraditionalChinese;
+    case 161:
+        return QFontDatabase::Greek;
+    case 177:
+        return QFontDatabase::Hebrew;
+    case 178:
+        return QFontDatabase::Arabic;
+    case 163:
+        return QFontDatabase::Vietnamese;
+    case 204:
+        return QFontDatabase::Cyrillic;
+    case 222:
+        return QFontDatabase::Thai;
+    default: // 0 ANSI, 1 default, 162 Turkish, 186 Baltic, 238 Central European, 77 Mac ...
+        return QFontDatabase::Latin;
+    }
+}
+
+QFont captionFont(const CaptionRecord& caption)
+{
+    QFont font;
+    QStringList families;
+    if (!caption.fontName.isEmpty())
+        families.append(caption.fontName);
+    const QFontDatabase::WritingSystem script = writingSystemOf(caption.charset);
+    if (script != QFontDatabase::Latin) {
+        const QStringList withScript = QFontDatabase::families(script);
+        if (!withScript.isEmpty()
+            && (caption.fontName.isEmpty()
+                || !QFontDatabase::writingSystems(caption.fontName).contains(script)))
+            families.append(withScript.front());
+    }
+    if (!families.isEmpty())
+        font.setFamilies(families);
+    font.setPixelSize(std::max(1, (caption.fontSize * 96 + 36) / 72));
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+} // namespace
+
+RenderedCaption renderCaption(const CaptionRecord& caption)
+{
+    RenderedCaption rendered;
+    if (caption.text.isEmpty() || caption.fontSize <= 0)
+        return rendered;
+    const QFont font = captionFont(caption);
+    const QFontMetrics metrics(font);
+    // Room for glyphs that reach outside their advance (italics, accents).
+    const int margin = metrics.height() / 4 + 2;
+    const int textWidth = metrics.horizontalAdvance(caption.text) + 2 * margin;
+    const int textHeight = metrics.height() + 2 * margin;
+    const int shadowX = caption.shadowOffsetX;
+    const int shadowY = caption.shadowOffsetY;
+    // Keep pictures sane for absurd offsets: a shadow beyond any frame is not drawn.
+    constexpr int maximumOffset = 2000;
+    const bool drawShadow = std::abs(shadowX) < maximumOffset && std::abs(shadowY) < maximumOffset;
+    const int left = drawShadow ? std::min(0, shadowX) : 0;
+    const int top = drawShadow ? std::min(0, shadowY) : 0;
+    const int right = textWidth + (drawShadow ? std::max(0, shadowX) : 0);
+    const int bottom = textHeight + (drawShadow ? std::max(0, shadowY) : 0);
+
+    QImage image(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return rendered;
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QPoint text(margin - left, margin - top + metrics.ascent());
+    if (drawShadow) {
+        painter.setPen(windowsColor(caption.shadowColor));
+        painter.drawText(text + QPoint(shadowX, shadowY), caption.text);
+    }
+    painter.setPen(windowsColor(caption.textColor));
+    painter.drawText(text, caption.text);
+    painter.end();
+
+    rendered.image = std::move(image);
+    rendered.origin = QPoint(captionLeft - margin + left, captionTop - margin + top);
+    return rendered;
+}
+
+CaptionOverlay::CaptionOverlay(QList<QString> captionRecords)
+    : m_records(std::move(captionRecords))
+{
+}
+
+void CaptionOverlay::draw(QImage& frame, int pictureIndex)
+{
+    if (pictureIndex < 0 || pictureIndex >= m_records.size())
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    if (pictureIndex != m_cachedIndex) {
+        m_cachedIndex = pictureIndex;
+        m_cached = {};
+        const Result<CaptionRecord> caption = parseCaptionRecord(m_records.at(pictureIndex));
+        if (caption)
+            m_cached = renderCaption(*caption);
+    }
+    if (!m_cached.image.isNull()) {
+        QPainter painter(&frame);
+        painter.drawImage(m_cached.origin, m_cached.image);
+    }
+    m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace lumetta

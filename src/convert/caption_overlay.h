@@ -1,0 +1,53 @@
+#pragma once
+
+#include "project/caption_record.h"
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+#include <optional>
+
+namespace lumetta {
+
+// Top-left corner of every caption in the frame, whatever the output size.
+inline constexpr int captionLeft = 20;
+inline constexpr int captionTop = 8;
+
+// A caption drawn once into a small transparent picture, ready to be laid over frames.
+struct RenderedCaption
+{
+    QImage image;  // Format_ARGB32_Premultiplied; null when there is nothing to draw
+    QPoint origin; // where image's top-left goes in the frame
+};
+
+// Draws a caption: the shadow at the shadow offset first, then the text on top, its cell's
+// top-left corner at (captionLeft, captionTop). The font is the record's face at its size in
+// points at 96 pixels per inch; the character set chooses a face that has the script's letters
+// when the named one lacks them. Colours are Windows colour values (red in the low byte).
+// Nothing for an empty text or a size of 0 or less.
+RenderedCaption renderCaption(const CaptionRecord& caption);
+
+// Lays the caption of each picture over the frames of its segment. The caption of a picture is
+// rendered once, the first time one of its frames comes by; each frame then only gets the
+// blend. A record that does not parse draws nothing.
+class CaptionOverlay
+{
+public:
+    explicit CaptionOverlay(QList<QString> captionRecords);
+
+    // Draws the caption of picture `pictureIndex` onto `frame`; nothing for -1 (the first-frame
+    // picture) or an index outside the list.
+    void draw(QImage& frame, int pictureIndex);
+
+    double seconds() const { return m_seconds; }
+
+private:
+    QList<QString> m_records;
+    int m_cachedIndex = -2;
+    RenderedCaption m_cached;
+    double m_seconds = 0.0;
+};
+
+} // namespace lumetta

@@ -1,0 +1,232 @@
+#include "convert/conversion.h"
+
+#include "convert/audio_feed.h"
+#include "convert/caption_overlay.h"
+#include "convert/frame_source.h"
+#include "convert/output_types.h"
+#include "convert/run_encoder_job.h"
+
+#include <QFileInfo>
+#include <QMetaMethod>
+
+#include <chrono>
+
+namespace lumetta {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+ConversionResult failure(QString message)
+{
+    ConversionResult result;
+    result.outcome = ConversionOutcome::Failed;
+    result.errorMessage = std::move(message);
+    return result;
+}
+
+} // namespace
+
+struct Conversion::Control
+{
+    EncoderJobControl job;
+};
+
+Conversion::Conversion(ProjectData project, ConversionOptions options, QObject* parent)
+    : QObject(parent),
+      m_project(std::move(project)),
+      m_options(std::move(options)),
+      m_control(std::make_unique<Control>())
+{
+}
+
+Conversion::~Conversion()
+{
+    cancel();
+    wait();
+}
+
+void Conversion::start()
+{
+    if (m_running.exchange(true))
+        return;
+    wait();
+    m_worker = std::thread([this] {
+        ConversionResult result = convert();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_result = std::move(result);
+        }
+        m_running = false;
+        emit finished();
+    });
+}
+
+ConversionResult Conversion::run()
+{
+    m_running = true;
+    ConversionResult result = convert();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_result = result;
+    }
+    m_running = false;
+    emit finished();
+    return result;
+}
+
+void Conversion::cancel()
+{
+    m_cancelRequested = true;
+    m_control->job.abort(encoder::AbortMode::Immediately);
+}
+
+void Conversion::wait()
+{
+    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
+        m_worker.join();
+}
+
+ConversionResult Conversion::result() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_result;
+}
+
+ConversionResult Conversion::convert()
+{
+    const Clock::time_point start = Clock::now();
+
+    // Everything is checked here, once, before any frame is made.
+    const OutputType* type = findOutputType(m_options.outputType);
+    if (type == nullptr)
+        return failure(QStringLiteral("The output type %1 is not one of 1 to 6.")
+                           .arg(m_options.outputType));
+    if (m_options.outputFileName.trimmed().isEmpty())
+        return failure(QStringLiteral("No output file name was given."));
+    if (m_project.pictures.isEmpty())
+        return failure(QStringLiteral("The show has no pictures."));
+    if (m_project.soundtrack.isEmpty())
+        return failure(QStringLiteral("You must add at least 1 music or sound track."));
+    QStringList soundtrackPaths;
+    for (const SoundtrackRow& row : m_project.soundtrack) {
+        const QFileInfo info(row.path);
+        if (!info.exists())
+            return failure(QStringLiteral("cannot read music file %1: file not found").arg(row.path));
+        if (!info.isFile() || !info.isReadable())
+            return failure(
+                QStringLiteral("cannot read music file %1: permission denied or not a file")
+                    .arg(row.path));
+        soundtrackPaths.append(row.path);
+    }
+
+    FrameSourceSettings settings;
+    settings.outputWidth = type->width;
+    settings.outputHeight = type->height;
+    settings.framesPerSecond = type->framesPerSecond;
+    settings.resampleFilter = m_options.resampleFilter;
+    settings.fadePrevious = m_options.fadePrevious;
+    settings.firstFrameFile = m_project.firstFrameFile;
+    FrameSource frames(m_project.pictures, settings);
+    frames.prepare();
+
+    QList<QString> captionRecords;
+    for (const PictureEntry& picture : m_project.pictures)
+        captionRecords.append(picture.captionRecord);
+    CaptionOverlay overlay(captionRecords);
+
+    const bool showFrames = isSignalConnected(QMetaMethod::fromSignal(&Conversion::frameShown));
+    Clock::time_point lastFrameShown = Clock::now() - std::chrono::seconds(1);
+    if (showFrames) {
+        frames.setFrameObserver([this, &lastFrameShown](const QImage& frame) {
+            const Clock::time_point now = Clock::now();
+            if (now - lastFrameShown >= std::chrono::milliseconds(40)) {
+                lastFrameShown = now;
+                emit frameShown(frame);
+            }
+        });
+    }
+
+    bool holding = false;
+    bool endRuleApplied = false;
+    int lastPercent = -1;
+    m_percent = 0;
+
+    EncoderJobCallbacks callbacks;
+    callbacks.videoSource = [&](encoder::VideoSource& source) {
+        if (m_cancelRequested) {
+            source.finished();
+            return;
+        }
+        frames.deliverFrame(source);
+        const bool nowHolding =
+            frames.lastFramePicture() >= 0 && frames.engine().progress() == 100;
+        if (nowHolding != holding) {
+            holding = nowHolding;
+            emit holdingChanged(holding);
+        }
+    };
+    callbacks.videoFunction = [&](QImage& frame) {
+        bool ok = false;
+        int picture = frame.text(QStringLiteral("picture")).toInt(&ok);
+        if (!ok)
+            picture = frames.lastFramePicture();
+        overlay.draw(frame, picture);
+    };
+    callbacks.audioSource = makeAudioFeed(soundtrackPaths);
+    callbacks.progress = [&](encoder::ProgressStatus status, std::int64_t, std::int64_t) {
+        if (status != encoder::ProgressStatus::Encoding || frames.totalFrames() == 0)
+            return;
+        const int percent = static_cast<int>(qint64(frames.frameCounter()) * 100 / frames.totalFrames());
+        m_percent = percent;
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            if (m_progressHandler)
+                m_progressHandler(percent);
+            emit progressChanged(percent);
+        }
+        // Every picture has been handed over, its held frame included.
+        if (frames.frameCounter() == frames.totalFrames() && !endRuleApplied) {
+            endRuleApplied = true;
+            if (m_options.stopMusicAtEnd)
+                m_control->job.abort(encoder::AbortMode::AfterHandedOverFrames);
+        }
+    };
+    QStringList encoderErrors;
+    callbacks.error = [&](const QString& message) { encoderErrors.append(message); };
+
+    if (m_cancelRequested)
+        m_control->job.abort(encoder::AbortMode::Immediately);
+    Result<EncoderJobOutcome> outcome =
+        runEncoderJob(m_options, soundtrackPaths, callbacks, m_control->job);
+
+    ConversionResult result;
+    result.unreadablePictures = frames.unreadablePictures();
+    result.totalFrames = frames.totalFrames();
+    result.framesDelivered = frames.frameCounter();
+    const FrameSourceTimes times = frames.times();
+    result.profile.decodeSeconds = times.decodeSeconds;
+    result.profile.fitSeconds = times.fitSeconds;
+    result.profile.transitionSeconds = times.transitionSeconds;
+    result.profile.captionSeconds = overlay.seconds();
+    if (outcome) {
+        const encoder::EncoderStatistics& statistics = outcome->statistics;
+        result.profile.encodeSeconds =
+            statistics.colourConversionSeconds + statistics.videoEncodeSeconds;
+        result.profile.audioSeconds = statistics.audioSeconds;
+        result.profile.muxSeconds = statistics.muxSeconds;
+        result.videoFile = outcome->videoFile;
+        result.audioFile = outcome->audioFile;
+        result.outcome =
+            m_cancelRequested ? ConversionOutcome::Cancelled : ConversionOutcome::Completed;
+    } else {
+        result.outcome = ConversionOutcome::Failed;
+        result.errorMessage = outcome.errorMessage();
+        if (result.errorMessage.isEmpty())
+            result.errorMessage = encoderErrors.join(QLatin1Char('\n'));
+    }
+    result.profile.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return result;
+}
+
+} // namespace lumetta

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "convert/conversion_options.h"
+#include "convert/stage_profile.h"
+#include "project/project_data.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace lumetta {
+
+enum class ConversionOutcome
+{
+    Completed,
+    Cancelled,
+    Failed,
+};
+
+struct ConversionResult
+{
+    ConversionOutcome outcome = ConversionOutcome::Failed;
+    QString errorMessage;          // why it failed; empty otherwise
+    QStringList unreadablePictures; // "path: reason" for pictures shown black
+    QString videoFile;             // the files written (the same name twice for one MPEG file)
+    QString audioFile;
+    int totalFrames = 0;
+    int framesDelivered = 0;       // segment frames handed to the encoder
+    StageProfile profile;
+};
+
+// One conversion of a project into an MPEG file, without any window. It works on a copy of the
+// project and the confirmed options taken when it is made.
+//
+// The end of the pictures: with stopMusicAtEnd the job ends once the last picture's held frame
+// has been handed over, so the video and the audio end with the pictures; without it the last
+// picture stays until the music ends. Music shorter than the pictures is padded with silence.
+//
+// Use start() to convert on a worker thread (signals arrive on this object's thread) or run()
+// to convert on the calling thread. cancel() may be called from any thread at any moment.
+class Conversion : public QObject
+{
+    Q_OBJECT
+
+public:
+    Conversion(ProjectData project, ConversionOptions options, QObject* parent = nullptr);
+    ~Conversion() override; // cancels a running conversion and waits for it
+
+    // Starts the conversion on a worker thread; finished() is emitted at the end.
+    void start();
+    // Converts on the calling thread and returns the result; finished() is emitted too.
+    ConversionResult run();
+    // Asks the conversion to stop as soon as possible; it then ends as cancelled.
+    void cancel();
+    // Waits for a conversion started with start() to end.
+    void wait();
+
+    bool isRunning() const { return m_running.load(); }
+    // frameCounter x 100 div totalFrames of the last progress report.
+    int progressPercent() const { return m_percent.load(); }
+    // Valid after finished().
+    ConversionResult result() const;
+
+    // Called on the converting thread at every progress report, before progressChanged.
+    void setProgressHandler(std::function<void(int percent)> handler)
+    {
+        m_progressHandler = std::move(handler);
+    }
+
+signals:
+    void progressChanged(int percent);
+    // Frames as they are handed to the encoder, at most about 25 per second; only made when
+    // something is connected.
+    void frameShown(const QImage& frame);
+    // A held frame is being handed over (cancel may wait until the next segment starts), or
+    // the next segment has begun.
+    void holdingChanged(bool holding);
+    void finished();
+
+private:
+    ConversionResult convert();
+
+    ProjectData m_project;
+    ConversionOptions m_options;
+    std::function<void(int)> m_progressHandler;
+    std::thread m_worker;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_cancelRequested{false};
+    std::atomic<int> m_percent{0};
+    mutable std::mutex m_mutex;
+    ConversionResult m_result;
+    struct Control;
+    std::unique_ptr<Control> m_control;
+};
+
+} // namespace lumetta

@@ -1,0 +1,317 @@
+#include "convert/frame_source.h"
+
+#include "media/picture_decoder.h"
+#include "media/resampler.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace lumetta {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+constexpr std::uint32_t opaque = 0xff000000u;
+
+transitions::Bitmap blackCanvas(QSize output)
+{
+    return transitions::Bitmap(output.width(), output.height(), opaque);
+}
+
+void copyInto(transitions::Bitmap& canvas, const QImage& picture, QPoint at)
+{
+    const int width = std::min(picture.width(), canvas.width() - at.x());
+    const int height = std::min(picture.height(), canvas.height() - at.y());
+    for (int y = 0; y < height; ++y) {
+        const auto* from = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
+        std::uint32_t* to = canvas.row(at.y() + y) + at.x();
+        for (int x = 0; x < width; ++x)
+            to[x] = from[x] | opaque;
+    }
+}
+
+QString fileProblem(const QString& message)
+{
+    return message;
+}
+
+} // namespace
+
+QRect fitRect(QSize picture, QSize output)
+{
+    if (picture.isEmpty() || output.isEmpty())
+        return {};
+    const double outputRatio = double(output.width()) / output.height();
+    const double pictureRatio = double(picture.width()) / picture.height();
+    int width = 0;
+    int height = 0;
+    if (outputRatio > pictureRatio) {
+        height = output.height();
+        width = static_cast<int>(qint64(picture.width()) * output.height() / picture.height());
+    } else {
+        width = output.width();
+        height = static_cast<int>(qint64(picture.height()) * output.width() / picture.width());
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    return QRect((output.width() - width) / 2, (output.height() - height) / 2, width, height);
+}
+
+ComposedPicture composePicture(const QString& path, QSize output, int resampleFilter)
+{
+    ComposedPicture composed;
+    composed.canvas = blackCanvas(output);
+    const Clock::time_point decodeStart = Clock::now();
+    QSize fullSize;
+    // The no-resampling choices cut the picture as decoded, so they get the full picture.
+    const bool resamples = resampleFilter >= 0 && resampleFilter < resampleFilterCount;
+    Result<QImage> decoded =
+        decodePicture(path, resamples ? std::optional<QSize>(output) : std::nullopt, &fullSize);
+    composed.decodeSeconds = secondsSince(decodeStart);
+    if (!decoded) {
+        composed.error = fileProblem(decoded.errorMessage());
+        return composed;
+    }
+    const Clock::time_point fitStart = Clock::now();
+    const QRect area = fitRect(fullSize, output);
+    const QImage fitted = resamplePicture(*decoded, area.size(), resampleFilter);
+    copyInto(composed.canvas, fitted, area.topLeft());
+    composed.fitSeconds = secondsSince(fitStart);
+    return composed;
+}
+
+ComposedPicture composeFirstFrame(const QString& path, QSize output)
+{
+    ComposedPicture composed;
+    composed.canvas = blackCanvas(output);
+    const Clock::time_point decodeStart = Clock::now();
+    // Stretched to the whole frame, so the box to cover is the frame itself in each direction.
+    QSize fullSize;
+    Result<QImage> decoded = decodePicture(path, std::nullopt, &fullSize);
+    composed.decodeSeconds = secondsSince(decodeStart);
+    if (!decoded) {
+        composed.error = fileProblem(decoded.errorMessage());
+        return composed;
+    }
+    const Clock::time_point fitStart = Clock::now();
+    copyInto(composed.canvas,
+             resamplePicture(*decoded, output, static_cast<int>(ResampleFilter::Hermite)), {0, 0});
+    composed.fitSeconds = secondsSince(fitStart);
+    return composed;
+}
+
+FrameSource::FrameSource(QList<PictureEntry> pictures, FrameSourceSettings settings)
+    : m_pictures(std::move(pictures)), m_settings(std::move(settings))
+{
+    // Negative times cannot come from the editor; count them as 0 once, here.
+    for (PictureEntry& picture : m_pictures) {
+        picture.transitionSeconds = std::max(picture.transitionSeconds, 0);
+        picture.intervalSeconds = std::max(picture.intervalSeconds, 0);
+    }
+    m_engine.setOnAfterNewFrame(
+        [this](const transitions::Bitmap&, transitions::Bitmap& screen) { captureScreen(screen); });
+}
+
+FrameSource::~FrameSource()
+{
+    if (m_next.valid())
+        m_next.wait();
+}
+
+int FrameSource::countTotalFrames(const QList<PictureEntry>& pictures, int framesPerSecond)
+{
+    int total = 0;
+    for (const PictureEntry& picture : pictures)
+        total += std::max(picture.transitionSeconds, 0) * framesPerSecond + 1;
+    return total;
+}
+
+int FrameSource::transitionFrames(int index) const
+{
+    return m_pictures.at(index).transitionSeconds * m_settings.framesPerSecond;
+}
+
+void FrameSource::prepare()
+{
+    if (m_next.valid())
+        m_next.wait();
+    m_next = {};
+    m_nextIndex = -1;
+    m_frameCounter = 0;
+    m_segmentStart = 0;
+    m_segmentEnd = 0;
+    m_segmentPicture = -1;
+    m_holdRateActive = false;
+    m_heldSegment = -1;
+    m_sourceRateSet = false;
+    m_lastFramePicture = -1;
+    m_totalFrames = countTotalFrames(m_pictures, m_settings.framesPerSecond);
+    m_firstFramePending = !m_settings.firstFrameFile.isEmpty();
+    m_unreadable.clear();
+    m_times = {};
+
+    if (m_engine.busy())
+        m_engine.stop();
+    m_engine.clear();
+    m_capture = QImage(m_settings.outputWidth, m_settings.outputHeight, QImage::Format_RGB32);
+    m_capture.fill(Qt::black);
+    prefetch(0);
+}
+
+FrameSourceTimes FrameSource::times() const
+{
+    return m_times;
+}
+
+void FrameSource::prefetch(int index)
+{
+    if (index < 0 || index >= m_pictures.size())
+        return;
+    const QString path = m_pictures.at(index).path;
+    const QSize output(m_settings.outputWidth, m_settings.outputHeight);
+    const int filter = m_settings.resampleFilter;
+    m_nextIndex = index;
+    m_next = std::async(std::launch::async,
+                        [path, output, filter] { return composePicture(path, output, filter); });
+}
+
+ComposedPicture FrameSource::takeComposed(int index)
+{
+    ComposedPicture composed;
+    if (m_nextIndex == index && m_next.valid()) {
+        composed = m_next.get();
+    } else {
+        if (m_next.valid())
+            m_next.wait();
+        composed = composePicture(m_pictures.at(index).path,
+                                  QSize(m_settings.outputWidth, m_settings.outputHeight),
+                                  m_settings.resampleFilter);
+    }
+    m_nextIndex = -1;
+    m_times.decodeSeconds += composed.decodeSeconds;
+    m_times.fitSeconds += composed.fitSeconds;
+    return composed;
+}
+
+void FrameSource::captureScreen(const transitions::Bitmap& screen)
+{
+    if (screen.isEmpty())
+        return;
+    const int width = std::min(screen.width(), m_capture.width());
+    const int height = std::min(screen.height(), m_capture.height());
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* from = screen.row(y);
+        auto* to = reinterpret_cast<std::uint32_t*>(m_capture.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            to[x] = from[x] | opaque;
+    }
+}
+
+void FrameSource::startSegment()
+{
+    ++m_segmentPicture;
+    m_segmentStart = m_segmentEnd;
+    m_segmentEnd = m_segmentStart + transitionFrames(m_segmentPicture) + 1;
+
+    ComposedPicture composed = takeComposed(m_segmentPicture);
+    if (composed.error)
+        m_unreadable.append(*composed.error);
+    prefetch(m_segmentPicture + 1);
+
+    const Clock::time_point start = Clock::now();
+    const PictureEntry& picture = m_pictures.at(m_segmentPicture);
+    if (m_engine.busy())
+        m_engine.stop();
+    if (!m_settings.fadePrevious)
+        m_engine.clear();
+    m_engine.setPicture(std::move(composed.canvas));
+    m_engine.setStyle(picture.style);
+    const int frames = transitionFrames(m_segmentPicture);
+    if (frames != 0)
+        m_engine.setStep(100 / frames);
+    m_engine.execute();
+    // A cut: the picture is there at once, and this one frame is its held frame.
+    if (frames == 0)
+        m_engine.setProgress(100);
+    m_times.transitionSeconds += secondsSince(start);
+}
+
+bool FrameSource::renderNextFrame(QImage& frame)
+{
+    if (m_firstFramePending) {
+        m_firstFramePending = false;
+        ComposedPicture first = composeFirstFrame(
+            m_settings.firstFrameFile, QSize(m_settings.outputWidth, m_settings.outputHeight));
+        m_times.decodeSeconds += first.decodeSeconds;
+        m_times.fitSeconds += first.fitSeconds;
+        if (first.error)
+            m_unreadable.append(*first.error);
+        frame = QImage(m_settings.outputWidth, m_settings.outputHeight, QImage::Format_RGB32);
+        for (int y = 0; y < frame.height(); ++y)
+            std::memcpy(frame.scanLine(y), first.canvas.row(y),
+                        std::size_t(frame.width()) * sizeof(std::uint32_t));
+        m_lastFramePicture = -1;
+        return true;
+    }
+    if (m_frameCounter >= m_totalFrames)
+        return false;
+    if (m_frameCounter < m_segmentEnd) {
+        const Clock::time_point start = Clock::now();
+        if (m_frameCounter < m_segmentEnd - 1)
+            m_engine.setProgress((m_frameCounter - m_segmentStart) * 100
+                                 / (m_segmentEnd - m_segmentStart));
+        else
+            m_engine.setProgress(100);
+        m_times.transitionSeconds += secondsSince(start);
+    } else {
+        startSegment();
+    }
+    frame = m_capture.copy();
+    m_lastFramePicture = m_segmentPicture;
+    ++m_frameCounter;
+    return true;
+}
+
+void FrameSource::deliverFrame(encoder::VideoSource& source)
+{
+    // Until a hold sets its own rate, frames last one period of framesPerSecond.
+    if (!m_sourceRateSet) {
+        source.setFrameRate(m_settings.framesPerSecond);
+        m_sourceRateSet = true;
+    }
+    QImage frame;
+    if (!renderNextFrame(frame)) {
+        source.finished();
+        return;
+    }
+    // The overlay draws the caption of the picture this frame belongs to.
+    frame.setText(QStringLiteral("picture"), QString::number(m_lastFramePicture));
+    source.setFrame(frame);
+    if (m_frameObserver)
+        m_frameObserver(frame);
+
+    if (m_lastFramePicture < 0)
+        return;
+    const bool finishedPicture = m_engine.progress() == 100;
+    if (finishedPicture && m_heldSegment != m_segmentPicture) {
+        m_heldSegment = m_segmentPicture;
+        const int interval = m_pictures.at(m_segmentPicture).intervalSeconds;
+        if (interval != 0)
+            source.setFrameRate(1.0 / interval);
+        else if (m_holdRateActive)
+            source.setFrameRate(m_settings.framesPerSecond);
+        m_holdRateActive = true;
+    } else if (!finishedPicture && m_holdRateActive) {
+        source.setFrameRate(m_settings.framesPerSecond);
+        m_holdRateActive = false;
+    }
+}
+
+} // namespace lumetta

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "convert/encoder/encoder_job.h"
+#include "project/project_data.h"
+#include "transitions/bitmap.h"
+#include "transitions/transition_engine.h"
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <future>
+#include <optional>
+
+namespace lumetta {
+
+// What the frame source needs to know about the output.
+struct FrameSourceSettings
+{
+    int outputWidth = 720;
+    int outputHeight = 480;
+    int framesPerSecond = 29;  // 29 for NTSC, 25 for PAL: transitions count in this rate
+    int resampleFilter = 2;    // 0..9 a filter, anything else cuts or extends
+    bool fadePrevious = true;  // transitions start from the previous picture, not from black
+    QString firstFrameFile;    // "" for none
+};
+
+// The rectangle a W x H picture takes in the output frame: as large as fits with its
+// proportions kept, centred (the rest of the frame is black).
+QRect fitRect(QSize picture, QSize output);
+
+// One picture decoded, fitted and centred on a black frame of the output size.
+struct ComposedPicture
+{
+    transitions::Bitmap canvas;
+    std::optional<QString> error; // set when the file could not be read: the canvas is black
+    double decodeSeconds = 0.0;
+    double fitSeconds = 0.0;
+};
+
+ComposedPicture composePicture(const QString& path, QSize output, int resampleFilter);
+
+// The still first frame: the picture stretched to the whole frame with "rfHermite", proportions
+// ignored. Black with an error when it cannot be read.
+ComposedPicture composeFirstFrame(const QString& path, QSize output);
+
+// Seconds the frame source spent per stage (decode and fit partly run ahead on another thread).
+struct FrameSourceTimes
+{
+    double decodeSeconds = 0.0;
+    double fitSeconds = 0.0;
+    double transitionSeconds = 0.0;
+};
+
+// Turns the pictures' timeline into the frames the encoder asks for.
+//
+// Each picture has one segment of t x framesPerSecond + 1 frames (t its transition seconds):
+// the frame shown when it starts (the previous picture's last frame, black at first), the
+// transition frames drawn by the engine at progress (frameCounter - segmentStart) x 100 div
+// (segmentEnd - segmentStart), and the finished picture at progress 100, handed over once with
+// the source rate 1/interval so that it lasts the interval. The next frame restores the rate
+// to framesPerSecond.
+//
+// A 0-second transition is a cut: the segment's one frame is the finished picture itself, held
+// for the interval. A picture that cannot be read shows black for its segment, with its timing
+// kept, and is listed in unreadablePictures().
+//
+// The next picture is decoded and fitted on a second thread while the current segment plays.
+// All other work happens inside the calls, on the caller's thread.
+class FrameSource
+{
+public:
+    FrameSource(QList<PictureEntry> pictures, FrameSourceSettings settings);
+    ~FrameSource();
+    FrameSource(const FrameSource&) = delete;
+    FrameSource& operator=(const FrameSource&) = delete;
+
+    // Resets the state for a conversion; the engine starts from black.
+    void prepare();
+
+    // The video source callback: hands over the next frame, switching the source rate around
+    // held frames, or reports the source finished.
+    void deliverFrame(encoder::VideoSource& source);
+
+    // The next frame into `frame` (output size, Format_RGB32); false when the pictures are
+    // exhausted. The first-frame picture comes first and is not counted.
+    bool renderNextFrame(QImage& frame);
+
+    int frameCounter() const { return m_frameCounter; }
+    int totalFrames() const { return m_totalFrames; }
+    int segmentPicture() const { return m_segmentPicture; }
+    int segmentStart() const { return m_segmentStart; }
+    int segmentEnd() const { return m_segmentEnd; }
+    bool holdRateActive() const { return m_holdRateActive; }
+    // The index of the picture whose segment the last frame delivered belongs to; -1 for the
+    // first-frame picture.
+    int lastFramePicture() const { return m_lastFramePicture; }
+    const transitions::TransitionEngine& engine() const { return m_engine; }
+
+    // "path: reason" for every picture (and first frame) that could not be read.
+    QStringList unreadablePictures() const { return m_unreadable; }
+    FrameSourceTimes times() const;
+
+    // Called with every frame delivered, on the caller's thread (to show the conversion).
+    void setFrameObserver(std::function<void(const QImage& frame)> observer)
+    {
+        m_frameObserver = std::move(observer);
+    }
+
+    // The number of segment frames of a show: the sum of t x framesPerSecond + 1.
+    static int countTotalFrames(const QList<PictureEntry>& pictures, int framesPerSecond);
+
+private:
+    void startSegment();
+    ComposedPicture takeComposed(int index);
+    void prefetch(int index);
+    void captureScreen(const transitions::Bitmap& screen);
+    int transitionFrames(int index) const;
+
+    QList<PictureEntry> m_pictures;
+    FrameSourceSettings m_settings;
+    transitions::TransitionEngine m_engine;
+    QImage m_capture; // the engine's last frame, always output size
+
+    int m_frameCounter = 0;
+    int m_totalFrames = 0;
+    int m_segmentPicture = -1;
+    int m_segmentStart = 0;
+    int m_segmentEnd = 0;
+    bool m_holdRateActive = false;
+    bool m_firstFramePending = false;
+    bool m_sourceRateSet = false;
+    int m_heldSegment = -1;
+    int m_lastFramePicture = -1;
+
+    std::future<ComposedPicture> m_next;
+    int m_nextIndex = -1;
+
+    QStringList m_unreadable;
+    FrameSourceTimes m_times;
+    std::function<void(const QImage&)> m_frameObserver;
+};
+
+} // namespace lumetta

@@ -1,0 +1,133 @@
+#include "convert/audio_feed.h"
+#include "convert/caption_overlay.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace lumetta {
+namespace {
+
+// Fonts need a GUI application object (offscreen in the tests).
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "lumetta_tests_convert";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* application =
+        QGuiApplication::instance() == nullptr ? new QGuiApplication(argc, argv) : nullptr;
+    (void)application;
+}
+
+QImage blackFrame()
+{
+    QImage frame(720, 480, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    return frame;
+}
+
+// The bounding box of the pixels with the given colour (exact match).
+QRect pixelsOf(const QImage& frame, QRgb colour)
+{
+    QRect box;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (frame.pixel(x, y) == colour)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// White 36-point text (48 pixels) with a pure red shadow (Windows value 255) at (3, 2).
+const QString whiteWithRedShadow = QStringLiteral("0|0|36|16777215|0|0|3|2|255|1|Holiday|0|0|Arial||");
+
+TEST(CaptionOverlayTest, CaptionIsDrawnAtItsPlaceWithItsShadow)
+{
+    ensureApplication();
+    CaptionOverlay overlay({whiteWithRedShadow});
+    QImage frame = blackFrame();
+    overlay.draw(frame, 0);
+
+    const QRect text = pixelsOf(frame, qRgb(255, 255, 255));
+    const QRect shadow = pixelsOf(frame, qRgb(255, 0, 0));
+    ASSERT_FALSE(text.isEmpty());
+    ASSERT_FALSE(shadow.isEmpty());
+    // The text starts just right of x = 20, its capitals' tops a little below y = 8 (inside the
+    // 48-pixel cell), and it stays within a line.
+    EXPECT_GE(text.left(), 20);
+    EXPECT_LE(text.left(), 28);
+    EXPECT_GE(text.top(), 8);
+    EXPECT_LE(text.top(), 24);
+    EXPECT_LE(text.bottom(), 8 + 60);
+    EXPECT_GT(text.width(), 100); // "Holiday" at 48 pixels
+    // The shadow is the text moved by (3, 2), under the text.
+    EXPECT_EQ(shadow.right(), text.right() + 3);
+    EXPECT_EQ(shadow.bottom(), text.bottom() + 2);
+    // Nothing far from the caption.
+    EXPECT_EQ(pixelsOf(frame.copy(0, 100, 720, 380), qRgb(255, 255, 255)), QRect());
+
+    // The same frame again draws the same pixels (the caption is cached).
+    QImage again = blackFrame();
+    overlay.draw(again, 0);
+    EXPECT_EQ(again, frame);
+}
+
+TEST(CaptionOverlayTest, NothingIsDrawnWithoutAUsableCaption)
+{
+    ensureApplication();
+    CaptionOverlay overlay({QStringLiteral("0|0|18|12632256|0|0|1|1|4194368|1||0|0|Arial||"),
+                            QStringLiteral("0|0|big|16777215|0|0|3|2|255|1|Broken|0|0|Arial||"),
+                            whiteWithRedShadow});
+    const QImage black = blackFrame();
+    for (int picture : {0, 1, -1, 3}) {
+        QImage frame = blackFrame();
+        overlay.draw(frame, picture);
+        EXPECT_EQ(frame, black) << "picture " << picture;
+    }
+}
+
+TEST(CaptionOverlayTest, ColoursAreWindowsValuesAndSizesArePoints)
+{
+    ensureApplication();
+    CaptionRecord caption;
+    caption.text = QStringLiteral("HHHH");
+    caption.fontName = QStringLiteral("Arial");
+    caption.fontSize = 18; // 24 pixels
+    caption.textColor = 0xff0000; // blue in a Windows colour value
+    caption.shadowOffsetX = 0;
+    caption.shadowOffsetY = 0;
+    const RenderedCaption rendered = renderCaption(caption);
+    ASSERT_FALSE(rendered.image.isNull());
+    QImage frame = blackFrame();
+    {
+        QPainter painter(&frame);
+        painter.drawImage(rendered.origin, rendered.image);
+    }
+    const QRect blue = pixelsOf(frame, qRgb(0, 0, 255));
+    ASSERT_FALSE(blue.isEmpty());
+    // Capital H of a 24-pixel Arial face is about 17 pixels high.
+    EXPECT_GE(blue.height(), 14);
+    EXPECT_LE(blue.height(), 20);
+}
+
+TEST(AudioFeedTest, AnswersEachIndexWithTheSoundtrackInOrder)
+{
+    const auto feed = makeAudioFeed({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.wav"),
+                                     QStringLiteral("/m/c.mp3")});
+    const QStringList expected{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.wav"),
+                               QStringLiteral("/m/c.mp3")};
+    for (int index = 0; index < 3; ++index) {
+        encoder::AudioSource source;
+        feed(source, index);
+        EXPECT_EQ(source.file(), expected.at(index));
+        EXPECT_FALSE(source.isFinished());
+    }
+    encoder::AudioSource after;
+    feed(after, 3);
+    EXPECT_TRUE(after.isFinished());
+    EXPECT_FALSE(after.file().has_value());
+}
+
+} // namespace
+} // namespace lumetta

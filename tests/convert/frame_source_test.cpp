@@ -1,0 +1,230 @@
+#include "convert/frame_source.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace lumetta {
+namespace {
+
+PictureEntry entry(const QString& path, int transitionSeconds, int intervalSeconds, int style = 0)
+{
+    PictureEntry picture;
+    picture.path = path;
+    picture.style = style;
+    picture.transitionSeconds = transitionSeconds;
+    picture.intervalSeconds = intervalSeconds;
+    return picture;
+}
+
+class FrameSourceTest : public ::testing::Test
+{
+protected:
+    QString solid(const QString& name, QSize size, QRgb colour)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = m_dir.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+    static FrameSourceSettings ntscDvd()
+    {
+        FrameSourceSettings settings;
+        settings.outputWidth = 720;
+        settings.outputHeight = 480;
+        settings.framesPerSecond = 29;
+        return settings;
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST(FitRectTest, FitsOnBlackAndCentres)
+{
+    struct Case
+    {
+        QSize picture;
+        QSize output;
+        QRect fitted;
+    };
+    const Case cases[] = {
+        {{1600, 900}, {720, 480}, {0, 37, 720, 405}},
+        {{1200, 1600}, {720, 576}, {144, 0, 432, 576}},
+        {{640, 480}, {352, 240}, {16, 0, 320, 240}},
+        {{720, 480}, {720, 480}, {0, 0, 720, 480}},
+        {{10, 5000}, {352, 288}, {175, 0, 1, 288}}, // never thinner than a pixel
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitRect(c.picture, c.output), c.fitted)
+            << c.picture.width() << "x" << c.picture.height();
+}
+
+TEST(FrameSourceCountTest, TotalFramesIsTheSumOfTheSegments)
+{
+    const QList<PictureEntry> four(4, entry(QString(), 3, 3));
+    EXPECT_EQ(FrameSource::countTotalFrames(four, 25), 304);
+    EXPECT_EQ(FrameSource::countTotalFrames({entry(QString(), 0, 4), entry(QString(), 2, 0)}, 29), 1 + 59);
+    EXPECT_EQ(FrameSource::countTotalFrames({}, 25), 0);
+}
+
+// A 2-second NTSC transition: the start frame, 57 engine frames, then the held 59th frame with
+// the rate 1/interval; the next segment goes back to framesPerSecond.
+TEST_F(FrameSourceTest, SegmentProgressAndHeldFrameRates)
+{
+    const QString red = solid(QStringLiteral("red.png"), QSize(64, 48), qRgb(255, 0, 0));
+    FrameSource frames({entry(red, 2, 5, 1), entry(red, 1, 3, 1)}, ntscDvd());
+    frames.prepare();
+    EXPECT_EQ(frames.totalFrames(), 59 + 30);
+
+    std::vector<int> progress;
+    std::vector<std::optional<double>> rates;
+    for (int call = 0; call < 89; ++call) {
+        encoder::VideoSource source;
+        frames.deliverFrame(source);
+        ASSERT_TRUE(source.hasFrame()) << call;
+        ASSERT_FALSE(source.isFinished());
+        EXPECT_EQ(source.frame().size(), QSize(720, 480));
+        progress.push_back(frames.engine().progress());
+        rates.push_back(source.frameRate());
+    }
+    encoder::VideoSource last;
+    frames.deliverFrame(last);
+    EXPECT_TRUE(last.isFinished());
+    EXPECT_FALSE(last.hasFrame());
+
+    EXPECT_EQ(progress[0], 0);
+    const std::vector<int> firstSteps(progress.begin() + 1, progress.begin() + 6);
+    EXPECT_EQ(firstSteps, (std::vector<int>{1, 3, 5, 6, 8}));
+    const std::vector<int> lastSteps(progress.begin() + 55, progress.begin() + 58);
+    EXPECT_EQ(lastSteps, (std::vector<int>{93, 94, 96}));
+    EXPECT_EQ(progress[58], 100);
+    EXPECT_EQ(progress[59], 0); // the second picture's start frame
+
+    // Frames before any hold last one period of framesPerSecond.
+    EXPECT_EQ(rates[0], 29.0);
+    for (int i = 1; i < 58; ++i)
+        EXPECT_FALSE(rates[std::size_t(i)].has_value()) << i;
+    EXPECT_DOUBLE_EQ(rates[58].value(), 0.2);
+    EXPECT_EQ(rates[59], 29.0);
+    EXPECT_DOUBLE_EQ(rates[88].value(), 1.0 / 3.0);
+    EXPECT_EQ(frames.frameCounter(), frames.totalFrames());
+}
+
+TEST_F(FrameSourceTest, FadePreviousDecidesWhatTheTransitionStartsFrom)
+{
+    const QString red = solid(QStringLiteral("red.png"), QSize(72, 48), qRgb(255, 0, 0));
+    const QString blue = solid(QStringLiteral("blue.png"), QSize(72, 48), qRgb(0, 0, 255));
+    for (bool fadePrevious : {false, true}) {
+        FrameSourceSettings settings = ntscDvd();
+        settings.fadePrevious = fadePrevious;
+        // Style 0 shows the outgoing picture until the transition ends.
+        FrameSource frames({entry(red, 1, 1, 0), entry(blue, 1, 1, 0)}, settings);
+        frames.prepare();
+        std::vector<QRgb> centre;
+        QImage frame;
+        while (frames.renderNextFrame(frame))
+            centre.push_back(frame.pixel(360, 240));
+        ASSERT_EQ(centre.size(), 60u);
+        EXPECT_EQ(centre[1], qRgb(0, 0, 0)) << "the first transition always starts from black";
+        EXPECT_EQ(centre[29], qRgb(255, 0, 0));
+        EXPECT_EQ(centre[30], qRgb(255, 0, 0)) << "a segment starts with the last frame shown";
+        EXPECT_EQ(centre[31], fadePrevious ? qRgb(255, 0, 0) : qRgb(0, 0, 0));
+        EXPECT_EQ(centre[59], qRgb(0, 0, 255));
+    }
+}
+
+TEST_F(FrameSourceTest, ComposedFrameIsFittedOnBlack)
+{
+    const QString wide = solid(QStringLiteral("wide.png"), QSize(1600, 900), qRgb(0, 200, 0));
+    FrameSource frames({entry(wide, 0, 2)}, ntscDvd());
+    frames.prepare();
+    QImage frame;
+    ASSERT_TRUE(frames.renderNextFrame(frame));
+    EXPECT_EQ(frame.pixel(0, 36), qRgb(0, 0, 0));
+    EXPECT_EQ(frame.pixel(0, 37), qRgb(0, 200, 0));
+    EXPECT_EQ(frame.pixel(719, 441), qRgb(0, 200, 0));
+    EXPECT_EQ(frame.pixel(719, 442), qRgb(0, 0, 0));
+}
+
+// A 0-second transition is a cut: the one frame of the segment is the new picture, held.
+TEST_F(FrameSourceTest, ZeroSecondTransitionIsACut)
+{
+    const QString red = solid(QStringLiteral("red.png"), QSize(72, 48), qRgb(255, 0, 0));
+    const QString blue = solid(QStringLiteral("blue.png"), QSize(72, 48), qRgb(0, 0, 255));
+    FrameSource frames({entry(red, 0, 4, 5), entry(blue, 0, 2, 5), entry(red, 0, 0, 5)}, ntscDvd());
+    frames.prepare();
+    std::vector<encoder::VideoSource> sources(4);
+    for (encoder::VideoSource& source : sources)
+        frames.deliverFrame(source);
+    EXPECT_EQ(sources[0].frame().pixel(360, 240), qRgb(255, 0, 0));
+    EXPECT_DOUBLE_EQ(sources[0].frameRate().value(), 0.25);
+    EXPECT_EQ(sources[1].frame().pixel(360, 240), qRgb(0, 0, 255));
+    EXPECT_DOUBLE_EQ(sources[1].frameRate().value(), 0.5);
+    EXPECT_EQ(sources[2].frame().pixel(360, 240), qRgb(255, 0, 0));
+    EXPECT_EQ(sources[2].frameRate(), 29.0); // no interval: one period
+    EXPECT_TRUE(sources[3].isFinished());
+}
+
+TEST_F(FrameSourceTest, UnreadablePictureIsBlackForItsSegmentAndNamed)
+{
+    const QString red = solid(QStringLiteral("red.png"), QSize(72, 48), qRgb(255, 0, 0));
+    const QString missing = m_dir.filePath(QStringLiteral("gone.jpg"));
+    FrameSourceSettings settings = ntscDvd();
+    settings.fadePrevious = false;
+    FrameSource frames({entry(red, 1, 1, 0), entry(missing, 1, 1, 0), entry(red, 1, 1, 0)}, settings);
+    frames.prepare();
+    QImage frame;
+    int count = 0;
+    std::vector<QRgb> centre;
+    while (frames.renderNextFrame(frame)) {
+        centre.push_back(frame.pixel(10, 10));
+        ++count;
+    }
+    EXPECT_EQ(count, 90);
+    EXPECT_EQ(centre[59], qRgb(0, 0, 0));
+    EXPECT_EQ(centre[89], qRgb(255, 0, 0));
+    ASSERT_EQ(frames.unreadablePictures().size(), 1);
+    EXPECT_TRUE(frames.unreadablePictures().front().contains(missing));
+}
+
+TEST_F(FrameSourceTest, FirstFrameIsStretchedAndNotCounted)
+{
+    // A 4:3 picture, red on the left half and blue on the right, fills the whole 720 x 480 frame.
+    QImage halves(400, 300, QImage::Format_RGB32);
+    halves.fill(qRgb(255, 0, 0));
+    for (int y = 0; y < 300; ++y)
+        for (int x = 200; x < 400; ++x)
+            halves.setPixel(x, y, qRgb(0, 0, 255));
+    const QString first = m_dir.filePath(QStringLiteral("first.png"));
+    ASSERT_TRUE(halves.save(first));
+    const QString green = solid(QStringLiteral("green.png"), QSize(72, 48), qRgb(0, 255, 0));
+    FrameSourceSettings settings = ntscDvd();
+    settings.firstFrameFile = first;
+    FrameSource frames({entry(green, 0, 3)}, settings);
+    frames.prepare();
+    encoder::VideoSource source;
+    frames.deliverFrame(source);
+    EXPECT_EQ(source.frame().pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(source.frame().pixel(0, 479), qRgb(255, 0, 0));
+    EXPECT_EQ(source.frame().pixel(719, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(source.frameRate(), 29.0);
+    EXPECT_EQ(frames.frameCounter(), 0);
+    EXPECT_EQ(frames.lastFramePicture(), -1);
+    encoder::VideoSource next;
+    frames.deliverFrame(next);
+    EXPECT_EQ(next.frame().pixel(360, 240), qRgb(0, 255, 0));
+    EXPECT_EQ(frames.frameCounter(), 1);
+}
+
+TEST(FrameSourceEmptyTest, ShowWithoutPicturesFinishesAtOnce)
+{
+    FrameSource frames({}, FrameSourceSettings{});
+    frames.prepare();
+    encoder::VideoSource source;
+    frames.deliverFrame(source);
+    EXPECT_TRUE(source.isFinished());
+}
+
+} // namespace
+} // namespace lumetta
