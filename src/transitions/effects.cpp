@@ -1,5 +1,7 @@
 #include "transitions/effects.h"
 
+#include "transitions/effect_kernels.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -7,325 +9,627 @@ namespace lumetta::transitions {
 
 namespace {
 
-void drawNothing(Bitmap& /*screen*/, const Bitmap& /*image*/, const Rect& /*bounds*/, int /*step*/,
-                 int /*progress*/)
+void drawNothing(const EffectFrame& /*frame*/)
 {
 }
 
+// The incoming picture's centre, magnified to twice the picture, settling into place.
+void appearAndContractToMiddle(const EffectFrame& f)
+{
+    f.copy({half(f.W - f.X), half(f.H - f.Y), half(f.W + f.X), half(f.H + f.Y)},
+           {f.X - f.W, f.Y - f.H, 2 * f.W - f.X, 2 * f.H - f.Y});
+}
+
+// The effect table, in style order: name, family, drawing, quick preview effect. Rectangles
+// are (left, top, right, bottom) with the right and bottom edges excluded; f.copy(a, b) copies
+// the incoming picture's area a into the frame's area b, stretching when the sizes differ.
 constexpr std::array<Effect, kStyleCount> kEffects{{
-    // 1: F → (W−X, 0, W, H)
-    {"Expand from right", EffectFamily::Expand, drawNothing, "peExpandFromRight"},
-    // 2: F → (0, 0, X, H)
-    {"Expand from left", EffectFamily::Expand, drawNothing, "peExpandFromLeft"},
-    // 3: F → (W−X, 0, 2W−X, H)
-    {"Slide in from right", EffectFamily::Slide, drawNothing, "peSlideInFromRight"},
-    // 4: F → (X−W, 0, X, H)
-    {"Slide in from left", EffectFamily::Slide, drawNothing, "peSlideInFromLeft"},
-    // 5: (0, 0, X, H) in place
-    {"Reveal from left", EffectFamily::Reveal, drawNothing, "peMoveLeftRight2"},
-    // 6: (W−X, 0, W, H) in place
-    {"Reveal from right", EffectFamily::Reveal, drawNothing, "peRightLeft1"},
-    // 7: (0, 0, X, H) → (0, 0, 2W−X, H)
-    {"Expand in from right", EffectFamily::ZoomIn, drawNothing, "peExpandInFromRight"},
-    // 8: (W−X, 0, W, H) → (X−W, 0, W, H)
-    {"Expand in from left", EffectFamily::ZoomIn, drawNothing, "peExpandInFromLeft"},
-    // 9: (half(W−X), 0, half(W+X), H) → (X−W, 0, 2W−X, H)
-    {"Expand in to middle", EffectFamily::ZoomIn, drawNothing, ""},
-    // 10: F → (half(W−X), 0, half(W+X), H)
-    {"Expand out from middle", EffectFamily::Expand, drawNothing, "peExpandOutFromVerticalCenter"},
-    // 11: (half(W−X), 0, half(W+X), H) in place
-    {"Reveal out from middle", EffectFamily::Reveal, drawNothing, "peWipeOutFromVerticalCenter"},
-    // 12: (0, 0, hX+1, H) and (W−hX−1, 0, W, H) in place
-    {"Reveal in from sides", EffectFamily::Reveal, drawNothing, "peWipeInFromSides"},
-    // 13: (0, 0, hW+1, H) → (0, 0, hX+1, H); (hW, 0, W, H) → (W−hX−1, 0, W, H)
-    {"Expand in from sides", EffectFamily::Expand, drawNothing, "peExpandInFromSides"},
-    // 14: front at X moving right; roll to the right of the front
-    {"Unroll from left", EffectFamily::Unroll, drawNothing, "peUnrollFromLeft"},
-    // 15: front at W−X moving left; roll width as style 14; roll (W−X−roll, 0, W−X, H) shows the strip (W−X−2·roll, 0, W−X−roll, H) mirrored; then (W−X, 0, W, H) in place
-    {"Unroll from right", EffectFamily::Unroll, drawNothing, "peUnrollFromRight"},
-    // 16: (0, 0, X, H) in place; (X, 0, min(X + W div S, W), H) → (X, 0, W, H)
-    {"Build up from right", EffectFamily::BuildUp, drawNothing, "peBuildUpFromRight"},
-    // 17: (W−X, 0, W, H) in place; (max(W−X − W div S, 0), 0, W−X, H) → (0, 0, W−X, H)
-    {"Build up from left", EffectFamily::BuildUp, drawNothing, "peBuildUpFromLeft"},
-    // 18: F → (0, H−Y, W, H)
-    {"Expand from bottom", EffectFamily::Expand, drawNothing, "peExpandFromBottom"},
-    // 19: F → (0, 0, W, Y)
-    {"Expand from top", EffectFamily::Expand, drawNothing, "peExpandFromTop"},
-    // 20: F → (0, H−Y, W, 2H−Y)
-    {"Slide in from bottom", EffectFamily::Slide, drawNothing, "peSlideInFromBottom"},
-    // 21: F → (0, Y−H, W, Y)
-    {"Slide in from top", EffectFamily::Slide, drawNothing, ""},
-    // 22: (0, 0, W, Y) in place
-    {"Reveal from top", EffectFamily::Reveal, drawNothing, "peUpDown1"},
-    // 23: (0, H−Y, W, H) in place
-    {"Reveal from bottom", EffectFamily::Reveal, drawNothing, "peDownUp1"},
-    // 24: (0, 0, W, Y) → (0, 0, W, 2H−Y)
-    {"Expand in from bottom", EffectFamily::ZoomIn, drawNothing, "peExpandInFromBottom"},
-    // 25: (0, H−Y, W, H) → (0, Y−H, W, H)
-    {"Expand in from top", EffectFamily::ZoomIn, drawNothing, "peExpandInFromTop"},
-    // 26: (0, half(H−Y), W, half(H+Y)) → (0, Y−H, W, 2H−Y)
-    {"Expand in to middle (horiz)", EffectFamily::ZoomIn, drawNothing, "peExpandInToHorizon"},
-    // 27: F → (0, half(H−Y), W, half(H+Y))
-    {"Expand out from middle (horiz)", EffectFamily::Expand, drawNothing, ""},
-    // 28: (0, half(H−Y), W, half(H+Y)) in place
-    {"Reveal from middle (horiz)", EffectFamily::Reveal, drawNothing, "peWipeFromHorizon"},
-    // 29: (0, 0, W, hY+1) and (0, H−hY−1, W, H) in place
-    {"Slide in from top / bottom", EffectFamily::Reveal, drawNothing, "peSlideInFromTopAndBottom"},
-    // 30: (0, 0, W, hH+1) → (0, 0, W, hY+1); (0, hH, W, H) → (0, H−hY−1, W, H)
-    {"Expand in from top / bottom", EffectFamily::Expand, drawNothing, "peExpandInFromTopAndBottom"},
-    // 31: style 14 turned to run downward: front at Y, roll below it from heights (Y, H), mirrored vertically; then (0, 0, W, Y) in place
-    {"Unroll from top", EffectFamily::Unroll, drawNothing, "peUnrollFromTop"},
-    // 32: style 15 turned to run upward: front at H−Y, roll above it, mirrored vertically; then (0, H−Y, W, H) in place
-    {"Unroll from bottom", EffectFamily::Unroll, drawNothing, "peUnrollFromBottom"},
-    // 33: (0, 0, W, Y) in place; (0, Y, W, min(Y + H div S, H)) → (0, Y, W, H)
-    {"Expand from bottom", EffectFamily::BuildUp, drawNothing, "peBuildUpFromBottom"},
-    // 34: (0, H−Y, W, H) in place; (0, max(H−Y − H div S, 0), W, H−Y) → (0, 0, W, H−Y)
-    {"Expand in from top", EffectFamily::BuildUp, drawNothing, "peBuildUpFromTop"},
-    // 35: F → (W−X, H−Y, W, H)
-    {"Expand from bottom right", EffectFamily::Expand, drawNothing, "peExpandFromBottomRight"},
-    // 36: F → (W−X, 0, W, Y)
-    {"Expand from top right", EffectFamily::Expand, drawNothing, "peExpandFromTopRight"},
-    // 37: F → (0, 0, X, Y)
-    {"Expand from top left", EffectFamily::Expand, drawNothing, "peExpandFromTopLeft"},
-    // 38: F → (0, H−Y, X, H)
-    {"Expand from bottom left", EffectFamily::Expand, drawNothing, "peExpandFromBottomLeft"},
-    // 39: F → (W−X, H−Y, 2W−X, 2H−Y)
-    {"Slide in from bottom right", EffectFamily::Slide, drawNothing, "peFromBottomRight"},
-    // 40: F → (W−X, Y−H, 2W−X, Y)
-    {"Slide in from top right", EffectFamily::Slide, drawNothing, "peFromUpRight"},
-    // 41: F → (X−W, Y−H, X, Y)
-    {"Slide in from top left", EffectFamily::Slide, drawNothing, "peFromUpLeft"},
-    // 42: F → (X−W, H−Y, X, 2H−Y)
-    {"Slide in from bottom left", EffectFamily::Slide, drawNothing, "peFromBottomLeft"},
-    // 43: (0, 0, X, Y) in place
-    {"Reveal from top left", EffectFamily::Reveal, drawNothing, ""},
-    // 44: (0, H−Y, X, H) in place
-    {"Reveal from bottom left", EffectFamily::Reveal, drawNothing, "peWipeFromBottomLeft"},
-    // 45: (W−X, H−Y, W, H) in place
-    {"Reveal from bottom right", EffectFamily::Reveal, drawNothing, "peWipeFromBottomRight"},
-    // 46: (W−X, 0, W, Y) in place
-    {"Reveal from top right", EffectFamily::Reveal, drawNothing, "peWipeFromTopRight"},
-    // 47: (0, 0, X, Y) → (0, 0, 2W−X, 2H−Y)
-    {"Appear and Contract to top left", EffectFamily::ZoomIn, drawNothing, "peShrinkToTopLeft"},
-    // 48: (0, H−Y, X, H) → (0, Y−H, 2W−X, H)
-    {"Appear and Contract to bottom left", EffectFamily::ZoomIn, drawNothing, "peShrinkToBottomLeft"},
-    // 49: (W−X, H−Y, W, H) → (X−W, Y−H, W, H)
-    {"Appear and Contract to bottom right", EffectFamily::ZoomIn, drawNothing, "peShrinkToBottomRight"},
-    // 50: (W−X, 0, W, Y) → (X−W, 0, W, 2H−Y)
-    {"Appear and Contract to top right", EffectFamily::ZoomIn, drawNothing, "peShrinkToTopRight"},
-    // 51: (half(W−X), half(H−Y), half(W+X), half(H+Y)) → (X−W, Y−H, 2W−X, 2H−Y)
-    {"Appear and Contract to middle", EffectFamily::ZoomIn, drawNothing, "peShrinkToCenter"},
-    // 52: F → (half(W−X), half(H−Y), half(W+X), half(H+Y))
-    {"Expand out from centre", EffectFamily::Expand, drawNothing, "peCenterZoom1"},
-    // 53: (half(W−X), half(H−Y), half(W+X), half(H+Y)) in place
-    {"Reveal out from centre", EffectFamily::Reveal, drawNothing, "peCenter1"},
-    // 54: (0, 0, W, hY), (0, H−hY, W, H), (0, 0, hX, H) and (W−hX, 0, W, H) in place
-    {"Reveal in to centre", EffectFamily::Reveal, drawNothing, "peCenter2"},
-    // 55: (0, 0, hX+1, hY+1), (0, H−hY−1, hX+1, H), (W−hX−1, H−hY−1, W, H) and (W−hX−1, 0, W, hY+1) in place
-    {"Quarters Reveal in to middle", EffectFamily::Reveal, drawNothing, "peQuartersWipeInToCenter"},
-    // 56: (0, 0, hW+1, hH+1) → (0, 0, hX+1, hY+1); (0, hH+1, hW+1, H) → (0, H−hY, hX+1, H); (hW+1, hH+1, W, H) → (W−hX, H−hY, W, H); (hW+1, 0, W, hH+1) → (W−hX, 0, W, hY+1)
-    {"Quarters Expand to middle", EffectFamily::Expand, drawNothing, "peQuartersExpandToCenter"},
-    // 57: (0, 0, hW+1, hH+1) → (half(X−W), 0, hX+1, hH+1); (hW−1, 0, W, hH+1) → (hW−1, half(Y−H), W, hY+1); (hW+1, hH−1, W, H) → (W−hX, hH−1, W + half(W−X), H); (0, hH+1, hW+1, H) → (0, H−hY, hW+1, H + half(H−Y))
-    {"Quarters Slide in to middle", EffectFamily::Slide, drawNothing, "peQuartersSlideInToCenter"},
-    // 58: RR(−2W, −5, 2X, H+5; 2W, 2W)
-    {"Curved Reveal from left", EffectFamily::Region, drawNothing, "peCurvedWipeFromLeft"},
-    // 59: RR(W−2X, −5, 3W, H+5; 2W, 2W)
-    {"Curved Reveal from right", EffectFamily::Region, drawNothing, "peCurvedWipeFromRight"},
-    // 60: Bars(2X, 0; rows 1, cols 0; S)
-    {"Bars in from right", EffectFamily::Region, drawNothing, "peBarsInFromRight"},
-    // 61: Bars(2X, 0; rows 2, cols 0; S)
-    {"Bars in from left", EffectFamily::Region, drawNothing, "peBarsInFromLeft"},
-    // 62: Bars(2X, 0; rows 4, cols 0; S)
-    {"Bars left then right", EffectFamily::Region, drawNothing, "peBarsLeftThenRight"},
-    // 63: Bars(2X, 0; rows 5, cols 0; S)
-    {"Bars right then left", EffectFamily::Region, drawNothing, "peBarsRightThenLeft"},
-    // 64: Bars(X, 0; rows 3, cols 0; 0)
-    {"Bars from both sides", EffectFamily::Region, drawNothing, "peBarsFrombothSides"},
-    // 65: Shreds(rows 1, cols 0)
-    {"Uneven shred from right", EffectFamily::Region, drawNothing, "peShreddedFromRight"},
-    // 66: Shreds(rows 2, cols 0)
-    {"Uneven shred from left", EffectFamily::Region, drawNothing, "peShreddedFromLeft"},
-    // 67: Shreds(rows 3, cols 0)
-    {"Uneven shred out from middle (horiz)", EffectFamily::Region, drawNothing, "peShreddedOutFromVerticalCenter"},
-    // 68: Shreds(rows 4, cols 0)
-    {"Uneven shred in to middle (horiz)", EffectFamily::Region, drawNothing, "peShreddedInToVerticalCenter"},
-    // 69: RR(−5, −2H, W+5, 2Y; 2H, 2H)
-    {"Curved Reveal from top", EffectFamily::Region, drawNothing, "peCurvedWipeFromTop"},
-    // 70: RR(−5, H−2Y, W+5, 3H; 2H, 2H)
-    {"Curved Reveal from bottom", EffectFamily::Region, drawNothing, "peCurvedWipeFromBottom"},
-    // 71: Bars(0, 2Y; rows 0, cols 1; S)
-    {"Bars from bottom", EffectFamily::Region, drawNothing, "peBarsFromBottom"},
-    // 72: Bars(0, 2Y; rows 0, cols 2; S)
-    {"Bars from top", EffectFamily::Region, drawNothing, "peBarsFromTop"},
-    // 73: Bars(0, 2Y; rows 0, cols 4; S)
-    {"Bars top then bottom", EffectFamily::Region, drawNothing, "peBarsTopThenBottom"},
-    // 74: Bars(0, 2Y; rows 0, cols 5; S)
-    {"Bars bottom then top", EffectFamily::Region, drawNothing, "peBarsBottomThenTop"},
-    // 75: Bars(0, Y; rows 0, cols 3; 0)
-    {"Bars from top and bottom", EffectFamily::Region, drawNothing, "peBarsFromTopAndBottom"},
-    // 76: Shreds(rows 0, cols 1)
-    {"Unven shred from bottom", EffectFamily::Region, drawNothing, "peShreddedFromBottom"},
-    // 77: Shreds(rows 0, cols 2)
-    {"Uneven shred from top", EffectFamily::Region, drawNothing, "peShreddedFromTop"},
-    // 78: Shreds(rows 0, cols 3)
-    {"Uneven shred from horizon", EffectFamily::Region, drawNothing, "peShreddedOutFromHorizon"},
-    // 79: Shreds(rows 0, cols 4)
-    {"Uneven shred in to horizon", EffectFamily::Region, drawNothing, "peShreddedInToHorizon"},
-    // 80: RR(−2W, −2H, 2X, 2Y; 2W, 2H)
-    {"Curved reveal from top left", EffectFamily::Region, drawNothing, "peCurvedWipeFromTopLeft"},
-    // 81: RR(W−2X, −2H, 3W, 2Y; 2W, 2H)
-    {"Curved reveal from top right", EffectFamily::Region, drawNothing, "peCurvedWipeFromTopRight"},
-    // 82: RR(−2W, H−2Y, 2X, 3H; 2W, 2H)
-    {"Curved reveal from bottom left", EffectFamily::Region, drawNothing, "peCurvedWipeFromBottomLeft"},
-    // 83: RR(W−2X, H−2Y, 3W, 3H; 2H, 2H)
-    {"Curved reveal from bottom right", EffectFamily::Region, drawNothing, "peCurvedWipeFromBottomRight"},
-    // 84: RR(hW−X, hH−Y, hW+X, hH+Y; 9X div 5, 9Y div 5)
-    {"Circular reveal from centre", EffectFamily::Region, drawNothing, "peCircularWipeFromCenter"},
-    // 85: F exclusive-or RR(X−hW, Y−hH, 3W div 2 − X, 3H div 2 − Y; 9(W−X) div 5, 9(H−Y) div 5), i.e. F outside a shrinking rounded rectangle
-    {"Circular reveal to centre", EffectFamily::Region, drawNothing, "peCircularWipeToCenter"},
-    // 86: Bars(2X, 2Y; rows 1, cols 1; S)
-    {"Criss Cross reveal from bottom right", EffectFamily::Region, drawNothing, "peCrisscrossWipeFromBottomRight"},
-    // 87: Bars(2X, 2Y; rows 1, cols 2; S)
-    {"Criss Cross reveal from top right", EffectFamily::Region, drawNothing, "peCrisscrossWipeFromTopRight"},
-    // 88: Bars(2X, 2Y; rows 2, cols 1; S)
-    {"Criss Cross reveal from bottom left", EffectFamily::Region, drawNothing, "peCrisscrossWipeFromBottomLeft"},
-    // 89: Bars(2X, 2Y; rows 2, cols 2; S)
-    {"Criss Cross reveal from top left", EffectFamily::Region, drawNothing, "peCrisscrossWipeFromTopLeft"},
-    // 90: Bars(2X, 2Y; rows 4, cols 4; S)
-    {"Criss Cross reveal bounce from top left", EffectFamily::Region, drawNothing, "peCrisscrossWipeBounceFromTopLeft"},
-    // 91: Bars(2X, 2Y; rows 4, cols 5; S)
-    {"Criss Cross reveal bounce from bottom left", EffectFamily::Region, drawNothing, "peCrisscrossWipeBounceFromBottomLeft"},
-    // 92: Bars(2X, 2Y; rows 5, cols 4; S)
-    {"Criss Cross reveal bounce from top right", EffectFamily::Region, drawNothing, "peCrisscrossWipeBounceFromTopRight"},
-    // 93: Bars(2X, 2Y; rows 5, cols 5; S)
-    {"Criss Cross reveal bounce from bottom right", EffectFamily::Region, drawNothing, "peCrisscrossWipeBounceFromBottomRight"},
-    // 94: Bars(X, Y; rows 1, cols 3; S)
-    {"Criss Cross reveal from right top and bottom", EffectFamily::Region, drawNothing, "peCrisscrossWipeFromRightTopAndBottom"},
-    // 95: Bars(X, Y; rows 2, cols 3; S)
-    {"Criss Cross reveal from left top and bottom", EffectFamily::Region, drawNothing, "peCrisscrossWipeFromLeftTopAndBottom"},
-    // 96: Bars(X, Y; rows 3, cols 1; S)
-    {"Criss Cross reveal from left right and bottom", EffectFamily::Region, drawNothing, "peCrisscrossWipeFromLeftRightAndBottom"},
-    // 97: Bars(X, Y; rows 3, cols 2; S)
-    {"Criss Cross reveal from left right and top", EffectFamily::Region, drawNothing, "peCrisscrossWipeFromLeftRightAndTop"},
-    // 98: Bars(X, Y; rows 3, cols 3; 0)
-    {"Criss Cross reveal from top left right and bottom", EffectFamily::Region, drawNothing, "peCrisscrossWipeFromTopLeftRightAndBottom"},
-    // 99: Bars(2X, 2Y; rows 1, cols 1; S) intersected with Bars(2X, 2Y; rows 2, cols 2; S)
-    {"Criss Cross reveal from bottom left top right", EffectFamily::Region, drawNothing, "peCrisscrossWipeFromBottomLeftTopRight"},
-    // 100: Shreds(rows 1, cols 1)
-    {"Uneven shred from bottom and right", EffectFamily::Region, drawNothing, "peShreddedFromBottomAndRight"},
-    // 101: Shreds(rows 1, cols 2)
-    {"Uneven shred from top and right", EffectFamily::Region, drawNothing, "peShreddedFromTopAndRight"},
-    // 102: Shreds(rows 2, cols 1)
-    {"Uneven shred from bottom and left", EffectFamily::Region, drawNothing, "peShreddedFromBottomAndLeft"},
-    // 103: Shreds(rows 2, cols 2)
-    {"Uneven shred from top and left", EffectFamily::Region, drawNothing, "peShreddedFromTopAndLeft"},
-    // 104: Shreds(rows 1, cols 3)
-    {"Uneven shred from horiz and right", EffectFamily::Region, drawNothing, "peShreddedFromHorizonAndRight"},
-    // 105: Shreds(rows 2, cols 3)
-    {"Uneven shred from horiz and left", EffectFamily::Region, drawNothing, "peShreddedFromHorizonAndLeft"},
-    // 106: Shreds(rows 3, cols 1)
-    {"Uneven shred from bottom and vert middle", EffectFamily::Region, drawNothing, "peShreddedFromBottomAndVerticalCenter"},
-    // 107: Shreds(rows 3, cols 2)
-    {"Uneven shred from top and vert middle", EffectFamily::Region, drawNothing, "peShreddedFromTopAndVerticalCenter"},
-    // 108: Shreds(rows 3, cols 3)
-    {"Uneven shred from centre", EffectFamily::Region, drawNothing, "peShreddedFromCenter"},
-    // 109: Shreds(rows 4, cols 4)
-    {"Uneven shred to centre", EffectFamily::Region, drawNothing, "peShreddedToCenter"},
-    // 110: T((0, 0), (2X, 0), (0, 2Y))
-    {"Reveal diagonal from top left", EffectFamily::Region, drawNothing, "peWipeDiagonalFromTopLeft"},
-    // 111: T((W, 0), (W−2X, 0), (W, 2Y))
-    {"Reveal diagonal from top right", EffectFamily::Region, drawNothing, ""},
-    // 112: T((0, H), (2X, H), (0, H−2Y))
-    {"Reveal diagonal from bottom left", EffectFamily::Region, drawNothing, "peWipeDiagonalFromBottomLeft"},
-    // 113: T((W, H), (W−2X, H), (W, H−2Y))
-    {"Reveal diagonal from bottom right", EffectFamily::Region, drawNothing, "peWipeDiagonalFromBottomRight"},
-    // 114: T((0, H), (0, 0), (X, H)) and T((W, H), (W, 0), (W−X, 0))
-    {"Diagonal sweep from top left bottom right anticlockwise", EffectFamily::Region, drawNothing, "peDiagonalSweepCounterClockwise"},
-    // 115: T((W, 0), (0, 0), (W, Y)) and T((W, H), (0, H), (0, H−Y))
-    {"Diagonal sweep from top left bottom right clockwise", EffectFamily::Region, drawNothing, "peDiagonalSweepClockwise"},
-    // 116: T((hW, hH), (0, H), (0, H−Y)), T((0, 0), (X, 0), (hW, hH)), T((W−X, H), (hW, hH), (W, H)) and T((hW, hH), (W, 0), (W, Y))
-    {"Starburst clockwise from center", EffectFamily::Region, drawNothing, "peStarburstClockwiseFromCenter"},
-    // 117: triangular shred
-    {"Triangular shred to top left", EffectFamily::Region, drawNothing, "peTriangularShredToTopLeft"},
-    // 118: fade
-    {"Fade", EffectFamily::Pixels, drawNothing, "peCrossDissolve"},
-    // 119: pivot about (−1, −1)
-    {"Pivot from top left", EffectFamily::Pixels, drawNothing, ""},
-    // 120: pivot about (−1, H)
-    {"Pivot from bottom left", EffectFamily::Pixels, drawNothing, ""},
-    // 121: pivot about (W, −1)
-    {"Pivot from top right", EffectFamily::Pixels, drawNothing, ""},
-    // 122: pivot about (W, H)
-    {"Pivot from bottom right", EffectFamily::Pixels, drawNothing, ""},
-    // 123: Speckle(rows 1, cols 0)
-    {"Speckle appear from right", EffectFamily::Region, drawNothing, "peSpeckledWipeFromRight"},
-    // 124: Speckle(rows 2, cols 0)
-    {"Speckle appear from left", EffectFamily::Region, drawNothing, "peSpeckledWipeFromLeft"},
-    // 125: Speckle(rows 0, cols 1)
-    {"Speckle appear from bottom", EffectFamily::Region, drawNothing, "peSpeckledWipeFromBottom"},
-    // 126: Speckle(rows 0, cols 2)
-    {"Speckle appear from top", EffectFamily::Region, drawNothing, "peSpeckledWipeFromTop"},
-    // 127: random squares
-    {"Random squares appear", EffectFamily::Region, drawNothing, "peRandomBoxes"},
-    // 128: `Screen`(0, 0, W−X, H) → `Screen`(X, 0, W, H); then (W−X, 0, W, H) → (0, 0, X, H)
-    {"Push right", EffectFamily::Push, drawNothing, "pePushRightAndSlideOut"},
-    // 129: `Screen`(X, 0, W, H) → `Screen`(0, 0, W−X, H); then (0, 0, X, H) → (W−X, 0, W, H)
-    {"Push left", EffectFamily::Push, drawNothing, "pePushLeftAndSlideOut"},
-    // 130: `Screen`(F) → `Screen`(X, 0, W, H); then (W−X, 0, W, H) → (0, 0, X, H)
-    {"Push and squeeze right", EffectFamily::Push, drawNothing, "pePushAndSqueezeRight"},
-    // 131: `Screen`(F) → `Screen`(0, 0, W−X, H); then (0, 0, X, H) → (W−X, 0, W, H)
-    {"Push and squeeze left", EffectFamily::Push, drawNothing, "pePushAndSqueezeLeft"},
-    // 132: `Screen`(0, 0, W, H−Y) → `Screen`(0, Y, W, H); then (0, H−Y, W, H) → (0, 0, W, Y)
-    {"Push down", EffectFamily::Push, drawNothing, "pePushDownAndSlideOut"},
-    // 133: `Screen`(0, Y, W, H) → `Screen`(0, 0, W, H−Y); then (0, 0, W, Y) → (0, H−Y, W, H)
-    {"Push up", EffectFamily::Push, drawNothing, "pePushUpAndSlideOut"},
-    // 134: `Screen`(F) → `Screen`(0, Y, W, H); then (0, H−Y, W, H) → (0, 0, W, Y)
-    {"Push and sqeeze down", EffectFamily::Push, drawNothing, "pePushAndSqueezeDown"},
-    // 135: `Screen`(F) → `Screen`(0, 0, W, H−Y); then (0, 0, W, Y) → (0, H−Y, W, H)
-    {"Push and sqeeze up", EffectFamily::Push, drawNothing, "pePushAndSqueezeUp"},
-    // 136: blinds, b = W div S: (k·b, 0, k·b + P·b div 100, H) for k = 0, 1, ... while k·b < W
-    {"Blind vertically", EffectFamily::Region, drawNothing, "peVerticalBlinds"},
-    // 137: blinds, b = H div S: (0, k·b, W, k·b + P·b div 100) while k·b < H
-    {"Blind horizontally", EffectFamily::Region, drawNothing, "peHorizontalBlinds"},
-    // 138: (k·X, 0, k·X + P·X div 100, H) for k = 0, 1, ... while k·X < W
-    {"Uneven blind from left", EffectFamily::Region, drawNothing, "peUnevenBlindsFromLeft"},
-    // 139: (W − P·X div 100 − k·X, 0, W − k·X, H) while W − k·X ≥ 0
-    {"Uneven blind from right", EffectFamily::Region, drawNothing, "peUnevenBlindsFromRight"},
-    // 140: (0, k·Y, W, k·Y + P·Y div 100) while k·Y < H
-    {"Uneven blind from top", EffectFamily::Region, drawNothing, "peUnevenBlindsFromTop"},
-    // 141: (0, H − P·Y div 100 − k·Y, W, H − k·Y) while H − k·Y ≥ 0
-    {"Uneven blind from bottom", EffectFamily::Region, drawNothing, "peUnevenBlindsFromBottom"},
-    // 142: rectangular shred
-    {"Rectangular shred", EffectFamily::Region, drawNothing, "peRectangularShred"},
-    // 143: sweep, clockwise
-    {"Sweep clockwise", EffectFamily::Region, drawNothing, "peSweepClockwise"},
-    // 144: sweep, anticlockwise
-    {"Sweep anticlockwise", EffectFamily::Region, drawNothing, "peSweepCounterClockwise"},
-    // 145: b = H div S; bands (0, c − P·b div 200, W, c + P·b div 200) with c = half(b) + k·b, k = 0, 1, ... while the band top < H; and the rectangles of style 138
-    {"Rectangles apear from left and disapear to right", EffectFamily::Region, drawNothing, "peRectanglesFromTheLeft"},
-    // 146: the bands of style 145 and the rectangles of style 139
-    {"Rectangles apear from right and disapear to left", EffectFamily::Region, drawNothing, "peRectanglesFromTheRight"},
-    // 147: b = W div S; bands (c − P·b div 200, 0, c + P·b div 200, H) with c = half(b) + k·b while the band left < W; and the rectangles of style 140
-    {"Rectangles apear from up and disapear to bottom", EffectFamily::Region, drawNothing, "peRectanglesFromTheTop"},
-    // 148: the bands of style 147 and the rectangles of style 141
-    {"Rectangles apear from bottom and disapear to up", EffectFamily::Region, drawNothing, "peRectanglesFromTheBottom"},
-    // 149: rotated rectangle
-    {"Rotational rectangle", EffectFamily::Region, drawNothing, "peRotationalRectangle"},
-    // 150: rotated star
-    {"Rotational star", EffectFamily::Region, drawNothing, "peRotationalStar"},
-    // 151: nothing drawn
-    {"n1", EffectFamily::None, drawNothing, ""},
-    // 152: nothing drawn
-    {"n2", EffectFamily::None, drawNothing, ""},
-    // 153: nothing drawn
-    {"n3", EffectFamily::None, drawNothing, ""},
-    // 154: as style 51
-    {"Ken Burn", EffectFamily::ZoomIn, drawNothing, ""},
+    /*   1 */ {"Expand from right", EffectFamily::Expand,
+        [](const EffectFrame& f) { f.expand({f.W - f.X, 0, f.W, f.H}); },
+        "peExpandFromRight"},
+    /*   2 */ {"Expand from left", EffectFamily::Expand,
+        [](const EffectFrame& f) { f.expand({0, 0, f.X, f.H}); },
+        "peExpandFromLeft"},
+    /*   3 */ {"Slide in from right", EffectFamily::Slide,
+        [](const EffectFrame& f) { f.expand({f.W - f.X, 0, 2 * f.W - f.X, f.H}); },
+        "peSlideInFromRight"},
+    /*   4 */ {"Slide in from left", EffectFamily::Slide,
+        [](const EffectFrame& f) { f.expand({f.X - f.W, 0, f.X, f.H}); },
+        "peSlideInFromLeft"},
+    /*   5 */ {"Reveal from left", EffectFamily::Reveal,
+        [](const EffectFrame& f) { f.reveal({0, 0, f.X, f.H}); },
+        "peMoveLeftRight2"},
+    /*   6 */ {"Reveal from right", EffectFamily::Reveal,
+        [](const EffectFrame& f) { f.reveal({f.W - f.X, 0, f.W, f.H}); },
+        "peRightLeft1"},
+    /*   7 */ {"Expand in from right", EffectFamily::ZoomIn,
+        [](const EffectFrame& f) { f.copy({0, 0, f.X, f.H}, {0, 0, 2 * f.W - f.X, f.H}); },
+        "peExpandInFromRight"},
+    /*   8 */ {"Expand in from left", EffectFamily::ZoomIn,
+        [](const EffectFrame& f) { f.copy({f.W - f.X, 0, f.W, f.H}, {f.X - f.W, 0, f.W, f.H}); },
+        "peExpandInFromLeft"},
+    /*   9 */ {"Expand in to middle", EffectFamily::ZoomIn,
+        [](const EffectFrame& f) { f.copy({half(f.W - f.X), 0, half(f.W + f.X), f.H}, {f.X - f.W, 0, 2 * f.W - f.X, f.H}); },
+        ""},
+    /*  10 */ {"Expand out from middle", EffectFamily::Expand,
+        [](const EffectFrame& f) { f.expand({half(f.W - f.X), 0, half(f.W + f.X), f.H}); },
+        "peExpandOutFromVerticalCenter"},
+    /*  11 */ {"Reveal out from middle", EffectFamily::Reveal,
+        [](const EffectFrame& f) { f.reveal({half(f.W - f.X), 0, half(f.W + f.X), f.H}); },
+        "peWipeOutFromVerticalCenter"},
+    /*  12 */ {"Reveal in from sides", EffectFamily::Reveal,
+        [](const EffectFrame& f) {
+        f.reveal({0, 0, f.hX + 1, f.H});
+        f.reveal({f.W - f.hX - 1, 0, f.W, f.H});
+     },
+        "peWipeInFromSides"},
+    /*  13 */ {"Expand in from sides", EffectFamily::Expand,
+        [](const EffectFrame& f) {
+        f.copy({0, 0, f.hW + 1, f.H}, {0, 0, f.hX + 1, f.H});
+        f.copy({f.hW, 0, f.W, f.H}, {f.W - f.hX - 1, 0, f.W, f.H});
+     },
+        "peExpandInFromSides"},
+    /*  14 */ {"Unroll from left", EffectFamily::Unroll,
+        [](const EffectFrame& f) { unroll(f, UnrollFrom::Left); },
+        "peUnrollFromLeft"},
+    /*  15 */ {"Unroll from right", EffectFamily::Unroll,
+        [](const EffectFrame& f) { unroll(f, UnrollFrom::Right); },
+        "peUnrollFromRight"},
+    /*  16 */ {"Build up from right", EffectFamily::BuildUp,
+        [](const EffectFrame& f) {
+        f.reveal({0, 0, f.X, f.H});
+        f.copy({f.X, 0, std::min(f.X + f.W / f.S, f.W), f.H}, {f.X, 0, f.W, f.H});
+     },
+        "peBuildUpFromRight"},
+    /*  17 */ {"Build up from left", EffectFamily::BuildUp,
+        [](const EffectFrame& f) {
+        f.reveal({f.W - f.X, 0, f.W, f.H});
+        f.copy({std::max(f.W - f.X - f.W / f.S, 0), 0, f.W - f.X, f.H}, {0, 0, f.W - f.X, f.H});
+     },
+        "peBuildUpFromLeft"},
+    /*  18 */ {"Expand from bottom", EffectFamily::Expand,
+        [](const EffectFrame& f) { f.expand({0, f.H - f.Y, f.W, f.H}); },
+        "peExpandFromBottom"},
+    /*  19 */ {"Expand from top", EffectFamily::Expand,
+        [](const EffectFrame& f) { f.expand({0, 0, f.W, f.Y}); },
+        "peExpandFromTop"},
+    /*  20 */ {"Slide in from bottom", EffectFamily::Slide,
+        [](const EffectFrame& f) { f.expand({0, f.H - f.Y, f.W, 2 * f.H - f.Y}); },
+        "peSlideInFromBottom"},
+    /*  21 */ {"Slide in from top", EffectFamily::Slide,
+        [](const EffectFrame& f) { f.expand({0, f.Y - f.H, f.W, f.Y}); },
+        ""},
+    /*  22 */ {"Reveal from top", EffectFamily::Reveal,
+        [](const EffectFrame& f) { f.reveal({0, 0, f.W, f.Y}); },
+        "peUpDown1"},
+    /*  23 */ {"Reveal from bottom", EffectFamily::Reveal,
+        [](const EffectFrame& f) { f.reveal({0, f.H - f.Y, f.W, f.H}); },
+        "peDownUp1"},
+    /*  24 */ {"Expand in from bottom", EffectFamily::ZoomIn,
+        [](const EffectFrame& f) { f.copy({0, 0, f.W, f.Y}, {0, 0, f.W, 2 * f.H - f.Y}); },
+        "peExpandInFromBottom"},
+    /*  25 */ {"Expand in from top", EffectFamily::ZoomIn,
+        [](const EffectFrame& f) { f.copy({0, f.H - f.Y, f.W, f.H}, {0, f.Y - f.H, f.W, f.H}); },
+        "peExpandInFromTop"},
+    /*  26 */ {"Expand in to middle (horiz)", EffectFamily::ZoomIn,
+        [](const EffectFrame& f) { f.copy({0, half(f.H - f.Y), f.W, half(f.H + f.Y)}, {0, f.Y - f.H, f.W, 2 * f.H - f.Y}); },
+        "peExpandInToHorizon"},
+    /*  27 */ {"Expand out from middle (horiz)", EffectFamily::Expand,
+        [](const EffectFrame& f) { f.expand({0, half(f.H - f.Y), f.W, half(f.H + f.Y)}); },
+        ""},
+    /*  28 */ {"Reveal from middle (horiz)", EffectFamily::Reveal,
+        [](const EffectFrame& f) { f.reveal({0, half(f.H - f.Y), f.W, half(f.H + f.Y)}); },
+        "peWipeFromHorizon"},
+    /*  29 */ {"Slide in from top / bottom", EffectFamily::Reveal,
+        [](const EffectFrame& f) {
+        f.reveal({0, 0, f.W, f.hY + 1});
+        f.reveal({0, f.H - f.hY - 1, f.W, f.H});
+     },
+        "peSlideInFromTopAndBottom"},
+    /*  30 */ {"Expand in from top / bottom", EffectFamily::Expand,
+        [](const EffectFrame& f) {
+        f.copy({0, 0, f.W, f.hH + 1}, {0, 0, f.W, f.hY + 1});
+        f.copy({0, f.hH, f.W, f.H}, {0, f.H - f.hY - 1, f.W, f.H});
+     },
+        "peExpandInFromTopAndBottom"},
+    /*  31 */ {"Unroll from top", EffectFamily::Unroll,
+        [](const EffectFrame& f) { unroll(f, UnrollFrom::Top); },
+        "peUnrollFromTop"},
+    /*  32 */ {"Unroll from bottom", EffectFamily::Unroll,
+        [](const EffectFrame& f) { unroll(f, UnrollFrom::Bottom); },
+        "peUnrollFromBottom"},
+    /*  33 */ {"Expand from bottom", EffectFamily::BuildUp,
+        [](const EffectFrame& f) {
+        f.reveal({0, 0, f.W, f.Y});
+        f.copy({0, f.Y, f.W, std::min(f.Y + f.H / f.S, f.H)}, {0, f.Y, f.W, f.H});
+     },
+        "peBuildUpFromBottom"},
+    /*  34 */ {"Expand in from top", EffectFamily::BuildUp,
+        [](const EffectFrame& f) {
+        f.reveal({0, f.H - f.Y, f.W, f.H});
+        f.copy({0, std::max(f.H - f.Y - f.H / f.S, 0), f.W, f.H - f.Y}, {0, 0, f.W, f.H - f.Y});
+     },
+        "peBuildUpFromTop"},
+    /*  35 */ {"Expand from bottom right", EffectFamily::Expand,
+        [](const EffectFrame& f) { f.expand({f.W - f.X, f.H - f.Y, f.W, f.H}); },
+        "peExpandFromBottomRight"},
+    /*  36 */ {"Expand from top right", EffectFamily::Expand,
+        [](const EffectFrame& f) { f.expand({f.W - f.X, 0, f.W, f.Y}); },
+        "peExpandFromTopRight"},
+    /*  37 */ {"Expand from top left", EffectFamily::Expand,
+        [](const EffectFrame& f) { f.expand({0, 0, f.X, f.Y}); },
+        "peExpandFromTopLeft"},
+    /*  38 */ {"Expand from bottom left", EffectFamily::Expand,
+        [](const EffectFrame& f) { f.expand({0, f.H - f.Y, f.X, f.H}); },
+        "peExpandFromBottomLeft"},
+    /*  39 */ {"Slide in from bottom right", EffectFamily::Slide,
+        [](const EffectFrame& f) { f.expand({f.W - f.X, f.H - f.Y, 2 * f.W - f.X, 2 * f.H - f.Y}); },
+        "peFromBottomRight"},
+    /*  40 */ {"Slide in from top right", EffectFamily::Slide,
+        [](const EffectFrame& f) { f.expand({f.W - f.X, f.Y - f.H, 2 * f.W - f.X, f.Y}); },
+        "peFromUpRight"},
+    /*  41 */ {"Slide in from top left", EffectFamily::Slide,
+        [](const EffectFrame& f) { f.expand({f.X - f.W, f.Y - f.H, f.X, f.Y}); },
+        "peFromUpLeft"},
+    /*  42 */ {"Slide in from bottom left", EffectFamily::Slide,
+        [](const EffectFrame& f) { f.expand({f.X - f.W, f.H - f.Y, f.X, 2 * f.H - f.Y}); },
+        "peFromBottomLeft"},
+    /*  43 */ {"Reveal from top left", EffectFamily::Reveal,
+        [](const EffectFrame& f) { f.reveal({0, 0, f.X, f.Y}); },
+        ""},
+    /*  44 */ {"Reveal from bottom left", EffectFamily::Reveal,
+        [](const EffectFrame& f) { f.reveal({0, f.H - f.Y, f.X, f.H}); },
+        "peWipeFromBottomLeft"},
+    /*  45 */ {"Reveal from bottom right", EffectFamily::Reveal,
+        [](const EffectFrame& f) { f.reveal({f.W - f.X, f.H - f.Y, f.W, f.H}); },
+        "peWipeFromBottomRight"},
+    /*  46 */ {"Reveal from top right", EffectFamily::Reveal,
+        [](const EffectFrame& f) { f.reveal({f.W - f.X, 0, f.W, f.Y}); },
+        "peWipeFromTopRight"},
+    /*  47 */ {"Appear and Contract to top left", EffectFamily::ZoomIn,
+        [](const EffectFrame& f) { f.copy({0, 0, f.X, f.Y}, {0, 0, 2 * f.W - f.X, 2 * f.H - f.Y}); },
+        "peShrinkToTopLeft"},
+    /*  48 */ {"Appear and Contract to bottom left", EffectFamily::ZoomIn,
+        [](const EffectFrame& f) { f.copy({0, f.H - f.Y, f.X, f.H}, {0, f.Y - f.H, 2 * f.W - f.X, f.H}); },
+        "peShrinkToBottomLeft"},
+    /*  49 */ {"Appear and Contract to bottom right", EffectFamily::ZoomIn,
+        [](const EffectFrame& f) { f.copy({f.W - f.X, f.H - f.Y, f.W, f.H}, {f.X - f.W, f.Y - f.H, f.W, f.H}); },
+        "peShrinkToBottomRight"},
+    /*  50 */ {"Appear and Contract to top right", EffectFamily::ZoomIn,
+        [](const EffectFrame& f) { f.copy({f.W - f.X, 0, f.W, f.Y}, {f.X - f.W, 0, f.W, 2 * f.H - f.Y}); },
+        "peShrinkToTopRight"},
+    /*  51 */ {"Appear and Contract to middle", EffectFamily::ZoomIn,
+        [](const EffectFrame& f) { appearAndContractToMiddle(f); },
+        "peShrinkToCenter"},
+    /*  52 */ {"Expand out from centre", EffectFamily::Expand,
+        [](const EffectFrame& f) { f.expand({half(f.W - f.X), half(f.H - f.Y), half(f.W + f.X), half(f.H + f.Y)}); },
+        "peCenterZoom1"},
+    /*  53 */ {"Reveal out from centre", EffectFamily::Reveal,
+        [](const EffectFrame& f) { f.reveal({half(f.W - f.X), half(f.H - f.Y), half(f.W + f.X), half(f.H + f.Y)}); },
+        "peCenter1"},
+    /*  54 */ {"Reveal in to centre", EffectFamily::Reveal,
+        [](const EffectFrame& f) {
+        f.reveal({0, 0, f.W, f.hY});
+        f.reveal({0, f.H - f.hY, f.W, f.H});
+        f.reveal({0, 0, f.hX, f.H});
+        f.reveal({f.W - f.hX, 0, f.W, f.H});
+     },
+        "peCenter2"},
+    /*  55 */ {"Quarters Reveal in to middle", EffectFamily::Reveal,
+        [](const EffectFrame& f) {
+        f.reveal({0, 0, f.hX + 1, f.hY + 1});
+        f.reveal({0, f.H - f.hY - 1, f.hX + 1, f.H});
+        f.reveal({f.W - f.hX - 1, f.H - f.hY - 1, f.W, f.H});
+        f.reveal({f.W - f.hX - 1, 0, f.W, f.hY + 1});
+     },
+        "peQuartersWipeInToCenter"},
+    /*  56 */ {"Quarters Expand to middle", EffectFamily::Expand,
+        [](const EffectFrame& f) {
+        f.copy({0, 0, f.hW + 1, f.hH + 1}, {0, 0, f.hX + 1, f.hY + 1});
+        f.copy({0, f.hH + 1, f.hW + 1, f.H}, {0, f.H - f.hY, f.hX + 1, f.H});
+        f.copy({f.hW + 1, f.hH + 1, f.W, f.H}, {f.W - f.hX, f.H - f.hY, f.W, f.H});
+        f.copy({f.hW + 1, 0, f.W, f.hH + 1}, {f.W - f.hX, 0, f.W, f.hY + 1});
+     },
+        "peQuartersExpandToCenter"},
+    /*  57 */ {"Quarters Slide in to middle", EffectFamily::Slide,
+        [](const EffectFrame& f) {
+        f.copy({0, 0, f.hW + 1, f.hH + 1}, {half(f.X - f.W), 0, f.hX + 1, f.hH + 1});
+        f.copy({f.hW - 1, 0, f.W, f.hH + 1}, {f.hW - 1, half(f.Y - f.H), f.W, f.hY + 1});
+        f.copy({f.hW + 1, f.hH - 1, f.W, f.H}, {f.W - f.hX, f.hH - 1, f.W + half(f.W - f.X), f.H});
+        f.copy({0, f.hH + 1, f.hW + 1, f.H}, {0, f.H - f.hY, f.hW + 1, f.H + half(f.H - f.Y)});
+     },
+        "peQuartersSlideInToCenter"},
+    /*  58 */ {"Curved Reveal from left", EffectFamily::Region,
+        [](const EffectFrame& f) { roundRect(f, {-2 * f.W, -5, 2 * f.X, f.H + 5}, 2 * f.W, 2 * f.W); },
+        "peCurvedWipeFromLeft"},
+    /*  59 */ {"Curved Reveal from right", EffectFamily::Region,
+        [](const EffectFrame& f) { roundRect(f, {f.W - 2 * f.X, -5, 3 * f.W, f.H + 5}, 2 * f.W, 2 * f.W); },
+        "peCurvedWipeFromRight"},
+    /*  60 */ {"Bars in from right", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 2 * f.X, 0, 1, 0, f.S); },
+        "peBarsInFromRight"},
+    /*  61 */ {"Bars in from left", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 2 * f.X, 0, 2, 0, f.S); },
+        "peBarsInFromLeft"},
+    /*  62 */ {"Bars left then right", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 2 * f.X, 0, 4, 0, f.S); },
+        "peBarsLeftThenRight"},
+    /*  63 */ {"Bars right then left", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 2 * f.X, 0, 5, 0, f.S); },
+        "peBarsRightThenLeft"},
+    /*  64 */ {"Bars from both sides", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, f.X, 0, 3, 0, 0); },
+        "peBarsFrombothSides"},
+    /*  65 */ {"Uneven shred from right", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 1, 0); },
+        "peShreddedFromRight"},
+    /*  66 */ {"Uneven shred from left", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 2, 0); },
+        "peShreddedFromLeft"},
+    /*  67 */ {"Uneven shred out from middle (horiz)", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 3, 0); },
+        "peShreddedOutFromVerticalCenter"},
+    /*  68 */ {"Uneven shred in to middle (horiz)", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 4, 0); },
+        "peShreddedInToVerticalCenter"},
+    /*  69 */ {"Curved Reveal from top", EffectFamily::Region,
+        [](const EffectFrame& f) { roundRect(f, {-5, -2 * f.H, f.W + 5, 2 * f.Y}, 2 * f.H, 2 * f.H); },
+        "peCurvedWipeFromTop"},
+    /*  70 */ {"Curved Reveal from bottom", EffectFamily::Region,
+        [](const EffectFrame& f) { roundRect(f, {-5, f.H - 2 * f.Y, f.W + 5, 3 * f.H}, 2 * f.H, 2 * f.H); },
+        "peCurvedWipeFromBottom"},
+    /*  71 */ {"Bars from bottom", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 0, 2 * f.Y, 0, 1, f.S); },
+        "peBarsFromBottom"},
+    /*  72 */ {"Bars from top", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 0, 2 * f.Y, 0, 2, f.S); },
+        "peBarsFromTop"},
+    /*  73 */ {"Bars top then bottom", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 0, 2 * f.Y, 0, 4, f.S); },
+        "peBarsTopThenBottom"},
+    /*  74 */ {"Bars bottom then top", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 0, 2 * f.Y, 0, 5, f.S); },
+        "peBarsBottomThenTop"},
+    /*  75 */ {"Bars from top and bottom", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 0, f.Y, 0, 3, 0); },
+        "peBarsFromTopAndBottom"},
+    /*  76 */ {"Unven shred from bottom", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 0, 1); },
+        "peShreddedFromBottom"},
+    /*  77 */ {"Uneven shred from top", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 0, 2); },
+        "peShreddedFromTop"},
+    /*  78 */ {"Uneven shred from horizon", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 0, 3); },
+        "peShreddedOutFromHorizon"},
+    /*  79 */ {"Uneven shred in to horizon", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 0, 4); },
+        "peShreddedInToHorizon"},
+    /*  80 */ {"Curved reveal from top left", EffectFamily::Region,
+        [](const EffectFrame& f) { roundRect(f, {-2 * f.W, -2 * f.H, 2 * f.X, 2 * f.Y}, 2 * f.W, 2 * f.H); },
+        "peCurvedWipeFromTopLeft"},
+    /*  81 */ {"Curved reveal from top right", EffectFamily::Region,
+        [](const EffectFrame& f) { roundRect(f, {f.W - 2 * f.X, -2 * f.H, 3 * f.W, 2 * f.Y}, 2 * f.W, 2 * f.H); },
+        "peCurvedWipeFromTopRight"},
+    /*  82 */ {"Curved reveal from bottom left", EffectFamily::Region,
+        [](const EffectFrame& f) { roundRect(f, {-2 * f.W, f.H - 2 * f.Y, 2 * f.X, 3 * f.H}, 2 * f.W, 2 * f.H); },
+        "peCurvedWipeFromBottomLeft"},
+    /*  83 */ {"Curved reveal from bottom right", EffectFamily::Region,
+        [](const EffectFrame& f) { roundRect(f, {f.W - 2 * f.X, f.H - 2 * f.Y, 3 * f.W, 3 * f.H}, 2 * f.H, 2 * f.H); },
+        "peCurvedWipeFromBottomRight"},
+    /*  84 */ {"Circular reveal from centre", EffectFamily::Region,
+        [](const EffectFrame& f) { roundRect(f, {f.hW - f.X, f.hH - f.Y, f.hW + f.X, f.hH + f.Y}, 9 * f.X / 5, 9 * f.Y / 5); },
+        "peCircularWipeFromCenter"},
+    /*  85 */ {"Circular reveal to centre", EffectFamily::Region,
+        [](const EffectFrame& f) { circleToCentre(f); },
+        "peCircularWipeToCenter"},
+    /*  86 */ {"Criss Cross reveal from bottom right", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 2 * f.X, 2 * f.Y, 1, 1, f.S); },
+        "peCrisscrossWipeFromBottomRight"},
+    /*  87 */ {"Criss Cross reveal from top right", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 2 * f.X, 2 * f.Y, 1, 2, f.S); },
+        "peCrisscrossWipeFromTopRight"},
+    /*  88 */ {"Criss Cross reveal from bottom left", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 2 * f.X, 2 * f.Y, 2, 1, f.S); },
+        "peCrisscrossWipeFromBottomLeft"},
+    /*  89 */ {"Criss Cross reveal from top left", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 2 * f.X, 2 * f.Y, 2, 2, f.S); },
+        "peCrisscrossWipeFromTopLeft"},
+    /*  90 */ {"Criss Cross reveal bounce from top left", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 2 * f.X, 2 * f.Y, 4, 4, f.S); },
+        "peCrisscrossWipeBounceFromTopLeft"},
+    /*  91 */ {"Criss Cross reveal bounce from bottom left", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 2 * f.X, 2 * f.Y, 4, 5, f.S); },
+        "peCrisscrossWipeBounceFromBottomLeft"},
+    /*  92 */ {"Criss Cross reveal bounce from top right", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 2 * f.X, 2 * f.Y, 5, 4, f.S); },
+        "peCrisscrossWipeBounceFromTopRight"},
+    /*  93 */ {"Criss Cross reveal bounce from bottom right", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, 2 * f.X, 2 * f.Y, 5, 5, f.S); },
+        "peCrisscrossWipeBounceFromBottomRight"},
+    /*  94 */ {"Criss Cross reveal from right top and bottom", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, f.X, f.Y, 1, 3, f.S); },
+        "peCrisscrossWipeFromRightTopAndBottom"},
+    /*  95 */ {"Criss Cross reveal from left top and bottom", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, f.X, f.Y, 2, 3, f.S); },
+        "peCrisscrossWipeFromLeftTopAndBottom"},
+    /*  96 */ {"Criss Cross reveal from left right and bottom", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, f.X, f.Y, 3, 1, f.S); },
+        "peCrisscrossWipeFromLeftRightAndBottom"},
+    /*  97 */ {"Criss Cross reveal from left right and top", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, f.X, f.Y, 3, 2, f.S); },
+        "peCrisscrossWipeFromLeftRightAndTop"},
+    /*  98 */ {"Criss Cross reveal from top left right and bottom", EffectFamily::Region,
+        [](const EffectFrame& f) { bars(f, f.X, f.Y, 3, 3, 0); },
+        "peCrisscrossWipeFromTopLeftRightAndBottom"},
+    /*  99 */ {"Criss Cross reveal from bottom left top right", EffectFamily::Region,
+        [](const EffectFrame& f) { crissCrossIntersection(f); },
+        "peCrisscrossWipeFromBottomLeftTopRight"},
+    /* 100 */ {"Uneven shred from bottom and right", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 1, 1); },
+        "peShreddedFromBottomAndRight"},
+    /* 101 */ {"Uneven shred from top and right", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 1, 2); },
+        "peShreddedFromTopAndRight"},
+    /* 102 */ {"Uneven shred from bottom and left", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 2, 1); },
+        "peShreddedFromBottomAndLeft"},
+    /* 103 */ {"Uneven shred from top and left", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 2, 2); },
+        "peShreddedFromTopAndLeft"},
+    /* 104 */ {"Uneven shred from horiz and right", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 1, 3); },
+        "peShreddedFromHorizonAndRight"},
+    /* 105 */ {"Uneven shred from horiz and left", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 2, 3); },
+        "peShreddedFromHorizonAndLeft"},
+    /* 106 */ {"Uneven shred from bottom and vert middle", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 3, 1); },
+        "peShreddedFromBottomAndVerticalCenter"},
+    /* 107 */ {"Uneven shred from top and vert middle", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 3, 2); },
+        "peShreddedFromTopAndVerticalCenter"},
+    /* 108 */ {"Uneven shred from centre", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 3, 3); },
+        "peShreddedFromCenter"},
+    /* 109 */ {"Uneven shred to centre", EffectFamily::Region,
+        [](const EffectFrame& f) { shreds(f, 4, 4); },
+        "peShreddedToCenter"},
+    /* 110 */ {"Reveal diagonal from top left", EffectFamily::Region,
+        [](const EffectFrame& f) { triangles(f, {{0, 0}, {2 * f.X, 0}, {0, 2 * f.Y}}); },
+        "peWipeDiagonalFromTopLeft"},
+    /* 111 */ {"Reveal diagonal from top right", EffectFamily::Region,
+        [](const EffectFrame& f) { triangles(f, {{f.W, 0}, {f.W - 2 * f.X, 0}, {f.W, 2 * f.Y}}); },
+        ""},
+    /* 112 */ {"Reveal diagonal from bottom left", EffectFamily::Region,
+        [](const EffectFrame& f) { triangles(f, {{0, f.H}, {2 * f.X, f.H}, {0, f.H - 2 * f.Y}}); },
+        "peWipeDiagonalFromBottomLeft"},
+    /* 113 */ {"Reveal diagonal from bottom right", EffectFamily::Region,
+        [](const EffectFrame& f) { triangles(f, {{f.W, f.H}, {f.W - 2 * f.X, f.H}, {f.W, f.H - 2 * f.Y}}); },
+        "peWipeDiagonalFromBottomRight"},
+    /* 114 */ {"Diagonal sweep from top left bottom right anticlockwise", EffectFamily::Region,
+        [](const EffectFrame& f) { triangles(f, {{0, f.H}, {0, 0}, {f.X, f.H}, {f.W, f.H}, {f.W, 0}, {f.W - f.X, 0}}); },
+        "peDiagonalSweepCounterClockwise"},
+    /* 115 */ {"Diagonal sweep from top left bottom right clockwise", EffectFamily::Region,
+        [](const EffectFrame& f) { triangles(f, {{f.W, 0}, {0, 0}, {f.W, f.Y}, {f.W, f.H}, {0, f.H}, {0, f.H - f.Y}}); },
+        "peDiagonalSweepClockwise"},
+    /* 116 */ {"Starburst clockwise from center", EffectFamily::Region,
+        [](const EffectFrame& f) {
+        triangles(f, {{f.hW, f.hH}, {0, f.H}, {0, f.H - f.Y}, {0, 0}, {f.X, 0}, {f.hW, f.hH},
+                      {f.W - f.X, f.H}, {f.hW, f.hH}, {f.W, f.H}, {f.hW, f.hH}, {f.W, 0}, {f.W, f.Y}});
+     },
+        "peStarburstClockwiseFromCenter"},
+    /* 117 */ {"Triangular shred to top left", EffectFamily::Region,
+        [](const EffectFrame& f) { triangularShred(f); },
+        "peTriangularShredToTopLeft"},
+    /* 118 */ {"Fade", EffectFamily::Pixels,
+        [](const EffectFrame& f) { fade(f); },
+        "peCrossDissolve"},
+    /* 119 */ {"Pivot from top left", EffectFamily::Pixels,
+        [](const EffectFrame& f) { pivot(f, -1, -1); },
+        ""},
+    /* 120 */ {"Pivot from bottom left", EffectFamily::Pixels,
+        [](const EffectFrame& f) { pivot(f, -1, f.H); },
+        ""},
+    /* 121 */ {"Pivot from top right", EffectFamily::Pixels,
+        [](const EffectFrame& f) { pivot(f, f.W, -1); },
+        ""},
+    /* 122 */ {"Pivot from bottom right", EffectFamily::Pixels,
+        [](const EffectFrame& f) { pivot(f, f.W, f.H); },
+        ""},
+    /* 123 */ {"Speckle appear from right", EffectFamily::Region,
+        [](const EffectFrame& f) { speckle(f, 1, 0); },
+        "peSpeckledWipeFromRight"},
+    /* 124 */ {"Speckle appear from left", EffectFamily::Region,
+        [](const EffectFrame& f) { speckle(f, 2, 0); },
+        "peSpeckledWipeFromLeft"},
+    /* 125 */ {"Speckle appear from bottom", EffectFamily::Region,
+        [](const EffectFrame& f) { speckle(f, 0, 1); },
+        "peSpeckledWipeFromBottom"},
+    /* 126 */ {"Speckle appear from top", EffectFamily::Region,
+        [](const EffectFrame& f) { speckle(f, 0, 2); },
+        "peSpeckledWipeFromTop"},
+    /* 127 */ {"Random squares appear", EffectFamily::Region,
+        [](const EffectFrame& f) { randomSquares(f); },
+        "peRandomBoxes"},
+    /* 128 */ {"Push right", EffectFamily::Push,
+        [](const EffectFrame& f) {
+        f.shift({0, 0, f.W - f.X, f.H}, {f.X, 0, f.W, f.H});
+        f.copy({f.W - f.X, 0, f.W, f.H}, {0, 0, f.X, f.H});
+     },
+        "pePushRightAndSlideOut"},
+    /* 129 */ {"Push left", EffectFamily::Push,
+        [](const EffectFrame& f) {
+        f.shift({f.X, 0, f.W, f.H}, {0, 0, f.W - f.X, f.H});
+        f.copy({0, 0, f.X, f.H}, {f.W - f.X, 0, f.W, f.H});
+     },
+        "pePushLeftAndSlideOut"},
+    /* 130 */ {"Push and squeeze right", EffectFamily::Push,
+        [](const EffectFrame& f) {
+        f.shift(f.F(), {f.X, 0, f.W, f.H});
+        f.copy({f.W - f.X, 0, f.W, f.H}, {0, 0, f.X, f.H});
+     },
+        "pePushAndSqueezeRight"},
+    /* 131 */ {"Push and squeeze left", EffectFamily::Push,
+        [](const EffectFrame& f) {
+        f.shift(f.F(), {0, 0, f.W - f.X, f.H});
+        f.copy({0, 0, f.X, f.H}, {f.W - f.X, 0, f.W, f.H});
+     },
+        "pePushAndSqueezeLeft"},
+    /* 132 */ {"Push down", EffectFamily::Push,
+        [](const EffectFrame& f) {
+        f.shift({0, 0, f.W, f.H - f.Y}, {0, f.Y, f.W, f.H});
+        f.copy({0, f.H - f.Y, f.W, f.H}, {0, 0, f.W, f.Y});
+     },
+        "pePushDownAndSlideOut"},
+    /* 133 */ {"Push up", EffectFamily::Push,
+        [](const EffectFrame& f) {
+        f.shift({0, f.Y, f.W, f.H}, {0, 0, f.W, f.H - f.Y});
+        f.copy({0, 0, f.W, f.Y}, {0, f.H - f.Y, f.W, f.H});
+     },
+        "pePushUpAndSlideOut"},
+    /* 134 */ {"Push and sqeeze down", EffectFamily::Push,
+        [](const EffectFrame& f) {
+        f.shift(f.F(), {0, f.Y, f.W, f.H});
+        f.copy({0, f.H - f.Y, f.W, f.H}, {0, 0, f.W, f.Y});
+     },
+        "pePushAndSqueezeDown"},
+    /* 135 */ {"Push and sqeeze up", EffectFamily::Push,
+        [](const EffectFrame& f) {
+        f.shift(f.F(), {0, 0, f.W, f.H - f.Y});
+        f.copy({0, 0, f.W, f.Y}, {0, f.H - f.Y, f.W, f.H});
+     },
+        "pePushAndSqueezeUp"},
+    /* 136 */ {"Blind vertically", EffectFamily::Region,
+        [](const EffectFrame& f) { regularBlinds(f, true); },
+        "peVerticalBlinds"},
+    /* 137 */ {"Blind horizontally", EffectFamily::Region,
+        [](const EffectFrame& f) { regularBlinds(f, false); },
+        "peHorizontalBlinds"},
+    /* 138 */ {"Uneven blind from left", EffectFamily::Region,
+        [](const EffectFrame& f) { unevenBlinds(f, BlindsFrom::Left); },
+        "peUnevenBlindsFromLeft"},
+    /* 139 */ {"Uneven blind from right", EffectFamily::Region,
+        [](const EffectFrame& f) { unevenBlinds(f, BlindsFrom::Right); },
+        "peUnevenBlindsFromRight"},
+    /* 140 */ {"Uneven blind from top", EffectFamily::Region,
+        [](const EffectFrame& f) { unevenBlinds(f, BlindsFrom::Top); },
+        "peUnevenBlindsFromTop"},
+    /* 141 */ {"Uneven blind from bottom", EffectFamily::Region,
+        [](const EffectFrame& f) { unevenBlinds(f, BlindsFrom::Bottom); },
+        "peUnevenBlindsFromBottom"},
+    /* 142 */ {"Rectangular shred", EffectFamily::Region,
+        [](const EffectFrame& f) { rectangularShred(f); },
+        "peRectangularShred"},
+    /* 143 */ {"Sweep clockwise", EffectFamily::Region,
+        [](const EffectFrame& f) { sweep(f, true); },
+        "peSweepClockwise"},
+    /* 144 */ {"Sweep anticlockwise", EffectFamily::Region,
+        [](const EffectFrame& f) { sweep(f, false); },
+        "peSweepCounterClockwise"},
+    /* 145 */ {"Rectangles apear from left and disapear to right", EffectFamily::Region,
+        [](const EffectFrame& f) { rectangles(f, BlindsFrom::Left); },
+        "peRectanglesFromTheLeft"},
+    /* 146 */ {"Rectangles apear from right and disapear to left", EffectFamily::Region,
+        [](const EffectFrame& f) { rectangles(f, BlindsFrom::Right); },
+        "peRectanglesFromTheRight"},
+    /* 147 */ {"Rectangles apear from up and disapear to bottom", EffectFamily::Region,
+        [](const EffectFrame& f) { rectangles(f, BlindsFrom::Top); },
+        "peRectanglesFromTheTop"},
+    /* 148 */ {"Rectangles apear from bottom and disapear to up", EffectFamily::Region,
+        [](const EffectFrame& f) { rectangles(f, BlindsFrom::Bottom); },
+        "peRectanglesFromTheBottom"},
+    /* 149 */ {"Rotational rectangle", EffectFamily::Region,
+        [](const EffectFrame& f) { rotatedRectangle(f); },
+        "peRotationalRectangle"},
+    /* 150 */ {"Rotational star", EffectFamily::Region,
+        [](const EffectFrame& f) { rotatedStar(f); },
+        "peRotationalStar"},
+    /* 151 */ {"n1", EffectFamily::None,
+        drawNothing,
+        ""},
+    /* 152 */ {"n2", EffectFamily::None,
+        drawNothing,
+        ""},
+    /* 153 */ {"n3", EffectFamily::None,
+        drawNothing,
+        ""},
+    /* 154 */ {"Ken Burn", EffectFamily::ZoomIn,
+        [](const EffectFrame& f) { appearAndContractToMiddle(f); },
+        ""},
 }};
 
 constexpr Effect kNoEffect{"", EffectFamily::None, drawNothing, ""};
 
+bool sameLetters(char a, char b)
+{
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+constexpr std::array<std::string_view, kStyleCount + 1> makePreviewEffectTable()
+{
+    std::array<std::string_view, kStyleCount + 1> table{};
+    for (std::size_t style = 1; style <= kStyleCount; ++style)
+        table[style] = kEffects[style - 1].previewEffect;
+    return table;
+}
+
 } // namespace
+
+const std::array<std::string_view, kStyleCount + 1> PreviewEffectTable = makePreviewEffectTable();
+
+int mulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return 0;
+    const std::int64_t product = static_cast<std::int64_t>(a) * b;
+    const bool negative = (product < 0) != (c < 0);
+    const std::int64_t magnitude = product < 0 ? -product : product;
+    const std::int64_t divisor = c < 0 ? -static_cast<std::int64_t>(c) : c;
+    const std::int64_t rounded = (magnitude + divisor / 2) / divisor;
+    return static_cast<int>(negative ? -rounded : rounded);
+}
+
+ProgressExtents progressExtents(const Rect& bounds, int step, int progress)
+{
+    ProgressExtents extents;
+    extents.width = bounds.right - bounds.left;
+    extents.height = bounds.bottom - bounds.top;
+    int stepSize = 0;
+    if (extents.width >= extents.height) {
+        extents.x = mulDiv(extents.width, progress, 100);
+        extents.y = mulDiv(extents.x, extents.height, extents.width);
+        stepSize = mulDiv(extents.width, step, 90);
+    } else {
+        extents.y = mulDiv(extents.height, progress, 100);
+        extents.x = mulDiv(extents.y, extents.width, extents.height);
+        stepSize = mulDiv(extents.height, step, 90);
+    }
+    // Small pictures with a small step give a step size of 0; the effects divide by it and
+    // advance by it, so it counts as 1.
+    extents.stepSize = std::max(stepSize, 1);
+    return extents;
+}
+
+void Effect::draw(Bitmap& screen, const Bitmap& image, const Rect& bounds, int step, int progress) const
+{
+    if (kernel == nullptr)
+        return;
+    const ProgressExtents extents = progressExtents(bounds, step, progress);
+    const EffectFrame frame{screen,
+                            image,
+                            extents.width,
+                            extents.height,
+                            extents.x,
+                            extents.y,
+                            extents.stepSize,
+                            progress,
+                            half(extents.width),
+                            half(extents.height),
+                            half(extents.x),
+                            half(extents.y)};
+    kernel(frame);
+}
 
 const Effect& effect(int style)
 {
@@ -346,9 +650,6 @@ EffectFamily styleFamily(int style)
 
 int styleByName(std::string_view name)
 {
-    const auto sameLetters = [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    };
     for (int style = 1; style <= kStyleCount; ++style) {
         const std::string_view candidate = effect(style).name;
         if (candidate.size() == name.size()
@@ -357,19 +658,5 @@ int styleByName(std::string_view name)
     }
     return 0;
 }
-
-namespace {
-
-constexpr std::array<std::string_view, kStyleCount + 1> makePreviewEffectTable()
-{
-    std::array<std::string_view, kStyleCount + 1> table{};
-    for (std::size_t style = 1; style <= kStyleCount; ++style)
-        table[style] = kEffects[style - 1].previewEffect;
-    return table;
-}
-
-} // namespace
-
-const std::array<std::string_view, kStyleCount + 1> PreviewEffectTable = makePreviewEffectTable();
 
 } // namespace lumetta::transitions

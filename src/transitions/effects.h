@@ -26,24 +26,43 @@ enum class EffectFamily
     None     // nothing drawn
 };
 
-// The effect procedure contract, shared by every style:
-//  - `screen` holds the outgoing picture when the call starts; the procedure draws the frame
-//    into it. `image` is the incoming picture at the same size and is only read.
-//  - `bounds` is (0, 0, W, H), W and H being the picture's width and height.
-//  - `step` is the engine's Step, 1 to 100; `progress` is 1 to 99 (the engine itself draws
-//    progress 0 and 100).
-//  - Besides `screen` the procedure changes nothing but the seed of the program-wide random
-//    generator (random.h).
-//  - Every frame is drawn from scratch from the two pictures, the step and the progress.
-using EffectProc = void (*)(Bitmap& screen, const Bitmap& image, const Rect& bounds, int step,
-                            int progress);
+// The quantities every effect derives from the picture's size, the progress P and the step:
+// X and Y grow with the progress and keep the picture's aspect ratio (both scaled through the
+// longer side); S is the longer side times step / 90, at least 1 so that nothing divides by it
+// or advances by it in steps of 0.
+struct ProgressExtents
+{
+    int width = 0;
+    int height = 0;
+    int x = 0;
+    int y = 0;
+    int stepSize = 1;
+};
+ProgressExtents progressExtents(const Rect& bounds, int step, int progress);
+
+// a * b / c with a 64-bit product, rounded to the nearest integer (halves away from zero);
+// 0 when c is 0.
+int mulDiv(int a, int b, int c);
+
+struct EffectFrame; // the drawing state of one call, private to the effect library
 
 struct Effect
 {
-    std::string_view name;          // the style's display name, as StyleName reads it
+    std::string_view name; // the style's display name, as StyleName reads it
     EffectFamily family = EffectFamily::None;
-    EffectProc draw = nullptr;
+    void (*kernel)(const EffectFrame&) = nullptr;
     std::string_view previewEffect; // the quick preview's effect ("peExpandFromRight"), or empty
+
+    // Draws one frame. The contract, shared by every style:
+    //  - `screen` holds the outgoing picture when the call starts; the frame is drawn into it.
+    //    `image` is the incoming picture at the same size and is only read.
+    //  - `bounds` is (0, 0, W, H), W and H being the picture's width and height.
+    //  - `step` is the engine's Step, 1 to 100; `progress` is 1 to 99 (the engine itself draws
+    //    progress 0 and 100).
+    //  - Besides `screen` nothing changes but the seed of the program-wide random generator
+    //    (random.h). Every frame is drawn from scratch from the two pictures, the step and the
+    //    progress; nothing outside the screen's pixels is touched.
+    void draw(Bitmap& screen, const Bitmap& image, const Rect& bounds, int step, int progress) const;
 };
 
 // Entry `style` of the table, 1 to kStyleCount. Outside that range: an entry with an empty name,

@@ -1,0 +1,285 @@
+#include "transitions/region.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace lumetta::transitions {
+
+namespace {
+
+// Sorts the spans of one row and merges those that overlap or touch; returns the new count.
+std::size_t mergeRow(Span* first, std::size_t count)
+{
+    if (count == 0)
+        return 0;
+    Span* last = first + count;
+    if (!std::is_sorted(first, last, [](const Span& a, const Span& b) { return a.left < b.left; }))
+        std::sort(first, last, [](const Span& a, const Span& b) { return a.left < b.left; });
+    std::size_t kept = 0;
+    for (Span* span = first + 1; span != last; ++span) {
+        if (span->left <= first[kept].right) {
+            first[kept].right = std::max(first[kept].right, span->right);
+        } else {
+            first[++kept] = *span;
+        }
+    }
+    return kept + 1;
+}
+
+// First pixel whose centre lies at or after the edge `position`.
+int pixelFromEdge(double position)
+{
+    return static_cast<int>(std::ceil(std::clamp(position, -1e9, 1e9) - 0.5));
+}
+
+} // namespace
+
+bool Region::contains(int x, int y) const
+{
+    if (y < 0 || y >= m_height)
+        return false;
+    for (const Span& span : row(y)) {
+        if (x >= span.left && x < span.right)
+            return true;
+    }
+    return false;
+}
+
+long long Region::area() const
+{
+    long long total = 0;
+    for (const Span& span : m_spans)
+        total += span.right - span.left;
+    return total;
+}
+
+std::span<const Span> Region::row(int y) const
+{
+    if (y < 0 || y >= m_height || m_rowStart.empty())
+        return {};
+    const auto begin = static_cast<std::size_t>(m_rowStart[static_cast<std::size_t>(y)]);
+    const auto end = static_cast<std::size_t>(m_rowStart[static_cast<std::size_t>(y) + 1]);
+    return std::span<const Span>(m_spans.data() + begin, end - begin);
+}
+
+template <typename Rule>
+Region Region::combine(const Region& a, const Region& b, Rule rule)
+{
+    Region result;
+    result.m_width = std::max(a.m_width, b.m_width);
+    result.m_height = std::max(a.m_height, b.m_height);
+    result.m_rowStart.assign(static_cast<std::size_t>(result.m_height) + 1, 0);
+    std::vector<int> edges;
+    for (int y = 0; y < result.m_height; ++y) {
+        const std::span<const Span> rowA = a.row(y);
+        const std::span<const Span> rowB = b.row(y);
+        // Walk the union of both rows' edges; between two edges each region is either in or out.
+        edges.clear();
+        for (const Span& span : rowA) {
+            edges.push_back(span.left);
+            edges.push_back(span.right);
+        }
+        for (const Span& span : rowB) {
+            edges.push_back(span.left);
+            edges.push_back(span.right);
+        }
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+        std::size_t indexA = 0;
+        std::size_t indexB = 0;
+        for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+            const int x = edges[i];
+            while (indexA < rowA.size() && rowA[indexA].right <= x)
+                ++indexA;
+            while (indexB < rowB.size() && rowB[indexB].right <= x)
+                ++indexB;
+            const bool inA = indexA < rowA.size() && rowA[indexA].left <= x;
+            const bool inB = indexB < rowB.size() && rowB[indexB].left <= x;
+            if (!rule(inA, inB))
+                continue;
+            const int right = edges[i + 1];
+            const std::size_t rowBegin = static_cast<std::size_t>(result.m_rowStart[static_cast<std::size_t>(y)]);
+            if (result.m_spans.size() > rowBegin && result.m_spans.back().right == x)
+                result.m_spans.back().right = right;
+            else
+                result.m_spans.push_back(Span{x, right});
+        }
+        result.m_rowStart[static_cast<std::size_t>(y) + 1] = static_cast<int>(result.m_spans.size());
+    }
+    return result;
+}
+
+Region Region::intersected(const Region& a, const Region& b)
+{
+    return combine(a, b, [](bool inA, bool inB) { return inA && inB; });
+}
+
+Region Region::exclusiveOr(const Region& a, const Region& b)
+{
+    return combine(a, b, [](bool inA, bool inB) { return inA != inB; });
+}
+
+RegionBuilder::RegionBuilder(int width, int height)
+    : m_width(std::max(width, 0))
+    , m_height(std::max(height, 0))
+{
+}
+
+void RegionBuilder::addRect(const Rect& rect)
+{
+    const Rect clipped = rect.intersected(Rect{0, 0, m_width, m_height});
+    if (!clipped.isEmpty())
+        m_rects.push_back(clipped);
+}
+
+void RegionBuilder::addSpan(int y, double left, double right)
+{
+    const int first = std::max(pixelFromEdge(left), 0);
+    const int last = std::min(pixelFromEdge(right), m_width);
+    if (first < last)
+        m_rowSpans.push_back(RowSpan{y, Span{first, last}});
+}
+
+void RegionBuilder::addRoundRect(const Rect& rect, int ellipseWidth, int ellipseHeight)
+{
+    if (rect.isEmpty())
+        return;
+    const double radiusX = std::clamp(ellipseWidth, 0, rect.width()) / 2.0;
+    const double radiusY = std::clamp(ellipseHeight, 0, rect.height()) / 2.0;
+    if (radiusX <= 0.0 || radiusY <= 0.0) {
+        addRect(rect);
+        return;
+    }
+    const int firstRow = std::max(rect.top, 0);
+    const int lastRow = std::min(rect.bottom, m_height);
+    const double upperCentre = rect.top + radiusY;
+    const double lowerCentre = rect.bottom - radiusY;
+    for (int y = firstRow; y < lastRow; ++y) {
+        const double centreY = y + 0.5;
+        double distance = 0.0;
+        if (centreY < upperCentre)
+            distance = upperCentre - centreY;
+        else if (centreY > lowerCentre)
+            distance = centreY - lowerCentre;
+        const double ratio = distance / radiusY;
+        const double inset = radiusX - radiusX * std::sqrt(std::max(0.0, 1.0 - ratio * ratio));
+        addSpan(y, rect.left + inset, rect.right - inset);
+    }
+}
+
+void RegionBuilder::addPolygon(std::span<const Point> points)
+{
+    if (points.size() < 3)
+        return;
+    int top = points[0].y;
+    int bottom = points[0].y;
+    for (const Point& point : points) {
+        top = std::min(top, point.y);
+        bottom = std::max(bottom, point.y);
+    }
+    top = std::max(top, 0);
+    bottom = std::min(bottom, m_height);
+    struct Crossing
+    {
+        double x = 0.0;
+        int winding = 0;
+    };
+    std::vector<Crossing> crossings;
+    for (int y = top; y < bottom; ++y) {
+        const double centreY = y + 0.5;
+        crossings.clear();
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Point& from = points[i];
+            const Point& to = points[(i + 1) % points.size()];
+            if (from.y == to.y)
+                continue;
+            const bool down = to.y > from.y;
+            const double low = down ? from.y : to.y;
+            const double high = down ? to.y : from.y;
+            if (centreY < low || centreY >= high)
+                continue;
+            const double x = from.x + (centreY - from.y) * (to.x - from.x) / (to.y - from.y);
+            crossings.push_back(Crossing{x, down ? 1 : -1});
+        }
+        std::sort(crossings.begin(), crossings.end(),
+                  [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+        int winding = 0;
+        double start = 0.0;
+        for (const Crossing& crossing : crossings) {
+            const int before = winding;
+            winding += crossing.winding;
+            if (before == 0 && winding != 0)
+                start = crossing.x;
+            else if (before != 0 && winding == 0)
+                addSpan(y, start, crossing.x);
+        }
+    }
+}
+
+Region RegionBuilder::build()
+{
+    Region region;
+    region.m_width = m_width;
+    region.m_height = m_height;
+    const auto rows = static_cast<std::size_t>(m_height);
+    // Count the spans of every row (rectangles through a running difference), then place them.
+    std::vector<int> counts(rows + 1, 0);
+    for (const Rect& rect : m_rects) {
+        ++counts[static_cast<std::size_t>(rect.top)];
+        --counts[static_cast<std::size_t>(rect.bottom)];
+    }
+    int running = 0;
+    for (std::size_t y = 0; y < rows; ++y) {
+        running += counts[y];
+        counts[y] = running;
+    }
+    for (const RowSpan& rowSpan : m_rowSpans)
+        ++counts[static_cast<std::size_t>(rowSpan.y)];
+    std::vector<int> start(rows + 1, 0);
+    for (std::size_t y = 0; y < rows; ++y)
+        start[y + 1] = start[y] + counts[y];
+    std::vector<Span> spans(static_cast<std::size_t>(start[rows]));
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (const Rect& rect : m_rects) {
+        for (int y = rect.top; y < rect.bottom; ++y)
+            spans[static_cast<std::size_t>(fill[static_cast<std::size_t>(y)]++)] = Span{rect.left, rect.right};
+    }
+    for (const RowSpan& rowSpan : m_rowSpans)
+        spans[static_cast<std::size_t>(fill[static_cast<std::size_t>(rowSpan.y)]++)] = rowSpan.span;
+
+    // Merge each row and pack the rows together.
+    region.m_rowStart.assign(rows + 1, 0);
+    std::size_t packed = 0;
+    for (std::size_t y = 0; y < rows; ++y) {
+        const auto begin = static_cast<std::size_t>(start[y]);
+        const std::size_t count = mergeRow(spans.data() + begin, static_cast<std::size_t>(start[y + 1]) - begin);
+        if (packed != begin && count > 0)
+            std::memmove(spans.data() + packed, spans.data() + begin, count * sizeof(Span));
+        packed += count;
+        region.m_rowStart[y + 1] = static_cast<int>(packed);
+    }
+    spans.resize(packed);
+    region.m_spans = std::move(spans);
+    m_rects.clear();
+    m_rowSpans.clear();
+    return region;
+}
+
+void drawThrough(Bitmap& screen, const Bitmap& image, const Region& region)
+{
+    const int height = std::min({screen.height(), image.height(), region.height()});
+    const int width = std::min(screen.width(), image.width());
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* source = image.row(y);
+        std::uint32_t* target = screen.row(y);
+        for (const Span& span : region.row(y)) {
+            const int right = std::min(span.right, width);
+            if (span.left < right)
+                std::memcpy(target + span.left, source + span.left,
+                            static_cast<std::size_t>(right - span.left) * sizeof(std::uint32_t));
+        }
+    }
+}
+
+} // namespace lumetta::transitions

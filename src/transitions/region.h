@@ -1,0 +1,93 @@
+#pragma once
+
+#include "transitions/bitmap.h"
+
+#include <span>
+#include <vector>
+
+namespace lumetta::transitions {
+
+struct Point
+{
+    int x = 0;
+    int y = 0;
+};
+
+// A run of pixels left <= x < right on one row.
+struct Span
+{
+    int left = 0;
+    int right = 0;
+
+    friend bool operator==(const Span&, const Span&) = default;
+};
+
+// A clip region: a set of pixels inside the bounds (0, 0, width, height), kept as sorted,
+// disjoint, non-touching spans per row. Everything outside the bounds is dropped when the
+// region is built, so drawing through it never leaves the bitmap.
+class Region
+{
+public:
+    Region() = default;
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    bool isEmpty() const { return m_spans.empty(); }
+    bool contains(int x, int y) const;
+    // Number of pixels in the region.
+    long long area() const;
+
+    std::span<const Span> row(int y) const;
+
+    // Pixel-wise combinations of two regions with the same bounds.
+    static Region intersected(const Region& a, const Region& b);
+    static Region exclusiveOr(const Region& a, const Region& b);
+
+private:
+    friend class RegionBuilder;
+    template <typename Rule>
+    static Region combine(const Region& a, const Region& b, Rule rule);
+
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<Span> m_spans;
+    std::vector<int> m_rowStart; // height + 1 offsets into m_spans
+};
+
+// Collects the union of shapes, then builds the region in one sweep: every shape becomes spans
+// on the rows it covers, and each row is sorted and merged once. The cost is the number of
+// rows the shapes cover, never the number of shapes squared.
+class RegionBuilder
+{
+public:
+    RegionBuilder(int width, int height);
+
+    void addRect(const Rect& rect);
+    // The rectangle with its corners rounded by an ellipse ellipseWidth x ellipseHeight (each
+    // limited to the rectangle's size).
+    void addRoundRect(const Rect& rect, int ellipseWidth, int ellipseHeight);
+    // A polygon (closed implicitly) filled by the non-zero winding rule; a pixel belongs to it
+    // when its centre lies inside.
+    void addPolygon(std::span<const Point> points);
+
+    Region build();
+
+private:
+    struct RowSpan
+    {
+        int y = 0;
+        Span span;
+    };
+    void addSpan(int y, double left, double right);
+
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<Rect> m_rects;
+    std::vector<RowSpan> m_rowSpans;
+};
+
+// Draws `image` through `region` onto `screen`: inside the region the screen takes the image's
+// pixels, elsewhere it keeps its own.
+void drawThrough(Bitmap& screen, const Bitmap& image, const Region& region);
+
+} // namespace lumetta::transitions
