@@ -1,6 +1,7 @@
 #include "convert/encoder/encoder_job.h"
 
 #include "convert/encoder/encoder_settings.h"
+#include "convert/encoder/encoder_state.h"
 
 namespace lumetta::encoder {
 
@@ -21,10 +22,6 @@ void VideoSource::finished()
 {
     m_finished = true;
 }
-
-struct EncoderJob::State
-{
-};
 
 EncoderJob::EncoderJob() : m_settings(std::make_unique<Settings>()), m_state(std::make_unique<State>())
 {
@@ -127,25 +124,6 @@ void EncoderJob::setAudioFormat(int sampleRateHz, int channels, int bitsPerSampl
 void EncoderJob::forceCompatibility(bool force)
 {
     m_settings->forceCompatibility = force;
-}
-
-Result<void> EncoderJob::convert()
-{
-    return Error{QStringLiteral("the encoder is not built yet")};
-}
-
-void EncoderJob::abort(AbortMode)
-{
-}
-
-EndReason EncoderJob::endReason() const
-{
-    return EndReason::Completed;
-}
-
-EncoderStatistics EncoderJob::statistics() const
-{
-    return {};
 }
 
 } // namespace lumetta::encoder

@@ -47,7 +47,8 @@ public:
     // The source frame rate from the frame handed over in this same call on. Before the first
     // call the job's frame rate (EncoderJob::setFrameRate) applies.
     void setFrameRate(double framesPerSecond);
-    // There are no more frames; any frame set in this call is still used.
+    // There are no more frames; any frame set in this call is still used. A call that hands
+    // over no frame counts as finished too.
     void finished();
 
     const QImage& frame() const { return m_frame; }

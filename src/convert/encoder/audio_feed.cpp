@@ -1,0 +1,338 @@
+#include "convert/encoder/audio_feed.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <vector>
+
+namespace lumetta::encoder {
+
+namespace {
+
+struct OpenedInput
+{
+    InputContextPtr format;
+    CodecContextPtr decoder;
+    int streamIndex = -1;
+};
+
+Error musicError(const QString& path, const QString& reason)
+{
+    return Error{QStringLiteral("cannot read music file %1: %2").arg(path, reason)};
+}
+
+Result<OpenedInput> openInput(const QString& path)
+{
+    OpenedInput input;
+    AVFormatContext* format = nullptr;
+    const QByteArray encodedPath = QFile::encodeName(path);
+    int status = avformat_open_input(&format, encodedPath.constData(), nullptr, nullptr);
+    if (status < 0)
+        return musicError(path, ffmpegErrorText(status));
+    input.format.reset(format);
+    status = avformat_find_stream_info(format, nullptr);
+    if (status < 0)
+        return musicError(path, ffmpegErrorText(status));
+    const AVCodec* decoder = nullptr;
+    status = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (status < 0 || decoder == nullptr)
+        return musicError(path, QStringLiteral("no audio that can be decoded"));
+    input.streamIndex = status;
+    input.decoder.reset(avcodec_alloc_context3(decoder));
+    status = avcodec_parameters_to_context(input.decoder.get(),
+                                           format->streams[input.streamIndex]->codecpar);
+    if (status >= 0)
+        status = avcodec_open2(input.decoder.get(), decoder, nullptr);
+    if (status < 0)
+        return musicError(path, ffmpegErrorText(status));
+    if (input.decoder->sample_rate <= 0 || input.decoder->ch_layout.nb_channels <= 0)
+        return musicError(path, QStringLiteral("no sample rate or channel count"));
+    return input;
+}
+
+} // namespace
+
+AudioFeed::AudioFeed(QStringList files, int sampleRateHz, int channels, std::int64_t bitRateKbps)
+    : m_files(std::move(files)), m_sampleRateHz(sampleRateHz), m_channels(channels),
+      m_bitRateKbps(bitRateKbps)
+{
+}
+
+AudioFeed::~AudioFeed()
+{
+    stop();
+}
+
+Result<void> AudioFeed::checkFile(const QString& path)
+{
+    Result<OpenedInput> input = openInput(path);
+    if (!input)
+        return input.error();
+    return {};
+}
+
+Result<void> AudioFeed::openEncoder()
+{
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
+    if (codec == nullptr)
+        return Error{QStringLiteral("this FFmpeg has no MPEG audio layer II encoder")};
+    m_encoder.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* context = m_encoder.get();
+    context->sample_fmt = AV_SAMPLE_FMT_S16;
+    context->sample_rate = m_sampleRateHz;
+    av_channel_layout_default(&context->ch_layout, m_channels);
+    context->bit_rate = m_bitRateKbps * 1000;
+    context->time_base = AVRational{1, m_sampleRateHz};
+    const int status = avcodec_open2(context, codec, nullptr);
+    if (status < 0) {
+        return Error{QStringLiteral("cannot set up the audio encoder (%1 Hz, %2 channels, %3 kbit/s): %4")
+                         .arg(m_sampleRateHz)
+                         .arg(m_channels)
+                         .arg(m_bitRateKbps)
+                         .arg(ffmpegErrorText(status))};
+    }
+    m_fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, m_channels, context->frame_size * 4));
+    return {};
+}
+
+void AudioFeed::start()
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+std::optional<AudioItem> AudioFeed::next()
+{
+    return m_queue.pop();
+}
+
+void AudioFeed::stop()
+{
+    m_stopRequested = true;
+    m_queue.clearAndClose();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+std::optional<Error> AudioFeed::failure() const
+{
+    const std::lock_guard lock(m_failureMutex);
+    return m_failure;
+}
+
+void AudioFeed::fail(Error error)
+{
+    {
+        const std::lock_guard lock(m_failureMutex);
+        if (!m_failure)
+            m_failure = std::move(error);
+    }
+    m_queue.close();
+}
+
+bool AudioFeed::pushPacket(PacketPtr packet, std::int64_t startSample)
+{
+    AudioItem item;
+    item.packet = std::move(packet);
+    item.startSample = startSample;
+    return m_queue.push(std::move(item));
+}
+
+Result<void> AudioFeed::encodeFromFifo(bool flushPartialFrame)
+{
+    AVCodecContext* context = m_encoder.get();
+    const int frameSize = context->frame_size;
+    while (!m_stopRequested) {
+        const int available = av_audio_fifo_size(m_fifo.get());
+        if (available == 0 || (available < frameSize && !flushPartialFrame))
+            return {};
+        FramePtr frame = makeFrame();
+        frame->nb_samples = frameSize;
+        frame->format = context->sample_fmt;
+        frame->sample_rate = context->sample_rate;
+        av_channel_layout_copy(&frame->ch_layout, &context->ch_layout);
+        if (av_frame_get_buffer(frame.get(), 0) < 0)
+            return Error{QStringLiteral("out of memory while encoding the audio")};
+        // A last partial frame is completed with silence.
+        av_samples_set_silence(frame->data, 0, frameSize, m_channels, context->sample_fmt);
+        av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void**>(frame->data),
+                           std::min(available, frameSize));
+        frame->pts = m_samplesEncoded;
+        const std::int64_t startSample = m_samplesEncoded;
+        m_samplesEncoded += frameSize;
+        int status = avcodec_send_frame(context, frame.get());
+        if (status < 0)
+            return Error{QStringLiteral("the audio encoder failed: %1").arg(ffmpegErrorText(status))};
+        for (;;) {
+            PacketPtr packet = makePacket();
+            status = avcodec_receive_packet(context, packet.get());
+            if (status == errorAgain() || status == errorEndOfFile())
+                break;
+            if (status < 0) {
+                return Error{
+                    QStringLiteral("the audio encoder failed: %1").arg(ffmpegErrorText(status))};
+            }
+            // Layer II has no encoder delay: each packet is the frame just sent.
+            packet->pts = startSample;
+            packet->dts = startSample;
+            if (!pushPacket(std::move(packet), startSample))
+                return {};
+        }
+    }
+    return {};
+}
+
+Result<void> AudioFeed::feedFile(const QString& path)
+{
+    Result<OpenedInput> opened = openInput(path);
+    if (!opened)
+        return opened.error();
+    OpenedInput& input = *opened;
+    AVCodecContext* decoder = input.decoder.get();
+
+    AVChannelLayout inputLayout{};
+    if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&inputLayout, decoder->ch_layout.nb_channels);
+    else
+        av_channel_layout_copy(&inputLayout, &decoder->ch_layout);
+    SwrContext* rawResampler = nullptr;
+    int status = swr_alloc_set_opts2(&rawResampler, &m_encoder->ch_layout, AV_SAMPLE_FMT_S16,
+                                     m_sampleRateHz, &inputLayout, decoder->sample_fmt,
+                                     decoder->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&inputLayout);
+    ResamplerPtr resampler(rawResampler);
+    if (status >= 0)
+        status = swr_init(resampler.get());
+    if (status < 0)
+        return musicError(path, QStringLiteral("cannot convert its sound format: %1")
+                                    .arg(ffmpegErrorText(status)));
+
+    std::vector<std::uint8_t> buffer;
+    auto resampleInto = [&](const AVFrame* frame) -> Result<void> {
+        const int inputSamples = frame != nullptr ? frame->nb_samples : 0;
+        const int capacity = swr_get_out_samples(resampler.get(), inputSamples) + 32;
+        buffer.resize(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(m_channels) * 2);
+        std::uint8_t* out = buffer.data();
+        const int produced = swr_convert(
+            resampler.get(), &out, capacity,
+            frame != nullptr ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr,
+            inputSamples);
+        if (produced < 0)
+            return musicError(path, ffmpegErrorText(produced));
+        if (produced > 0) {
+            void* planes[] = {out};
+            av_audio_fifo_write(m_fifo.get(), planes, produced);
+        }
+        return encodeFromFifo(false);
+    };
+
+    FramePtr decoded = makeFrame();
+    PacketPtr packet = makePacket();
+    auto drainDecoder = [&]() -> Result<void> {
+        for (;;) {
+            const int received = avcodec_receive_frame(decoder, decoded.get());
+            if (received == errorAgain() || received == errorEndOfFile())
+                return {};
+            if (received < 0)
+                return musicError(path, ffmpegErrorText(received));
+            Result<void> result = resampleInto(decoded.get());
+            av_frame_unref(decoded.get());
+            if (!result)
+                return result;
+        }
+    };
+
+    bool reading = true;
+    while (reading && !m_stopRequested) {
+        status = av_read_frame(input.format.get(), packet.get());
+        if (status == errorEndOfFile()) {
+            reading = false;
+            avcodec_send_packet(decoder, nullptr);
+        } else if (status < 0) {
+            return musicError(path, ffmpegErrorText(status));
+        } else {
+            if (packet->stream_index == input.streamIndex) {
+                // A damaged packet costs its few milliseconds of sound, not the conversion.
+                avcodec_send_packet(decoder, packet.get());
+            }
+            av_packet_unref(packet.get());
+        }
+        Result<void> result = drainDecoder();
+        if (!result)
+            return result;
+    }
+    // The samples the resampler still holds.
+    for (int round = 0; round < 4 && !m_stopRequested; ++round) {
+        Result<void> result = resampleInto(nullptr);
+        if (!result)
+            return result;
+    }
+    return {};
+}
+
+void AudioFeed::run()
+{
+    using Clock = std::chrono::steady_clock;
+    auto addBusy = [this](Clock::time_point since) {
+        const double seconds = std::chrono::duration<double>(Clock::now() - since).count();
+        m_busySeconds.store(m_busySeconds.load() + seconds);
+    };
+
+    Clock::time_point started = Clock::now();
+    for (const QString& path : m_files) {
+        if (m_stopRequested)
+            return;
+        Result<void> result = feedFile(path);
+        if (!result) {
+            fail(result.error());
+            return;
+        }
+    }
+    // The music ends here; the rest of the last frame is silence.
+    std::int64_t musicSamples = m_samplesEncoded + av_audio_fifo_size(m_fifo.get());
+    Result<void> result = encodeFromFifo(true);
+    if (!result) {
+        fail(result.error());
+        return;
+    }
+    AudioItem mark;
+    mark.filesEndSample = musicSamples;
+    if (!m_queue.push(std::move(mark)))
+        return;
+
+    // Silence until the consumer has enough. Layer II frames stand alone, so one encoded
+    // silent frame serves for all of them.
+    PacketPtr silence;
+    {
+        FramePtr frame = makeFrame();
+        frame->nb_samples = m_encoder->frame_size;
+        frame->format = m_encoder->sample_fmt;
+        frame->sample_rate = m_encoder->sample_rate;
+        av_channel_layout_copy(&frame->ch_layout, &m_encoder->ch_layout);
+        if (av_frame_get_buffer(frame.get(), 0) >= 0) {
+            av_samples_set_silence(frame->data, 0, frame->nb_samples, m_channels,
+                                   m_encoder->sample_fmt);
+            frame->pts = m_samplesEncoded;
+            silence = makePacket();
+            if (avcodec_send_frame(m_encoder.get(), frame.get()) < 0 ||
+                avcodec_receive_packet(m_encoder.get(), silence.get()) < 0) {
+                silence.reset();
+            }
+        }
+    }
+    addBusy(started);
+    if (!silence) {
+        fail(Error{QStringLiteral("the audio encoder failed on silence")});
+        return;
+    }
+    while (!m_stopRequested) {
+        PacketPtr packet(av_packet_clone(silence.get()));
+        packet->pts = m_samplesEncoded;
+        packet->dts = m_samplesEncoded;
+        const std::int64_t startSample = m_samplesEncoded;
+        m_samplesEncoded += m_encoder->frame_size;
+        if (!pushPacket(std::move(packet), startSample))
+            return;
+    }
+}
+
+} // namespace lumetta::encoder

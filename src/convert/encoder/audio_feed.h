@@ -1,0 +1,75 @@
+#pragma once
+
+#include "convert/encoder/blocking_queue.h"
+#include "convert/encoder/ffmpeg_util.h"
+#include "project/result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace lumetta::encoder {
+
+// One encoded audio packet, or the mark that the music files have all been used up.
+struct AudioItem
+{
+    PacketPtr packet;                  // timestamps in 1 / sample rate
+    std::int64_t startSample = 0;
+    std::int64_t filesEndSample = -1;  // >= 0 on the mark: the samples of music before silence
+};
+
+// Decodes the music files one after the other whatever their format, resamples them to the
+// output rate and layout, encodes MPEG-1 layer II on its own thread and queues the packets.
+// After the last file it goes on with silence until it is stopped, so the consumer decides
+// where the audio ends.
+class AudioFeed
+{
+public:
+    AudioFeed(QStringList files, int sampleRateHz, int channels, std::int64_t bitRateKbps);
+    ~AudioFeed();
+    AudioFeed(const AudioFeed&) = delete;
+    AudioFeed& operator=(const AudioFeed&) = delete;
+
+    // Checks that a file holds audio that can be decoded. The error names the file.
+    static Result<void> checkFile(const QString& path);
+
+    // Opens the encoder; its parameters describe the output stream.
+    Result<void> openEncoder();
+    const AVCodecContext* encoder() const { return m_encoder.get(); }
+
+    void start();
+    // The next item in time order; nothing after stop() or a failure (see failure()).
+    std::optional<AudioItem> next();
+    void stop();
+
+    std::optional<Error> failure() const;
+    double busySeconds() const { return m_busySeconds.load(); }
+
+private:
+    void run();
+    Result<void> feedFile(const QString& path);
+    Result<void> encodeFromFifo(bool flushPartialFrame);
+    bool pushPacket(PacketPtr packet, std::int64_t startSample);
+    void fail(Error error);
+
+    QStringList m_files;
+    int m_sampleRateHz = 0;
+    int m_channels = 2;
+    std::int64_t m_bitRateKbps = 0;
+    CodecContextPtr m_encoder;
+    AudioFifoPtr m_fifo;
+    std::int64_t m_samplesEncoded = 0;
+    BlockingQueue<AudioItem> m_queue{48};
+    std::thread m_thread;
+    std::atomic<bool> m_stopRequested = false;
+    std::atomic<double> m_busySeconds = 0.0;
+    mutable std::mutex m_failureMutex;
+    std::optional<Error> m_failure;
+};
+
+} // namespace lumetta::encoder

@@ -1,0 +1,697 @@
+// The conversion itself: the calling thread runs the callbacks and converts frames to YUV, a
+// video thread encodes and multiplexes, and the audio feed decodes and encodes the music on a
+// third thread. All timestamps come from frame and sample counts on one clock.
+
+#include "convert/encoder/audio_feed.h"
+#include "convert/encoder/blocking_queue.h"
+#include "convert/encoder/encoder_job.h"
+#include "convert/encoder/encoder_settings.h"
+#include "convert/encoder/encoder_state.h"
+#include "convert/encoder/ffmpeg_util.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace lumetta::encoder {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The largest number of audio files asked for; a source that never says finished is a fault.
+constexpr int maximumAudioFiles = 10000;
+
+struct VideoItem
+{
+    FramePtr frame;                // YUV; null marks the end of the video
+    std::int64_t outputFrames = 0; // output frames that show it
+};
+
+struct OutputFile
+{
+    QString path;
+    AVFormatContext* context = nullptr;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    bool headerWritten = false;
+};
+
+AVRational displayAspect(int code)
+{
+    switch (code) {
+    case 1:
+        return AVRational{0, 0}; // square pixels, whatever the frame's proportions
+    case 3:
+        return AVRational{16, 9};
+    case 4:
+        return AVRational{221, 100};
+    default:
+        return AVRational{4, 3}; // 2, and 0 when the choice matched none
+    }
+}
+
+class ConvertRun
+{
+public:
+    ConvertRun(const EncoderJob::Settings& settings, EncoderJob::State& state)
+        : m_settings(settings), m_state(state)
+    {
+    }
+    ~ConvertRun() { cleanUp(); }
+    ConvertRun(const ConvertRun&) = delete;
+    ConvertRun& operator=(const ConvertRun&) = delete;
+
+    Result<void> run();
+    EncoderStatistics statistics() const;
+    // The files this run created, to be removed when it fails.
+    const QStringList& createdFiles() const { return m_createdFiles; }
+
+private:
+    Result<void> checkSettings();
+    Result<void> collectAudioFiles();
+    Result<void> openVideoEncoder();
+    Result<void> openOutputs();
+    Result<void> openOutput(OutputFile& output, const QString& muxerName, bool withVideo,
+                            bool withAudio);
+    void feedVideo();
+    FramePtr toYuv(const QImage& image);
+    void videoThreadMain();
+    bool encodeVideoFrame(AVFrame* frame, std::int64_t index);
+    bool receiveVideoPackets();
+    bool pumpAudio(std::int64_t untilSample);
+    bool writePacket(OutputFile& output, AVStream* stream, AVPacket* packet, AVRational from);
+    bool finishFiles(std::int64_t videoFrames);
+    FramePtr blackFrame() const;
+    std::int64_t samplesAt(std::int64_t frameIndex) const;
+    std::int64_t framesAt(std::int64_t samples) const;
+    int abortRequest() const { return m_state.abortRequest.load(); }
+    void fail(Error error);
+    bool failed() const { return m_failed.load(); }
+    void cleanUp();
+
+    const EncoderJob::Settings& m_settings;
+    EncoderJob::State& m_state;
+
+    AVRational m_outputRate{0, 1};
+    QStringList m_audioFiles;
+    QStringList m_createdFiles;
+    std::unique_ptr<AudioFeed> m_audio;
+    CodecContextPtr m_videoEncoder;
+    OutputFile m_videoOutput;
+    OutputFile m_audioOutput;
+    bool m_singleFile = true;
+    ScalerPtr m_scaler;
+    int m_scalerWidth = 0;
+    int m_scalerHeight = 0;
+
+    BlockingQueue<VideoItem> m_videoQueue{3};
+    std::thread m_videoThread;
+    std::optional<AudioItem> m_pendingAudio;
+    std::int64_t m_musicEndSample = -1;
+    std::atomic<std::int64_t> m_audioSamplesWritten = 0;
+
+    std::atomic<bool> m_failed = false;
+    std::mutex m_failureMutex;
+    std::optional<Error> m_failure;
+
+    double m_colourSeconds = 0.0;
+    double m_encodeSeconds = 0.0;
+    double m_muxSeconds = 0.0;
+    std::int64_t m_sourceFrames = 0;
+    std::int64_t m_outputFrames = 0;
+};
+
+void ConvertRun::fail(Error error)
+{
+    {
+        const std::lock_guard lock(m_failureMutex);
+        if (!m_failure)
+            m_failure = std::move(error);
+    }
+    m_failed = true;
+    m_videoQueue.clearAndClose();
+}
+
+Result<void> ConvertRun::checkSettings()
+{
+    const EncoderJob::Settings& s = m_settings;
+    if (!s.videoSource)
+        return Error{QStringLiteral("no video source was assigned")};
+    if (!s.audioSource)
+        return Error{QStringLiteral("no audio source was assigned")};
+    if (s.videoFile.isEmpty() || s.audioFile.isEmpty())
+        return Error{QStringLiteral("no output file was given")};
+    if (s.width <= 0 || s.height <= 0 || s.width % 2 != 0 || s.height % 2 != 0)
+        return Error{QStringLiteral("the frame size %1 x %2 is not a positive even size")
+                         .arg(s.width)
+                         .arg(s.height)};
+    if (!(s.frameRate > 0.0) || !std::isfinite(s.frameRate))
+        return Error{QStringLiteral("the frame rate %1 is not above 0").arg(s.frameRate)};
+    if (!s.codecSet)
+        return Error{QStringLiteral("no video codec was set")};
+    if (s.videoBitRateKbps <= 0)
+        return Error{
+            QStringLiteral("the video bit rate %1 kbit/s is not above 0").arg(s.videoBitRateKbps)};
+    if (!s.videoConstantRate && s.videoMaxBitRateKbps < s.videoBitRateKbps)
+        return Error{QStringLiteral("the maximum video bit rate %1 kbit/s is below the rate %2 kbit/s")
+                         .arg(s.videoMaxBitRateKbps)
+                         .arg(s.videoBitRateKbps)};
+    if (!s.videoConstantRate && s.videoMinBitRateKbps > s.videoBitRateKbps)
+        return Error{QStringLiteral("the minimum video bit rate %1 kbit/s is above the rate %2 kbit/s")
+                         .arg(s.videoMinBitRateKbps)
+                         .arg(s.videoBitRateKbps)};
+    if (s.audioSampleRateHz <= 0 || s.audioChannels < 1 || s.audioChannels > 2 ||
+        s.audioBitsPerSample != 16)
+        return Error{QStringLiteral("the audio format %1 Hz, %2 channels, %3 bits is not supported")
+                         .arg(s.audioSampleRateHz)
+                         .arg(s.audioChannels)
+                         .arg(s.audioBitsPerSample)};
+    m_outputRate = av_d2q(s.frameRate, 100000);
+    m_singleFile = s.videoFile == s.audioFile;
+    return {};
+}
+
+Result<void> ConvertRun::collectAudioFiles()
+{
+    for (int index = 0;; ++index) {
+        if (index >= maximumAudioFiles)
+            return Error{QStringLiteral("the audio source never reported finished")};
+        AudioSource source;
+        m_settings.audioSource(source, index);
+        if (source.isFinished() || !source.file())
+            break;
+        m_audioFiles.append(*source.file());
+    }
+    // Every music file is checked before anything is written, so a bad one fails at once.
+    for (qsizetype index = 0; index < m_audioFiles.size(); ++index) {
+        Result<void> check = AudioFeed::checkFile(m_audioFiles.at(index));
+        if (!check)
+            return check;
+        if (m_settings.progress)
+            m_settings.progress(ProgressStatus::AudioFileOpened, 0, index);
+    }
+    return {};
+}
+
+Result<void> ConvertRun::openVideoEncoder()
+{
+    const EncoderJob::Settings& s = m_settings;
+    const AVCodecID codecId = s.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO;
+    const AVCodec* codec = avcodec_find_encoder(codecId);
+    if (codec == nullptr)
+        return Error{QStringLiteral("this FFmpeg has no %1 encoder")
+                         .arg(QLatin1String(avcodec_get_name(codecId)))};
+    m_videoEncoder.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = m_videoEncoder.get();
+    c->width = s.width;
+    c->height = s.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->framerate = m_outputRate;
+    c->time_base = av_inv_q(m_outputRate);
+    c->gop_size = s.codec.gopSize;
+    c->max_b_frames = s.codec.maxBFrames;
+    c->bit_rate = s.videoBitRateKbps * 1000;
+    if (s.videoConstantRate) {
+        c->rc_max_rate = c->bit_rate;
+        c->rc_min_rate = c->bit_rate;
+    } else {
+        c->rc_max_rate = s.videoMaxBitRateKbps * 1000;
+        c->rc_min_rate = s.videoMinBitRateKbps * 1000;
+    }
+    if (s.codec.vbvBufferBits > 0) {
+        c->rc_buffer_size = static_cast<int>(s.codec.vbvBufferBits);
+        c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
+    }
+    const AVRational aspect = displayAspect(s.aspectRatioCode);
+    if (aspect.num == 0) {
+        c->sample_aspect_ratio = AVRational{1, 1};
+    } else {
+        av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den,
+                  std::int64_t{aspect.num} * s.height, std::int64_t{aspect.den} * s.width,
+                  1 << 30);
+    }
+    // Slices encode in parallel while the caller renders the next frame.
+    c->thread_count = 2;
+    c->thread_type = FF_THREAD_SLICE;
+    if (s.codec.scanOffset)
+        av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
+    const int status = avcodec_open2(c, codec, nullptr);
+    if (status < 0) {
+        return Error{QStringLiteral("cannot set up the video encoder (%1 x %2, %3 kbit/s): %4")
+                         .arg(s.width)
+                         .arg(s.height)
+                         .arg(s.videoBitRateKbps)
+                         .arg(ffmpegErrorText(status))};
+    }
+    return {};
+}
+
+Result<void> ConvertRun::openOutput(OutputFile& output, const QString& muxerName, bool withVideo,
+                                    bool withAudio)
+{
+    const QByteArray encodedPath = QFile::encodeName(output.path);
+    const QByteArray muxer = muxerName.toLatin1();
+    int status = avformat_alloc_output_context2(&output.context, nullptr, muxer.constData(),
+                                                encodedPath.constData());
+    if (status < 0 || output.context == nullptr)
+        return Error{QStringLiteral("cannot write %1: the %2 format is not available")
+                         .arg(output.path, muxerName)};
+    AVFormatContext* context = output.context;
+    const CodecPreset& preset = m_settings.codec;
+    if (withVideo && withAudio) {
+        context->packet_size = static_cast<unsigned int>(preset.packetSizeBytes);
+        context->max_delay = static_cast<int>(preset.muxMaxDelaySeconds * timeBase());
+        if (preset.muxRateBitsPerSecond > 0)
+            av_opt_set_int(context->priv_data, "muxrate", preset.muxRateBitsPerSecond, 0);
+        av_opt_set_int(context->priv_data, "preload",
+                       static_cast<std::int64_t>(preset.muxPreloadSeconds * 1e6), 0);
+    }
+    if (withVideo) {
+        output.videoStream = avformat_new_stream(context, nullptr);
+        avcodec_parameters_from_context(output.videoStream->codecpar, m_videoEncoder.get());
+        output.videoStream->time_base = m_videoEncoder->time_base;
+        output.videoStream->avg_frame_rate = m_outputRate;
+        // The muxer sizes its buffers from the encoder's buffer size and maximum rate.
+        for (int i = 0; i < m_videoEncoder->nb_coded_side_data; ++i) {
+            const AVPacketSideData& data = m_videoEncoder->coded_side_data[i];
+            std::uint8_t* copy = av_stream_new_side_data(output.videoStream, data.type, data.size);
+            if (copy != nullptr)
+                std::memcpy(copy, data.data, data.size);
+        }
+    }
+    if (withAudio) {
+        output.audioStream = avformat_new_stream(context, nullptr);
+        avcodec_parameters_from_context(output.audioStream->codecpar, m_audio->encoder());
+        output.audioStream->time_base = m_audio->encoder()->time_base;
+    }
+    if ((context->oformat->flags & AVFMT_NOFILE) == 0) {
+        status = avio_open(&context->pb, encodedPath.constData(), AVIO_FLAG_WRITE);
+        if (status < 0)
+            return Error{QStringLiteral("cannot write %1: %2").arg(output.path, ffmpegErrorText(status))};
+        m_createdFiles.append(output.path);
+    }
+    status = avformat_write_header(context, nullptr);
+    if (status < 0)
+        return Error{QStringLiteral("cannot write %1: %2").arg(output.path, ffmpegErrorText(status))};
+    output.headerWritten = true;
+    return {};
+}
+
+Result<void> ConvertRun::openOutputs()
+{
+    m_videoOutput.path = m_settings.videoFile;
+    if (m_singleFile)
+        return openOutput(m_videoOutput, m_settings.codec.muxerName, true, true);
+    m_audioOutput.path = m_settings.audioFile;
+    Result<void> video =
+        openOutput(m_videoOutput,
+                   m_settings.mpeg2 ? QStringLiteral("mpeg2video") : QStringLiteral("mpeg1video"),
+                   true, false);
+    if (!video)
+        return video;
+    return openOutput(m_audioOutput, QStringLiteral("mp2"), false, true);
+}
+
+std::int64_t ConvertRun::samplesAt(std::int64_t frameIndex) const
+{
+    return av_rescale_rnd(frameIndex, std::int64_t{m_settings.audioSampleRateHz} * m_outputRate.den,
+                          m_outputRate.num, AV_ROUND_UP);
+}
+
+std::int64_t ConvertRun::framesAt(std::int64_t samples) const
+{
+    return av_rescale_rnd(samples, m_outputRate.num,
+                          std::int64_t{m_settings.audioSampleRateHz} * m_outputRate.den,
+                          AV_ROUND_UP);
+}
+
+FramePtr ConvertRun::blackFrame() const
+{
+    FramePtr frame = makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = m_settings.width;
+    frame->height = m_settings.height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return {};
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? frame->height : frame->height / 2;
+        std::memset(frame->data[plane], plane == 0 ? 16 : 128,
+                    static_cast<std::size_t>(frame->linesize[plane]) * static_cast<std::size_t>(rows));
+    }
+    return frame;
+}
+
+FramePtr ConvertRun::toYuv(const QImage& image)
+{
+    const Clock::time_point started = Clock::now();
+    if (!m_scaler || m_scalerWidth != image.width() || m_scalerHeight != image.height()) {
+        m_scaler.reset(sws_getContext(image.width(), image.height(), AV_PIX_FMT_BGR0,
+                                      m_settings.width, m_settings.height, AV_PIX_FMT_YUV420P,
+                                      SWS_BICUBIC, nullptr, nullptr, nullptr));
+        m_scalerWidth = image.width();
+        m_scalerHeight = image.height();
+    }
+    FramePtr frame = makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = m_settings.width;
+    frame->height = m_settings.height;
+    if (!m_scaler || av_frame_get_buffer(frame.get(), 0) < 0)
+        return {};
+    const std::uint8_t* source[] = {image.constBits(), nullptr, nullptr, nullptr};
+    const int stride[] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(m_scaler.get(), source, stride, 0, image.height(), frame->data, frame->linesize);
+    m_colourSeconds += secondsSince(started);
+    return frame;
+}
+
+// The calling thread: ask for frames, let the video function draw on them, time them, queue
+// them for the video thread.
+void ConvertRun::feedVideo()
+{
+    const EncoderJob::Settings& s = m_settings;
+    double sourceRate = s.frameRate;
+    long double sourceSeconds = 0.0L;
+    std::int64_t assignedFrames = 0;
+    while (!failed() && abortRequest() == EncoderJob::State::noAbort) {
+        VideoSource source;
+        s.videoSource(source);
+        if (source.frameRate()) {
+            const double rate = *source.frameRate();
+            if (!(rate > 0.0) || !std::isfinite(rate)) {
+                fail(Error{QStringLiteral("the video source set the frame rate %1; it must be above 0")
+                               .arg(rate)});
+                return;
+            }
+            sourceRate = rate;
+        }
+        if (!source.hasFrame())
+            return;
+        QImage image = source.frame();
+        if (s.videoFunction)
+            s.videoFunction(image);
+        if (s.keepDuration)
+            sourceSeconds += 1.0L / sourceRate;
+        else
+            sourceSeconds += static_cast<long double>(m_outputRate.den) / m_outputRate.num;
+        // Output frame n starts at n / rate and shows the source frame whose span covers it.
+        const long double endFrame =
+            sourceSeconds * m_outputRate.num / m_outputRate.den - 1e-6L;
+        const auto lastFrame = static_cast<std::int64_t>(std::ceil(endFrame));
+        const std::int64_t count = std::max<std::int64_t>(0, lastFrame - assignedFrames);
+        ++m_sourceFrames;
+        if (count > 0) {
+            VideoItem item;
+            item.frame = toYuv(image);
+            if (!item.frame) {
+                fail(Error{QStringLiteral("out of memory while converting a frame")});
+                return;
+            }
+            item.outputFrames = count;
+            assignedFrames += count;
+            if (!m_videoQueue.push(std::move(item)))
+                return;
+        }
+        if (s.progress)
+            s.progress(ProgressStatus::Encoding, m_sourceFrames, m_audioSamplesWritten.load());
+        if (source.isFinished())
+            return;
+    }
+}
+
+bool ConvertRun::writePacket(OutputFile& output, AVStream* stream, AVPacket* packet,
+                             AVRational from)
+{
+    const Clock::time_point started = Clock::now();
+    packet->stream_index = stream->index;
+    av_packet_rescale_ts(packet, from, stream->time_base);
+    const int status = av_interleaved_write_frame(output.context, packet);
+    m_muxSeconds += secondsSince(started);
+    if (status < 0) {
+        fail(Error{QStringLiteral("cannot write %1: %2").arg(output.path, ffmpegErrorText(status))});
+        return false;
+    }
+    return true;
+}
+
+// Writes the audio packets that start before untilSample.
+bool ConvertRun::pumpAudio(std::int64_t untilSample)
+{
+    OutputFile& output = m_singleFile ? m_videoOutput : m_audioOutput;
+    const AVRational audioTimeBase = m_audio->encoder()->time_base;
+    for (;;) {
+        if (failed())
+            return false;
+        if (!m_pendingAudio) {
+            m_pendingAudio = m_audio->next();
+            if (!m_pendingAudio) {
+                fail(m_audio->failure().value_or(Error{QStringLiteral("the audio feed stopped")}));
+                return false;
+            }
+        }
+        if (m_pendingAudio->filesEndSample >= 0) {
+            m_musicEndSample = m_pendingAudio->filesEndSample;
+            m_pendingAudio.reset();
+            continue;
+        }
+        if (m_pendingAudio->startSample >= untilSample)
+            return true;
+        const std::int64_t endSample = m_pendingAudio->startSample + m_audio->encoder()->frame_size;
+        PacketPtr packet = std::move(m_pendingAudio->packet);
+        m_pendingAudio.reset();
+        if (!writePacket(output, output.audioStream, packet.get(), audioTimeBase))
+            return false;
+        m_audioSamplesWritten = endSample;
+    }
+}
+
+bool ConvertRun::receiveVideoPackets()
+{
+    for (;;) {
+        PacketPtr packet = makePacket();
+        const Clock::time_point started = Clock::now();
+        const int status = avcodec_receive_packet(m_videoEncoder.get(), packet.get());
+        m_encodeSeconds += secondsSince(started);
+        if (status == errorAgain() || status == errorEndOfFile())
+            return true;
+        if (status < 0) {
+            fail(Error{QStringLiteral("the video encoder failed: %1").arg(ffmpegErrorText(status))});
+            return false;
+        }
+        if (!writePacket(m_videoOutput, m_videoOutput.videoStream, packet.get(),
+                         m_videoEncoder->time_base))
+            return false;
+    }
+}
+
+bool ConvertRun::encodeVideoFrame(AVFrame* frame, std::int64_t index)
+{
+    // The audio of this frame's time goes in first, so both streams advance together.
+    if (!pumpAudio(samplesAt(index + 1)))
+        return false;
+    // A held frame is sent again and again; the encoder takes its own reference each time.
+    frame->pts = index;
+    const Clock::time_point started = Clock::now();
+    const int status = avcodec_send_frame(m_videoEncoder.get(), frame);
+    m_encodeSeconds += secondsSince(started);
+    if (status < 0) {
+        fail(Error{QStringLiteral("the video encoder failed: %1").arg(ffmpegErrorText(status))});
+        return false;
+    }
+    ++m_outputFrames;
+    return receiveVideoPackets();
+}
+
+bool ConvertRun::finishFiles(std::int64_t videoFrames)
+{
+    const Clock::time_point started = Clock::now();
+    avcodec_send_frame(m_videoEncoder.get(), nullptr);
+    m_encodeSeconds += secondsSince(started);
+    if (!receiveVideoPackets())
+        return false;
+    // The audio ends with the video, within one audio frame.
+    if (!pumpAudio(samplesAt(videoFrames)))
+        return false;
+    m_audio->stop();
+    for (OutputFile* output : {&m_videoOutput, &m_audioOutput}) {
+        if (output->context == nullptr || !output->headerWritten)
+            continue;
+        int status = av_write_trailer(output->context);
+        output->headerWritten = false;
+        if (status >= 0 && output->context->pb != nullptr) {
+            status = output->context->pb->error;
+            if (status >= 0)
+                status = avio_closep(&output->context->pb);
+        }
+        if (status < 0) {
+            fail(Error{
+                QStringLiteral("cannot write %1: %2").arg(output->path, ffmpegErrorText(status))});
+            return false;
+        }
+    }
+    return true;
+}
+
+void ConvertRun::videoThreadMain()
+{
+    FramePtr current = blackFrame();
+    std::int64_t encoded = 0;
+    bool sourceFinished = false;
+    auto stopNow = [this] {
+        return failed() || abortRequest() == EncoderJob::State::abortImmediately;
+    };
+    while (!stopNow()) {
+        std::optional<VideoItem> item = m_videoQueue.pop();
+        if (!item || !item->frame) {
+            sourceFinished = true;
+            break;
+        }
+        current = std::move(item->frame);
+        for (std::int64_t k = 0; k < item->outputFrames && !stopNow(); ++k) {
+            if (!encodeVideoFrame(current.get(), encoded++))
+                return;
+        }
+    }
+    if (stopNow())
+        m_videoQueue.clearAndClose();
+    // The pictures are over; the last one stays until the music ends.
+    if (sourceFinished) {
+        while (!failed() && abortRequest() == EncoderJob::State::noAbort) {
+            if (!pumpAudio(samplesAt(encoded + 1)))
+                return;
+            if (m_musicEndSample >= 0) {
+                const std::int64_t end = framesAt(m_musicEndSample);
+                while (encoded < end && !stopNow()) {
+                    if (!encodeVideoFrame(current.get(), encoded++))
+                        return;
+                }
+                break;
+            }
+            if (!encodeVideoFrame(current.get(), encoded++))
+                return;
+        }
+    }
+    if (!failed())
+        finishFiles(encoded);
+}
+
+Result<void> ConvertRun::run()
+{
+    Result<void> result = checkSettings();
+    if (result)
+        result = collectAudioFiles();
+    if (result) {
+        m_audio = std::make_unique<AudioFeed>(m_audioFiles, m_settings.audioSampleRateHz,
+                                              m_settings.audioChannels,
+                                              m_settings.audioBitRateKbps);
+        result = m_audio->openEncoder();
+    }
+    if (result)
+        result = openVideoEncoder();
+    if (result)
+        result = openOutputs();
+    if (!result)
+        return result;
+    if (m_settings.progress)
+        m_settings.progress(ProgressStatus::Started, 0, 0);
+
+    m_audio->start();
+    m_videoThread = std::thread([this] { videoThreadMain(); });
+    feedVideo();
+    m_videoQueue.push(VideoItem{});
+    m_videoQueue.close();
+    if (m_settings.progress && !failed())
+        m_settings.progress(ProgressStatus::Finishing, m_sourceFrames, m_audioSamplesWritten.load());
+    m_videoThread.join();
+    m_audio->stop();
+
+    const std::lock_guard lock(m_failureMutex);
+    if (m_failure)
+        return *m_failure;
+    return {};
+}
+
+EncoderStatistics ConvertRun::statistics() const
+{
+    EncoderStatistics statistics;
+    statistics.colourConversionSeconds = m_colourSeconds;
+    statistics.videoEncodeSeconds = m_encodeSeconds;
+    statistics.audioSeconds = m_audio ? m_audio->busySeconds() : 0.0;
+    statistics.muxSeconds = m_muxSeconds;
+    statistics.sourceFrames = m_sourceFrames;
+    statistics.outputFrames = m_outputFrames;
+    statistics.audioSamples = m_audioSamplesWritten.load();
+    return statistics;
+}
+
+void ConvertRun::cleanUp()
+{
+    m_videoQueue.clearAndClose();
+    if (m_videoThread.joinable())
+        m_videoThread.join();
+    if (m_audio)
+        m_audio->stop();
+    for (OutputFile* output : {&m_videoOutput, &m_audioOutput}) {
+        if (output->context == nullptr)
+            continue;
+        if (output->context->pb != nullptr)
+            avio_closep(&output->context->pb);
+        avformat_free_context(output->context);
+        output->context = nullptr;
+    }
+}
+
+} // namespace
+
+Result<void> EncoderJob::convert()
+{
+    ConvertRun run(*m_settings, *m_state);
+    Result<void> result = run.run();
+    const bool aborted = m_state->abortRequest.load() != State::noAbort;
+    {
+        const std::lock_guard lock(m_state->resultMutex);
+        m_state->statistics = run.statistics();
+        m_state->endReason = aborted ? EndReason::Aborted : EndReason::Completed;
+    }
+    if (!result) {
+        // A failed conversion leaves no file that looks finished.
+        for (const QString& path : run.createdFiles())
+            QFile::remove(path);
+        if (m_settings->error)
+            m_settings->error(result.errorMessage());
+    }
+    return result;
+}
+
+void EncoderJob::abort(AbortMode mode)
+{
+    if (mode == AbortMode::Immediately) {
+        m_state->abortRequest = State::abortImmediately;
+    } else {
+        int expected = State::noAbort;
+        m_state->abortRequest.compare_exchange_strong(expected, State::abortAfterHandedOverFrames);
+    }
+}
+
+EndReason EncoderJob::endReason() const
+{
+    const std::lock_guard lock(m_state->resultMutex);
+    return m_state->endReason;
+}
+
+EncoderStatistics EncoderJob::statistics() const
+{
+    const std::lock_guard lock(m_state->resultMutex);
+    return m_state->statistics;
+}
+
+} // namespace lumetta::encoder

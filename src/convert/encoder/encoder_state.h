@@ -1,0 +1,23 @@
+#pragma once
+
+#include "convert/encoder/encoder_job.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace lumetta::encoder {
+
+// What convert() and abort() share across threads.
+struct EncoderJob::State
+{
+    static constexpr int noAbort = 0;
+    static constexpr int abortAfterHandedOverFrames = 1;
+    static constexpr int abortImmediately = 2;
+
+    std::atomic<int> abortRequest = noAbort;
+    std::mutex resultMutex;
+    EndReason endReason = EndReason::Completed;
+    EncoderStatistics statistics;
+};
+
+} // namespace lumetta::encoder

@@ -1,0 +1,212 @@
+#pragma once
+
+// Helpers of the encoder tests: generated music files, synthetic frame sources and the outside
+// tools (ffprobe, dvdauthor, vcdimager) that judge the output.
+
+#include "convert/encoder/encoder_job.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace lumetta::testing {
+
+// A PCM WAV file with a sine tone: 8 bits (unsigned) or 16 bits, mono or stereo.
+inline bool writeWav(const QString& path, int sampleRateHz, int channels, int bitsPerSample,
+                     double seconds)
+{
+    const auto frames = static_cast<std::int64_t>(seconds * sampleRateHz);
+    const int bytesPerSample = bitsPerSample / 8;
+    QByteArray data;
+    data.reserve(static_cast<qsizetype>(frames * channels * bytesPerSample));
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const double value = 0.4 * std::sin(2.0 * std::numbers::pi * 440.0 *
+                                            static_cast<double>(i) / sampleRateHz);
+        for (int c = 0; c < channels; ++c) {
+            if (bitsPerSample == 8) {
+                data.append(static_cast<char>(static_cast<std::uint8_t>(128 + value * 127)));
+            } else {
+                const auto sample = static_cast<std::int16_t>(value * 32767);
+                data.append(static_cast<char>(sample & 0xff));
+                data.append(static_cast<char>((sample >> 8) & 0xff));
+            }
+        }
+    }
+    auto put32 = [](QByteArray& out, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.append(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    auto put16 = [](QByteArray& out, std::uint16_t v) {
+        out.append(static_cast<char>(v & 0xff));
+        out.append(static_cast<char>((v >> 8) & 0xff));
+    };
+    QByteArray file("RIFF");
+    put32(file, static_cast<std::uint32_t>(36 + data.size()));
+    file.append("WAVEfmt ");
+    put32(file, 16);
+    put16(file, 1);
+    put16(file, static_cast<std::uint16_t>(channels));
+    put32(file, static_cast<std::uint32_t>(sampleRateHz));
+    put32(file, static_cast<std::uint32_t>(sampleRateHz * channels * bytesPerSample));
+    put16(file, static_cast<std::uint16_t>(channels * bytesPerSample));
+    put16(file, static_cast<std::uint16_t>(bitsPerSample));
+    file.append("data");
+    put32(file, static_cast<std::uint32_t>(data.size()));
+    file.append(data);
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+}
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString output; // stdout and stderr together
+};
+
+inline ToolRun runTool(const QString& program, const QStringList& arguments,
+                       const QString& workingFolder = {},
+                       const QProcessEnvironment& environment =
+                           QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(environment);
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start(program, arguments);
+    ToolRun run;
+    if (!process.waitForStarted(10000)) {
+        run.output = program + QStringLiteral(" did not start");
+        return run;
+    }
+    process.waitForFinished(300000);
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.output = QString::fromLocal8Bit(process.readAll());
+    return run;
+}
+
+inline bool makeMp3(const QString& path, double seconds, int sampleRateHz, int channels)
+{
+    const ToolRun run = runTool(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=330:sample_rate=%1:duration=%2").arg(sampleRateHz).arg(seconds),
+         QStringLiteral("-ac"), QString::number(channels), QStringLiteral("-c:a"),
+         QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("128k"), path});
+    return run.exitCode == 0;
+}
+
+// ffprobe's view of a file: its streams and format as JSON.
+struct ProbeResult
+{
+    QJsonObject video;
+    QJsonObject audio;
+    QJsonObject format;
+    double videoSeconds = 0.0; // from the counted frames
+    double audioSeconds = 0.0; // from the last packet's end
+    QString error;
+};
+
+inline ProbeResult probe(const QString& path)
+{
+    ProbeResult result;
+    const ToolRun run = runTool(QStringLiteral("ffprobe"),
+                                {QStringLiteral("-v"), QStringLiteral("error"),
+                                 QStringLiteral("-count_frames"), QStringLiteral("-show_streams"),
+                                 QStringLiteral("-show_format"), QStringLiteral("-of"),
+                                 QStringLiteral("json"), path});
+    if (run.exitCode != 0) {
+        result.error = run.output;
+        return result;
+    }
+    const qsizetype jsonStart = run.output.indexOf(QLatin1Char('{'));
+    const QJsonObject root =
+        QJsonDocument::fromJson(run.output.mid(jsonStart).toUtf8()).object();
+    for (const QJsonValue& value : root.value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject stream = value.toObject();
+        if (stream.value(QStringLiteral("codec_type")).toString() == QLatin1String("video"))
+            result.video = stream;
+        else if (stream.value(QStringLiteral("codec_type")).toString() == QLatin1String("audio"))
+            result.audio = stream;
+    }
+    result.format = root.value(QStringLiteral("format")).toObject();
+    if (!result.video.isEmpty()) {
+        const QStringList rate =
+            result.video.value(QStringLiteral("r_frame_rate")).toString().split(QLatin1Char('/'));
+        const double fps = rate.size() == 2 ? rate[0].toDouble() / rate[1].toDouble() : 0.0;
+        const double frames = result.video.value(QStringLiteral("nb_read_frames")).toString().toDouble();
+        result.videoSeconds = fps > 0 ? frames / fps : 0.0;
+    }
+    if (!result.audio.isEmpty()) {
+        const double rate = result.audio.value(QStringLiteral("sample_rate")).toString().toDouble();
+        const double frames = result.audio.value(QStringLiteral("nb_read_frames")).toString().toDouble();
+        result.audioSeconds = rate > 0 ? frames * 1152.0 / rate : 0.0;
+    }
+    return result;
+}
+
+// A frame source of synthetic pictures: `movingFrames` changing frames at the job's rate, then
+// one frame held for holdSeconds (handed over at 1 / holdSeconds, the way a picture's interval
+// is), repeated `pictures` times.
+struct SyntheticShow
+{
+    int width = 720;
+    int height = 480;
+    double framesPerSecond = 29.0;
+    int movingFrames = 10;
+    double holdSeconds = 1.0;
+    int pictures = 2;
+
+    int handedOver = 0;
+    bool holdRateActive = false;
+
+    double expectedSeconds() const
+    {
+        return pictures * (movingFrames / framesPerSecond + holdSeconds);
+    }
+
+    QImage frame(int index) const
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv((index * 7) % 360, 200, 220));
+        QPainter painter(&image);
+        painter.fillRect((index * 8) % width, height / 3, width / 8, height / 3, Qt::white);
+        return image;
+    }
+
+    void next(encoder::VideoSource& source)
+    {
+        const int perPicture = movingFrames + 1;
+        if (handedOver >= pictures * perPicture) {
+            source.finished();
+            return;
+        }
+        const int inPicture = handedOver % perPicture;
+        source.setFrame(frame(handedOver));
+        if (inPicture == movingFrames) {
+            source.setFrameRate(1.0 / holdSeconds);
+            holdRateActive = true;
+        } else if (holdRateActive) {
+            source.setFrameRate(framesPerSecond);
+            holdRateActive = false;
+        }
+        ++handedOver;
+    }
+};
+
+} // namespace lumetta::testing
