@@ -1,0 +1,316 @@
+#include "transitions/effects.h"
+#include "transitions/random.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace lumetta::transitions {
+namespace {
+
+constexpr std::uint32_t kOutgoing = 0x00123456u;
+
+// Each incoming pixel says where it came from: 0x00800000 | x << 9 | y (x < 16384, y < 512).
+Bitmap coordinatePicture(int width, int height, int stride = 0)
+{
+    Bitmap bitmap(width, height, 0, stride);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            bitmap.setPixel(x, y, 0x00800000u | static_cast<std::uint32_t>(x) << 9 | static_cast<std::uint32_t>(y));
+    }
+    return bitmap;
+}
+
+bool isIncoming(std::uint32_t pixel)
+{
+    return pixel != kOutgoing;
+}
+
+// One frame of `style` from a plain outgoing picture to the coordinate picture.
+Bitmap frame(int style, int width, int height, int progress, int step = 4)
+{
+    const Bitmap image = coordinatePicture(width, height);
+    Bitmap screen(width, height, kOutgoing);
+    effect(style).draw(screen, image, screen.rect(), step, progress);
+    return screen;
+}
+
+int incomingCount(const Bitmap& screen)
+{
+    int count = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x)
+            count += isIncoming(screen.pixel(x, y)) ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(EffectTable, NamesFamiliesAndPreviewEffects)
+{
+    EXPECT_EQ(styleName(1), "Expand from right");
+    EXPECT_EQ(styleName(18), "Expand from bottom");
+    EXPECT_EQ(styleName(33), "Expand from bottom");
+    EXPECT_EQ(styleName(25), "Expand in from top");
+    EXPECT_EQ(styleName(34), "Expand in from top");
+    EXPECT_EQ(styleName(76), "Unven shred from bottom");
+    EXPECT_EQ(styleName(145), "Rectangles apear from left and disapear to right");
+    EXPECT_EQ(styleName(154), "Ken Burn");
+    EXPECT_EQ(styleName(0), "");
+    EXPECT_EQ(styleName(155), "");
+
+    EXPECT_EQ(styleByName("expand from bottom"), 18);
+    EXPECT_EQ(styleByName("EXPAND IN FROM TOP"), 25);
+    EXPECT_EQ(styleByName("n3"), 153);
+    EXPECT_EQ(styleByName("no such style"), 0);
+
+    EXPECT_EQ(styleFamily(14), EffectFamily::Unroll);
+    EXPECT_EQ(styleFamily(33), EffectFamily::BuildUp);
+    EXPECT_EQ(styleFamily(118), EffectFamily::Pixels);
+    EXPECT_EQ(styleFamily(128), EffectFamily::Push);
+    EXPECT_EQ(styleFamily(152), EffectFamily::None);
+    EXPECT_EQ(styleFamily(154), EffectFamily::ZoomIn);
+
+    EXPECT_EQ(PreviewEffectTable[0], "");
+    EXPECT_EQ(PreviewEffectTable[1], "peExpandFromRight");
+    EXPECT_EQ(PreviewEffectTable[64], "peBarsFrombothSides");
+    EXPECT_EQ(PreviewEffectTable[118], "peCrossDissolve");
+    EXPECT_EQ(PreviewEffectTable[150], "peRotationalStar");
+    int withoutPreview = 0;
+    for (int style = 1; style <= kStyleCount; ++style) {
+        EXPECT_FALSE(styleName(style).empty()) << style;
+        EXPECT_NE(effect(style).kernel, nullptr) << style;
+        if (PreviewEffectTable[static_cast<std::size_t>(style)].empty())
+            ++withoutPreview;
+    }
+    // 9, 21, 27, 43, 111, the four pivots, 151 to 154.
+    EXPECT_EQ(withoutPreview, 13);
+}
+
+TEST(ProgressExtents, FollowTheLongerSide)
+{
+    struct Case
+    {
+        int width, height, step, progress, x, y, stepSize;
+    };
+    const Case cases[] = {
+        {720, 480, 1, 25, 180, 120, 8},
+        {720, 480, 4, 25, 180, 120, 32},
+        {720, 576, 4, 1, 7, 6, 32},    // 7.2 -> 7; 7 * 576 / 720 = 5.6 -> 6
+        {480, 720, 1, 25, 120, 180, 8}, // portrait: scaled through the height
+        {33, 17, 1, 50, 17, 9, 1},     // 16.5 rounds up; S 0.37 -> 0 counts as 1
+        {1, 1, 1, 1, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const ProgressExtents extents = progressExtents({0, 0, c.width, c.height}, c.step, c.progress);
+        EXPECT_EQ(extents.x, c.x) << c.width << "x" << c.height << " P" << c.progress;
+        EXPECT_EQ(extents.y, c.y) << c.width << "x" << c.height << " P" << c.progress;
+        EXPECT_EQ(extents.stepSize, c.stepSize) << c.width << "x" << c.height << " step " << c.step;
+    }
+    EXPECT_EQ(mulDiv(5, 1, 2), 3);
+    EXPECT_EQ(mulDiv(-5, 1, 2), -3);
+    EXPECT_EQ(mulDiv(2000000000, 3, 4), 1500000000);
+}
+
+TEST(Expand, StyleOneAtHalfWaySqueezesTheWholePictureIntoTheRightHalf)
+{
+    const Bitmap screen = frame(1, 720, 480, 50);
+    for (int y = 0; y < 480; y += 7) {
+        for (int x = 0; x < 720; ++x) {
+            const std::uint32_t pixel = screen.pixel(x, y);
+            if (x < 360) {
+                ASSERT_EQ(pixel, kOutgoing) << x << "," << y;
+            } else {
+                ASSERT_TRUE(isIncoming(pixel)) << x << "," << y;
+                ASSERT_EQ(static_cast<int>(pixel & 0x1ffu), y);
+                ASSERT_EQ(static_cast<int>((pixel >> 9) & 0x3fffu) / 2, x - 360);
+            }
+        }
+    }
+}
+
+TEST(Bars, FromTheRightFillEveryOtherRowThenTheRest)
+{
+    // Step 1 gives S 8 on a 720-pixel-wide picture.
+    struct Case
+    {
+        int progress;
+        int evenRowsFrom; // where rows 0-4, 10-14, ... start being incoming (720: not at all)
+        int oddRowsFrom;  // the same for rows 5-9, 15-19, ...
+    };
+    const Case cases[] = {{25, 360, 720}, {50, 0, 720}, {75, 0, 360}};
+    for (const Case& c : cases) {
+        const Bitmap screen = frame(60, 720, 480, c.progress, 1);
+        for (int y = 0; y < 480; ++y) {
+            const int from = (y / 5) % 2 == 0 ? c.evenRowsFrom : c.oddRowsFrom;
+            for (int x = 0; x < 720; ++x)
+                ASSERT_EQ(isIncoming(screen.pixel(x, y)), x >= from) << "P" << c.progress << " " << x << "," << y;
+        }
+    }
+}
+
+TEST(Fade, HalfWayBetweenBlackAndWhiteIs127EitherWay)
+{
+    struct Case
+    {
+        std::uint32_t outgoing, incoming;
+        int progress;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {0xab000000u, 0x00ffffffu, 50, 0xab7f7f7fu}, // the fourth byte keeps the outgoing value
+        {0x00ffffffu, 0xcd000000u, 50, 0x007f7f7fu},
+        {0x00c8c8c8u, 0x00000000u, 25, 0x00969696u}, // 200 fading to 0 is 150 at P 25
+        {0x00102030u, 0x00f0e0d0u, 1, 0x00122131u},
+    };
+    for (const Case& c : cases) {
+        for (const int width : {1, 5, 9}) { // odd widths cover the pixels after the last group of four
+            Bitmap screen(width, 2, c.outgoing);
+            const Bitmap image(width, 2, c.incoming);
+            effect(118).draw(screen, image, screen.rect(), 4, c.progress);
+            for (int x = 0; x < width; ++x)
+                EXPECT_EQ(screen.pixel(x, 1), c.expected) << std::hex << c.outgoing << " width " << width;
+        }
+    }
+}
+
+TEST(RandomSquares, RepeatAcrossRunsAndOnlyGrow)
+{
+    setRandomSeed(12345);
+    const Bitmap first = frame(127, 720, 576, 30, 1);
+    setRandomSeed(999);
+    const Bitmap again = frame(127, 720, 576, 30, 1);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(randomSeed(), [] {
+        // The seed is set to W x H at the frame's start and then advances once per grid point.
+        setRandomSeed(720u * 576u);
+        for (int i = 0; i < 180 * 144; ++i)
+            random(100);
+        return randomSeed();
+    }());
+
+    const Bitmap next = frame(127, 720, 576, 31, 1);
+    for (int y = 0; y < 576; ++y) {
+        for (int x = 0; x < 720; ++x) {
+            if (isIncoming(first.pixel(x, y))) {
+                ASSERT_TRUE(isIncoming(next.pixel(x, y))) << x << "," << y;
+            }
+        }
+    }
+    const int at30 = incomingCount(first);
+    EXPECT_GT(at30, 0);
+    EXPECT_LT(at30, 720 * 576);
+    EXPECT_GT(incomingCount(frame(127, 720, 576, 90, 1)), at30);
+}
+
+TEST(Pivot, FromTopLeftStartsAsAWedgeAtTheTopAndEndsWithWedgesAtLeftAndBottom)
+{
+    const int width = 720;
+    const int height = 480;
+    const Bitmap early = frame(119, width, height, 1);
+    // At P 1 the picture lies almost a quarter turn away: it shows only in a thin wedge along the
+    // top edge, widening to the right (tan 0.9 degrees is about 1 / 64) as far as the picture
+    // reaches.
+    EXPECT_TRUE(isIncoming(early.pixel(400, 0)));
+    EXPECT_FALSE(isIncoming(early.pixel(400, 8)));
+    EXPECT_FALSE(isIncoming(early.pixel(0, 0)));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (isIncoming(early.pixel(x, y))) {
+                ASSERT_LE(y, (x + 1) / 64 + 1) << x << "," << y;
+            }
+        }
+    }
+    const Bitmap late = frame(119, width, height, 99);
+    // At P 99 the picture is nearly in place; the outgoing one shows only along the left edge
+    // (wedge widening downward) and the bottom edge (widening to the right).
+    EXPECT_FALSE(isIncoming(late.pixel(0, height - 1)));
+    EXPECT_FALSE(isIncoming(late.pixel(width - 1, height - 1)));
+    int outgoing = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (isIncoming(late.pixel(x, y)))
+                continue;
+            ++outgoing;
+            ASSERT_TRUE(x <= (y + 1) / 64 + 1 || y >= height - 1 - (x + 1) / 64 - 1) << x << "," << y;
+        }
+    }
+    EXPECT_GT(outgoing, 0);
+    // Where it is in place, the pixel is the incoming picture's own, slightly turned.
+    const std::uint32_t middle = late.pixel(360, 240);
+    EXPECT_NEAR(static_cast<int>((middle >> 9) & 0x3fffu), 360 - 4, 4);
+    EXPECT_NEAR(static_cast<int>(middle & 0x1ffu), 240 + 6, 4);
+}
+
+TEST(CircularReveals, AtTheFirstFrame)
+{
+    // 720 x 480 at P 1: X 7, Y 5.
+    const Bitmap fromCentre = frame(84, 720, 480, 1);
+    EXPECT_TRUE(isIncoming(fromCentre.pixel(360, 240)));
+    EXPECT_FALSE(isIncoming(fromCentre.pixel(353, 235))); // the rounded corner
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 720; ++x) {
+            if (isIncoming(fromCentre.pixel(x, y))) {
+                ASSERT_TRUE(x >= 353 && x < 367 && y >= 235 && y < 245) << x << "," << y;
+            }
+        }
+    }
+    // The shrinking rounded rectangle of 85 still covers the whole picture at P 1; the corners
+    // outside it open up as it shrinks.
+    EXPECT_EQ(incomingCount(frame(85, 720, 480, 1)), 0);
+    const Bitmap halfWay = frame(85, 720, 480, 50);
+    EXPECT_TRUE(isIncoming(halfWay.pixel(0, 0)));
+    EXPECT_TRUE(isIncoming(halfWay.pixel(719, 479)));
+    EXPECT_FALSE(isIncoming(halfWay.pixel(360, 240)));
+}
+
+TEST(EffectTable, KenBurnIsAppearAndContractToMiddle)
+{
+    for (int progress = 1; progress <= 99; ++progress)
+        ASSERT_EQ(frame(154, 33, 17, progress), frame(51, 33, 17, progress)) << progress;
+}
+
+TEST(EffectTable, MarkerStylesDrawNothing)
+{
+    for (const int style : {151, 152, 153}) {
+        for (int progress = 1; progress <= 99; ++progress)
+            ASSERT_EQ(frame(style, 7, 5, progress), Bitmap(7, 5, kOutgoing)) << style << " P" << progress;
+    }
+}
+
+// Every style at every progress on small and odd sizes, with guard pixels after every row of
+// both bitmaps: nothing crashes and nothing outside the picture is written.
+TEST(EffectTable, EveryStyleStaysInsideThePicture)
+{
+    constexpr std::uint32_t kGuard = 0xdeadbeefu;
+    constexpr int kGuardColumns = 3;
+    const std::array<std::array<int, 2>, 4> sizes{{{1, 1}, {2, 3}, {7, 5}, {33, 17}}};
+    for (const auto& [width, height] : sizes) {
+        Bitmap image = coordinatePicture(width, height, width + kGuardColumns);
+        Bitmap outgoing(width, height, kOutgoing, width + kGuardColumns);
+        for (int y = 0; y < height; ++y)
+            std::fill(image.row(y) + width, image.row(y) + width + kGuardColumns, kGuard);
+        for (int y = 0; y < height; ++y)
+            std::fill(outgoing.row(y) + width, outgoing.row(y) + width + kGuardColumns, kGuard);
+        const Bitmap imageBefore = image;
+        for (int style = 1; style <= kStyleCount; ++style) {
+            for (const int step : {1, 4, 100}) {
+                for (int progress = 1; progress <= 99; ++progress) {
+                    Bitmap screen = outgoing;
+                    effect(style).draw(screen, image, screen.rect(), step, progress);
+                    ASSERT_EQ(screen.buffer().size(), outgoing.buffer().size());
+                    for (int y = 0; y < height; ++y) {
+                        for (int x = width; x < width + kGuardColumns; ++x)
+                            ASSERT_EQ(screen.row(y)[x], kGuard) << "style " << style << " step " << step
+                                                                << " P" << progress << " " << width << "x" << height;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(image.buffer(), imageBefore.buffer());
+    }
+}
+
+} // namespace
+} // namespace lumetta::transitions
