@@ -1,12 +1,311 @@
+// lumetta-cli convert: converts a project into an MPEG file without any window, with the same
+// choices as the desktop's conversion dialog.
+
 #include "commands.h"
 
+#include "convert/conversion.h"
+#include "convert/output_types.h"
+#include "media/resampler.h"
+#include "project/project_file.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSettings>
 #include <QTextStream>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 namespace lumetta::cli {
 
-int runConvert(const QStringList& /*arguments*/)
+namespace {
+
+volatile std::sig_atomic_t interruptRequested = 0;
+
+extern "C" void onInterrupt(int)
 {
-    QTextStream(stderr) << "lumetta-cli convert: not available in this build yet\n";
+    interruptRequested = 1;
+    // A second Ctrl-C ends the program at once.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+QString clockText(qint64 seconds)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The output type the desktop program last stored, as the dialog starts from it.
+int storedOutputType()
+{
+    const QSettings settings(QSettings::UserScope, QStringLiteral("VANTREL"),
+                             QStringLiteral("Discarra Pro"));
+    bool ok = false;
+    const int type = settings.value(QStringLiteral("otype")).toString().trimmed().toInt(&ok);
+    return ok && findOutputType(type) != nullptr ? type : 1;
+}
+
+bool hasMpegExtension(const QString& name)
+{
+    return name.size() >= 4
+           && (name.right(4).toUpper() == QLatin1String(".MPG")
+               || name.right(5).toUpper() == QLatin1String(".MPEG"));
+}
+
+std::optional<int> wholeNumberIn(const QString& text, int low, int high)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+class ProgressPrinter
+{
+public:
+    explicit ProgressPrinter(bool terminal) : m_terminal(terminal) { m_clock.start(); }
+
+    void show(int percent)
+    {
+        if (!m_terminal) {
+            if (percent != m_lastPercent)
+                std::printf("progress %d%%\n", percent);
+            m_lastPercent = percent;
+            std::fflush(stdout);
+            return;
+        }
+        m_lastPercent = percent;
+        const qint64 elapsedSeconds = m_clock.elapsed() / 1000;
+        QString left = QStringLiteral("--:--:--");
+        if (percent > 0)
+            left = clockText(m_clock.elapsed() * (100 - percent) / percent / 1000);
+        constexpr int barWidth = 30;
+        const int filled = percent * barWidth / 100;
+        const QString bar = QString(filled, QLatin1Char('#')) + QString(barWidth - filled, QLatin1Char('.'));
+        const QString line = QStringLiteral("\r[%1] %2%  elapsed %3  left %4 ")
+                                 .arg(bar)
+                                 .arg(percent, 3)
+                                 .arg(clockText(elapsedSeconds), left);
+        std::fputs(line.toLocal8Bit().constData(), stdout);
+        std::fflush(stdout);
+    }
+    void tick() { if (m_terminal) show(std::max(m_lastPercent, 0)); }
+    void end()
+    {
+        if (m_terminal) {
+            std::fputs("\n", stdout);
+            std::fflush(stdout);
+        }
+    }
+
+private:
+    bool m_terminal = false;
+    int m_lastPercent = -1;
+    QElapsedTimer m_clock;
+};
+
+} // namespace
+
+int runConvert(const QStringList& arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Converts a slide-show project (.psp) into an MPEG file for a DVD, SVCD or VCD."));
+    parser.addPositionalArgument(QStringLiteral("SHOW.psp"), QStringLiteral("The project to convert."));
+    const QCommandLineOption outputOption(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("The MPEG file to write; it must end in .mpg or .mpeg."), QStringLiteral("OUT"));
+    const QCommandLineOption typeOption(
+        QStringLiteral("type"),
+        QStringLiteral("Output type: 1 ntsc-dvd, 2 ntsc-svcd, 3 ntsc-vcd, 4 pal-dvd, 5 pal-svcd, "
+                       "6 pal-vcd. Default: the type last chosen in the desktop program, else 1."),
+        QStringLiteral("TYPE"));
+    const QCommandLineOption separateOption(
+        QStringLiteral("separate-streams"),
+        QStringLiteral("Write a .m2v video and a .mp2 audio file instead of one MPEG file."));
+    const QCommandLineOption aspectOption(
+        QStringLiteral("aspect"),
+        QStringLiteral("Aspect ratio: 1 square pixels, 2 4:3 (default), 3 16:9, 4 2.21:1."),
+        QStringLiteral("N"), QStringLiteral("2"));
+    const QCommandLineOption filterOption(
+        QStringLiteral("filter"),
+        QStringLiteral("Resampling filter by name or number: 0 rfNone, 1 rfTriangle, 2 rfHermite "
+                       "(default), 3 rfBell, 4 rfBSpline, 5 rfLanczos3, 6 rfMitchell, 7 rfNearest, "
+                       "8 rfLinear, 9 rfFastLinear; 10 or 11 do no resampling."),
+        QStringLiteral("FILTER"), QStringLiteral("2"));
+    const QCommandLineOption bitrateOption(
+        QStringLiteral("dvd-bitrate"), QStringLiteral("DVD video bit rate, 3000 to 6000 kbit/s (default 6000)."),
+        QStringLiteral("KBPS"), QStringLiteral("6000"));
+    const QCommandLineOption minOption(
+        QStringLiteral("dvd-min"), QStringLiteral("DVD minimum bit rate, 0 to 3000 kbit/s (default 2500)."),
+        QStringLiteral("KBPS"), QStringLiteral("2500"));
+    const QCommandLineOption maxOption(
+        QStringLiteral("dvd-max"), QStringLiteral("DVD maximum bit rate, 6000 to 8000 kbit/s (default 8000)."),
+        QStringLiteral("KBPS"), QStringLiteral("8000"));
+    const QCommandLineOption noFadeOption(
+        QStringLiteral("no-fade-previous"),
+        QStringLiteral("Start every transition from black instead of the previous picture."));
+    const QCommandLineOption keepMusicOption(
+        QStringLiteral("keep-music"),
+        QStringLiteral("Let the music play to its end, the last picture staying on screen."));
+    const QCommandLineOption profileOption(
+        QStringLiteral("profile"), QStringLiteral("Print the time spent in each stage."));
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Show this help."));
+    parser.addOptions({outputOption, typeOption, separateOption, aspectOption, filterOption,
+                       bitrateOption, minOption, maxOption, noFadeOption, keepMusicOption,
+                       profileOption, helpOption});
+
+    const auto usageError = [&](const QString& message) {
+        err << "lumetta-cli convert: " << message << "\n"
+            << "Usage: lumetta-cli convert SHOW.psp -o OUT.mpg [OPTIONS] (see --help)\n";
+        return 2;
+    };
+    if (!parser.parse(QStringList{QStringLiteral("lumetta-cli convert")} + arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(helpOption)) {
+        out << parser.helpText().replace(QStringLiteral("lumetta-cli convert [options]"),
+                                         QStringLiteral("lumetta-cli convert [options] -o OUT.mpg"));
+        return 0;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1)
+        return usageError(QStringLiteral("give exactly one project file"));
+    if (!parser.isSet(outputOption))
+        return usageError(QStringLiteral("give the output file with -o OUT.mpg"));
+
+    ConversionOptions options;
+    options.outputFileName = parser.value(outputOption).trimmed();
+    if (options.outputFileName.size() < 4)
+        return usageError(QStringLiteral("Output file name error."));
+    if (!hasMpegExtension(options.outputFileName))
+        return usageError(QStringLiteral(
+            "You have to type the .mpeg extension after the file name that you want to save after "
+            "the conversion. Such as abc.mpg or abc.mpeg"));
+    if (parser.isSet(typeOption)) {
+        const OutputType* type = findOutputType(parser.value(typeOption).trimmed().toLower());
+        if (type == nullptr)
+            return usageError(QStringLiteral("unknown output type \"%1\" (1 to 6, or ntsc-dvd, "
+                                             "ntsc-svcd, ntsc-vcd, pal-dvd, pal-svcd, pal-vcd)")
+                                  .arg(parser.value(typeOption)));
+        options.outputType = type->number;
+    } else {
+        options.outputType = storedOutputType();
+    }
+    const std::optional<int> aspect = wholeNumberIn(parser.value(aspectOption), 1, 4);
+    if (!aspect)
+        return usageError(QStringLiteral("--aspect must be 1, 2, 3 or 4, not \"%1\"")
+                              .arg(parser.value(aspectOption)));
+    options.aspectRatio = *aspect;
+    const std::optional<int> filter = parseResampleFilter(parser.value(filterOption));
+    if (!filter || *filter < 0 || *filter > 11)
+        return usageError(QStringLiteral("unknown filter \"%1\" (a name from rfNone to rfFastLinear, "
+                                         "or a number from 0 to 11)")
+                              .arg(parser.value(filterOption)));
+    options.resampleFilter = *filter;
+    const std::optional<int> bitrate = wholeNumberIn(parser.value(bitrateOption), 3000, 6000);
+    const std::optional<int> minimum = wholeNumberIn(parser.value(minOption), 0, 3000);
+    const std::optional<int> maximum = wholeNumberIn(parser.value(maxOption), 6000, 8000);
+    if (!bitrate)
+        return usageError(QStringLiteral("--dvd-bitrate must be a number from 3000 to 6000, not \"%1\"")
+                              .arg(parser.value(bitrateOption)));
+    if (!minimum)
+        return usageError(QStringLiteral("--dvd-min must be a number from 0 to 3000, not \"%1\"")
+                              .arg(parser.value(minOption)));
+    if (!maximum)
+        return usageError(QStringLiteral("--dvd-max must be a number from 6000 to 8000, not \"%1\"")
+                              .arg(parser.value(maxOption)));
+    options.dvdBitrate = *bitrate;
+    options.dvdMinBitrate = *minimum;
+    options.dvdMaxBitrate = *maximum;
+    options.separateStreams = parser.isSet(separateOption);
+    options.fadePrevious = !parser.isSet(noFadeOption);
+    options.stopMusicAtEnd = !parser.isSet(keepMusicOption);
+
+    const QString projectFile = positional.front();
+    Result<LoadedProject> loaded = readProject(projectFile);
+    if (!loaded) {
+        err << "lumetta-cli convert: " << loaded.errorMessage() << "\n";
+        return 1;
+    }
+    for (const ProjectProblem& problem : loaded->problems)
+        err << "warning: " << projectFile << ": " << problem.toString() << "\n";
+    err.flush();
+
+    Conversion conversion(loaded->data, options);
+    ProgressPrinter progress(isatty(STDOUT_FILENO) != 0);
+    QEventLoop loop;
+    QObject::connect(&conversion, &Conversion::progressChanged, &loop,
+                     [&progress](int percent) { progress.show(percent); });
+    QObject::connect(&conversion, &Conversion::finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    QTimer watch;
+    bool cancelling = false;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (interruptRequested != 0 && !cancelling) {
+            cancelling = true;
+            progress.end();
+            err << "Stop the conversion\n";
+            err.flush();
+            conversion.cancel();
+        }
+    });
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, &loop, [&progress] { progress.tick(); });
+
+    interruptRequested = 0;
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous = {};
+    sigaction(SIGINT, &action, &previous);
+
+    progress.show(0);
+    watch.start(50);
+    clock.start(1000);
+    conversion.start();
+    loop.exec();
+    conversion.wait();
+    watch.stop();
+    clock.stop();
+    sigaction(SIGINT, &previous, nullptr);
+
+    const ConversionResult result = conversion.result();
+    if (!cancelling)
+        progress.end();
+    if (!result.unreadablePictures.isEmpty()) {
+        err << "These pictures could not be read and show as black:\n";
+        for (const QString& problem : result.unreadablePictures)
+            err << "  " << problem << "\n";
+    }
+    if (parser.isSet(profileOption))
+        out << "Time per stage:\n" << result.profile.toText();
+    out.flush();
+    switch (result.outcome) {
+    case ConversionOutcome::Completed:
+        out << "Conversion completed.\n";
+        if (result.videoFile == result.audioFile)
+            out << "Wrote " << result.videoFile << "\n";
+        else
+            out << "Wrote " << result.videoFile << " and " << result.audioFile << "\n";
+        return 0;
+    case ConversionOutcome::Cancelled:
+        err << "Conversion cancelled.\n";
+        return 130;
+    case ConversionOutcome::Failed:
+        break;
+    }
+    err << "Conversion failed: " << result.errorMessage << "\n";
     return 1;
 }
 

@@ -1,0 +1,164 @@
+#pragma once
+
+// Small real shows for the end-to-end tests: tiny pictures (one of them portrait), a caption,
+// a WAV and an MP3 file, and ffprobe to look at what was written.
+
+#include "project/project_data.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace lumetta::testing {
+
+inline bool haveFfmpegTools()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
+           && !QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty();
+}
+
+inline bool runTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return false;
+    if (output != nullptr)
+        *output = process.readAllStandardOutput();
+    return process.exitCode() == 0;
+}
+
+// A 16-bit mono WAV of a sine tone.
+inline bool writeWav(const QString& path, double seconds, int sampleRate)
+{
+    const int samples = static_cast<int>(seconds * sampleRate);
+    QByteArray data;
+    for (int i = 0; i < samples; ++i) {
+        const auto value = static_cast<qint16>(8000 * std::sin(2 * 3.14159265 * 440 * i / sampleRate));
+        data.append(reinterpret_cast<const char*>(&value), 2);
+    }
+    QByteArray header("RIFF");
+    const auto put32 = [&header](quint32 v) { v = qToLittleEndian(v); header.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto put16 = [&header](quint16 v) { v = qToLittleEndian(v); header.append(reinterpret_cast<const char*>(&v), 2); };
+    put32(quint32(36 + data.size()));
+    header.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(quint32(sampleRate));
+    put32(quint32(sampleRate * 2));
+    put16(2);
+    put16(16);
+    header.append("data");
+    put32(quint32(data.size()));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(header + data) == header.size() + data.size();
+}
+
+inline bool writeMp3(const QString& path, double seconds)
+{
+    return runTool(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=f=660:d=%1").arg(seconds), QStringLiteral("-ac"),
+                    QStringLiteral("2"), QStringLiteral("-ar"), QStringLiteral("44100"), path});
+}
+
+inline QString writePicture(const QDir& dir, const QString& name, QSize size, QRgb colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    // A bright band so frames are not flat.
+    for (int y = size.height() / 3; y < size.height() / 2; ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(250, 250, 250));
+    const QString path = dir.filePath(name);
+    return image.save(path) ? path : QString();
+}
+
+// Three pictures (landscape JPEG, portrait PNG, wide BMP) of `transitionSeconds` +
+// `intervalSeconds` each, the first with a caption, and a soundtrack of a WAV and an MP3.
+inline ProjectData makeShow(const QDir& dir, int transitionSeconds = 1, int intervalSeconds = 1,
+                            double wavSeconds = 2.0, double mp3Seconds = 1.0)
+{
+    ProjectData show;
+    const QString pictures[] = {
+        writePicture(dir, QStringLiteral("landscape.jpg"), QSize(320, 240), qRgb(200, 40, 40)),
+        writePicture(dir, QStringLiteral("portrait.png"), QSize(240, 320), qRgb(40, 200, 40)),
+        writePicture(dir, QStringLiteral("wide.bmp"), QSize(400, 225), qRgb(40, 40, 200)),
+    };
+    for (const QString& path : pictures) {
+        PictureEntry picture;
+        picture.path = path;
+        picture.style = 1 + static_cast<int>(show.pictures.size()) * 20;
+        picture.transitionSeconds = transitionSeconds;
+        picture.intervalSeconds = intervalSeconds;
+        show.pictures.append(picture);
+    }
+    show.pictures[0].captionRecord = QStringLiteral("0|0|24|16777215|0|0|2|2|0|1|Caption|0|0|Arial||");
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    const QString mp3 = dir.filePath(QStringLiteral("tone.mp3"));
+    writeWav(wav, wavSeconds, 22050);
+    writeMp3(mp3, mp3Seconds);
+    show.soundtrack = {SoundtrackRow{wav, 2}, SoundtrackRow{mp3, 1}};
+    return show;
+}
+
+// What ffprobe says about a file: the streams and the format, as JSON objects.
+struct Probe
+{
+    QJsonObject video;
+    QJsonObject audio;
+    QJsonObject format;
+    int videoPackets = 0;
+    int audioPackets = 0;
+
+    // Each MP2 packet is one frame of 1152 samples.
+    double audioSeconds() const
+    {
+        const int rate = audio.value(QStringLiteral("sample_rate")).toString().toInt();
+        return rate > 0 ? audioPackets * 1152.0 / rate : 0.0;
+    }
+};
+
+inline Probe probe(const QString& path)
+{
+    Probe result;
+    QByteArray json;
+    if (!runTool(QStringLiteral("ffprobe"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_packets"),
+                  QStringLiteral("-show_streams"), QStringLiteral("-show_format"),
+                  QStringLiteral("-of"), QStringLiteral("json"), path},
+                 &json))
+        return result;
+    const QJsonObject root = QJsonDocument::fromJson(json).object();
+    for (const QJsonValue& value : root.value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject stream = value.toObject();
+        const QString kind = stream.value(QStringLiteral("codec_type")).toString();
+        if (kind == QLatin1String("video") && result.video.isEmpty()) {
+            result.video = stream;
+            result.videoPackets = stream.value(QStringLiteral("nb_read_packets")).toString().toInt();
+        } else if (kind == QLatin1String("audio") && result.audio.isEmpty()) {
+            result.audio = stream;
+            result.audioPackets = stream.value(QStringLiteral("nb_read_packets")).toString().toInt();
+        }
+    }
+    result.format = root.value(QStringLiteral("format")).toObject();
+    return result;
+}
+
+inline QString text(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isString() ? value.toString() : QString::number(value.toInt());
+}
+
+} // namespace lumetta::testing

@@ -1,0 +1,263 @@
+#include "convert/conversion.h"
+
+#include "convert/conversion_show.h"
+#include "convert/output_types.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace lumetta {
+namespace {
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "lumetta_tests_convert";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* application =
+        QGuiApplication::instance() == nullptr ? new QGuiApplication(argc, argv) : nullptr;
+    (void)application;
+}
+
+class ConversionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!testing::haveFfmpegTools())
+            GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+        ensureApplication();
+        ASSERT_TRUE(m_dir.isValid());
+    }
+    ConversionOptions options(int type, const QString& name) const
+    {
+        ConversionOptions chosen;
+        chosen.outputType = type;
+        chosen.outputFileName = m_dir.filePath(name);
+        return chosen;
+    }
+    QTemporaryDir m_dir;
+};
+
+struct TypeCase
+{
+    friend void PrintTo(const TypeCase& c, std::ostream* out) { *out << "type " << c.type; }
+
+    int type;
+    const char* codec;
+    int width;
+    int height;
+    const char* frameRate;
+    int sampleRate;
+    double period;
+};
+
+class ConversionTypeTest : public ConversionTest, public ::testing::WithParamInterface<TypeCase>
+{
+};
+
+// Every type converts the three-picture show; the streams are what the type prescribes and the
+// video lasts the pictures' times within one frame (the music is shorter and padded).
+TEST_P(ConversionTypeTest, ConvertsTheShortShow)
+{
+    const TypeCase c = GetParam();
+    const ProjectData show = testing::makeShow(QDir(m_dir.path()));
+    ConversionOptions chosen = options(c.type, QStringLiteral("show.mpg"));
+    chosen.aspectRatio = c.type == 1 ? 3 : 2;
+    Conversion conversion(show, chosen);
+    std::vector<int> percents;
+    conversion.setProgressHandler([&percents](int percent) { percents.push_back(percent); });
+    const ConversionResult result = conversion.run();
+    ASSERT_EQ(result.outcome, ConversionOutcome::Completed) << result.errorMessage.toStdString();
+    EXPECT_TRUE(result.unreadablePictures.isEmpty());
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(percents.back(), 100);
+
+    const testing::Probe probe = testing::probe(chosen.outputFileName);
+    EXPECT_EQ(testing::text(probe.video, "codec_name"), QLatin1String(c.codec));
+    EXPECT_EQ(probe.video.value(QStringLiteral("width")).toInt(), c.width);
+    EXPECT_EQ(probe.video.value(QStringLiteral("height")).toInt(), c.height);
+    EXPECT_EQ(testing::text(probe.video, "r_frame_rate"), QLatin1String(c.frameRate));
+    // MPEG-1 stores a pixel aspect, so its display ratio comes out near, not exactly at, 4:3.
+    const QStringList ratio = testing::text(probe.video, "display_aspect_ratio").split(QLatin1Char(':'));
+    ASSERT_EQ(ratio.size(), 2);
+    EXPECT_NEAR(ratio[0].toDouble() / ratio[1].toDouble(), c.type == 1 ? 16.0 / 9 : 4.0 / 3, 0.01);
+    EXPECT_EQ(testing::text(probe.audio, "codec_name"), QStringLiteral("mp2"));
+    EXPECT_EQ(testing::text(probe.audio, "sample_rate").toInt(), c.sampleRate);
+    EXPECT_EQ(probe.audio.value(QStringLiteral("channels")).toInt(), 2);
+    // 3 pictures x (1 s transition + 1 s interval).
+    EXPECT_NEAR(probe.videoPackets * c.period, 6.0, c.period + 1e-6);
+    EXPECT_NEAR(probe.audioSeconds(), 6.0, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllTypes, ConversionTypeTest,
+    ::testing::Values(TypeCase{1, "mpeg2video", 720, 480, "30000/1001", 48000, 1001.0 / 30000},
+                      TypeCase{2, "mpeg2video", 480, 480, "30000/1001", 44100, 1001.0 / 30000},
+                      TypeCase{3, "mpeg1video", 352, 240, "30000/1001", 44100, 1001.0 / 30000},
+                      TypeCase{4, "mpeg2video", 720, 576, "25/1", 48000, 1.0 / 25},
+                      TypeCase{5, "mpeg2video", 480, 576, "25/1", 44100, 1.0 / 25},
+                      TypeCase{6, "mpeg1video", 352, 288, "25/1", 44100, 1.0 / 25}),
+    [](const ::testing::TestParamInfo<TypeCase>& param) {
+        QString name = findOutputType(param.param.type)->shortName;
+        return name.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+    });
+
+// The first frame adds one period of framesPerSecond; music longer than the pictures plays on
+// with the last picture when it is to be kept, and is cut with the pictures otherwise.
+TEST_F(ConversionTest, FirstFrameAndTheEndOfThePictures)
+{
+    ProjectData show = testing::makeShow(QDir(m_dir.path()), 1, 1, 6.0, 1.0); // 6 s of pictures, 7 s of music
+    show.firstFrameFile = show.pictures[1].path;
+    for (bool keepMusic : {false, true}) {
+        ConversionOptions chosen = options(4, keepMusic ? QStringLiteral("keep.mpg") : QStringLiteral("stop.mpg"));
+        chosen.stopMusicAtEnd = !keepMusic;
+        const ConversionResult result = Conversion(show, chosen).run();
+        ASSERT_EQ(result.outcome, ConversionOutcome::Completed) << result.errorMessage.toStdString();
+        const testing::Probe probe = testing::probe(chosen.outputFileName);
+        const double videoSeconds = probe.videoPackets / 25.0;
+        const double audioSeconds = probe.audioSeconds();
+        if (keepMusic) {
+            EXPECT_NEAR(videoSeconds, 7.0, 0.04 + 1e-6);
+            EXPECT_NEAR(audioSeconds, 7.0, 0.05);
+        } else {
+            EXPECT_NEAR(videoSeconds, 6.0 + 1.0 / 25, 0.04 + 1e-6);
+            // The audio ends with the video within one MP2 frame (1152 samples).
+            EXPECT_NEAR(audioSeconds, videoSeconds, 1152.0 / 48000 + 1e-3);
+        }
+    }
+}
+
+TEST_F(ConversionTest, SeparateStreamsGiveVideoAndAudioFiles)
+{
+    const ProjectData show = testing::makeShow(QDir(m_dir.path()));
+    ConversionOptions chosen = options(1, QStringLiteral("trip.mpeg"));
+    chosen.separateStreams = true;
+    const ConversionResult result = Conversion(show, chosen).run();
+    ASSERT_EQ(result.outcome, ConversionOutcome::Completed) << result.errorMessage.toStdString();
+    EXPECT_EQ(result.videoFile, m_dir.filePath(QStringLiteral("trip.m2v")));
+    EXPECT_EQ(result.audioFile, m_dir.filePath(QStringLiteral("trip.mp2")));
+    EXPECT_FALSE(QFileInfo::exists(chosen.outputFileName));
+    EXPECT_EQ(testing::text(testing::probe(result.videoFile).video, "codec_name"), QStringLiteral("mpeg2video"));
+    EXPECT_EQ(testing::text(testing::probe(result.audioFile).audio, "codec_name"), QStringLiteral("mp2"));
+}
+
+TEST_F(ConversionTest, CancelEndsPromptlyAsCancelled)
+{
+    // A show of several minutes; it is cancelled at its first progress report.
+    const ProjectData shortShow = testing::makeShow(QDir(m_dir.path()));
+    ProjectData show = shortShow;
+    for (int i = 0; i < 20; ++i)
+        show.pictures.append(shortShow.pictures.at(i % 3));
+    for (PictureEntry& picture : show.pictures) {
+        picture.transitionSeconds = 5;
+        picture.intervalSeconds = 5;
+    }
+    Conversion conversion(show, options(1, QStringLiteral("cancel.mpg")));
+    conversion.setProgressHandler([&conversion](int) { conversion.cancel(); });
+    const ConversionResult result = conversion.run();
+    EXPECT_EQ(result.outcome, ConversionOutcome::Cancelled) << result.errorMessage.toStdString();
+    EXPECT_LT(result.framesDelivered, result.totalFrames / 10);
+
+    // Cancelled from another thread while running on a worker.
+    Conversion worker(show, options(1, QStringLiteral("cancel2.mpg")));
+    worker.start();
+    while (worker.isRunning() && worker.progressPercent() < 1)
+        QThread::msleep(5);
+    worker.cancel();
+    worker.wait();
+    EXPECT_EQ(worker.result().outcome, ConversionOutcome::Cancelled);
+}
+
+TEST_F(ConversionTest, FailuresSayWhy)
+{
+    const ProjectData show = testing::makeShow(QDir(m_dir.path()));
+
+    const QString unwritable = QStringLiteral("/nonexistent-folder/out.mpg");
+    ConversionOptions chosen = options(3, QStringLiteral("x.mpg"));
+    chosen.outputFileName = unwritable;
+    ConversionResult result = Conversion(show, chosen).run();
+    EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
+    EXPECT_TRUE(result.errorMessage.contains(unwritable)) << result.errorMessage.toStdString();
+
+    ProjectData badMusic = show;
+    const QString garbage = m_dir.filePath(QStringLiteral("broken.mp3"));
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(5000, 'x'));
+    }
+    badMusic.soundtrack.append(SoundtrackRow{garbage, 0});
+    result = Conversion(badMusic, options(3, QStringLiteral("music.mpg"))).run();
+    EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
+    EXPECT_TRUE(result.errorMessage.contains(garbage)) << result.errorMessage.toStdString();
+
+    ProjectData missingMusic = show;
+    missingMusic.soundtrack[0].path = m_dir.filePath(QStringLiteral("gone.wav"));
+    result = Conversion(missingMusic, options(3, QStringLiteral("gone.mpg"))).run();
+    EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
+    EXPECT_TRUE(result.errorMessage.contains(QStringLiteral("gone.wav")));
+
+    ProjectData silent = show;
+    silent.soundtrack.clear();
+    result = Conversion(silent, options(3, QStringLiteral("silent.mpg"))).run();
+    EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
+    EXPECT_EQ(result.errorMessage, QStringLiteral("You must add at least 1 music or sound track."));
+}
+
+TEST_F(ConversionTest, UnreadablePictureIsNamedAndTheShowKeepsItsLength)
+{
+    ProjectData show = testing::makeShow(QDir(m_dir.path()));
+    show.pictures[1].path = m_dir.filePath(QStringLiteral("deleted.jpg"));
+    const ConversionOptions chosen = options(6, QStringLiteral("gap.mpg"));
+    const ConversionResult result = Conversion(show, chosen).run();
+    ASSERT_EQ(result.outcome, ConversionOutcome::Completed) << result.errorMessage.toStdString();
+    ASSERT_EQ(result.unreadablePictures.size(), 1);
+    EXPECT_TRUE(result.unreadablePictures.front().contains(QStringLiteral("deleted.jpg")));
+    EXPECT_NEAR(testing::probe(chosen.outputFileName).videoPackets / 25.0, 6.0, 0.04 + 1e-6);
+}
+
+// The caption is in the encoded frames where the overlay puts it, and nowhere else.
+TEST_F(ConversionTest, DecodedFrameShowsTheCaption)
+{
+    ProjectData show = testing::makeShow(QDir(m_dir.path()));
+    show.pictures.resize(1);
+    QImage dark(40, 30, QImage::Format_RGB32);
+    dark.fill(Qt::black);
+    show.pictures[0].path = m_dir.filePath(QStringLiteral("dark.png"));
+    ASSERT_TRUE(dark.save(show.pictures[0].path));
+    show.pictures[0].transitionSeconds = 1;
+    show.pictures[0].intervalSeconds = 2;
+    show.pictures[0].captionRecord = QStringLiteral("0|0|36|16777215|0|0|0|0|0|1|HHHH|0|0|Arial||");
+    const ConversionOptions chosen = options(4, QStringLiteral("caption.mpg"));
+    ASSERT_EQ(Conversion(show, chosen).run().outcome, ConversionOutcome::Completed);
+    QByteArray gray;
+    ASSERT_TRUE(testing::runTool(QStringLiteral("ffmpeg"),
+                                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                                  QStringLiteral("2"), QStringLiteral("-i"), chosen.outputFileName,
+                                  QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                                  QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                                  QStringLiteral("gray"), QStringLiteral("-")},
+                                 &gray));
+    ASSERT_EQ(gray.size(), 720 * 576);
+    const auto brightest = [&gray](QRect area) {
+        int value = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                value = std::max(value, int(static_cast<unsigned char>(gray[y * 720 + x])));
+        return value;
+    };
+    EXPECT_GT(brightest(QRect(20, 8, 160, 50)), 200); // four 48-pixel capitals from (20, 8)
+    EXPECT_LT(brightest(QRect(0, 80, 720, 496)), 40);
+    EXPECT_LT(brightest(QRect(260, 0, 460, 80)), 40);
+}
+
+} // namespace
+} // namespace lumetta
