@@ -99,7 +99,7 @@ Result<LoadedProject> Reader::read()
         m_loaded.data.firstFrameFile = resolve(header.mid(bar + 1).trimmed());
     const std::optional<int> pictureCount = wholeNumber(countText);
     if (!pictureCount || *pictureCount < 0) {
-        return Error{QStringLiteral("line 1: the picture count \"%1\" is not a whole number")
+        return Error{QStringLiteral("line 1: the picture count \"%1\" is not a whole number from 0 up")
                          .arg(countText)};
     }
     if (!m_loaded.data.firstFrameFile.isEmpty()
@@ -265,13 +265,13 @@ QString resolveProjectPath(const QString& path, const QDir& projectFolder)
 {
     if (path.isEmpty())
         return path;
+    // A Windows drive path ("C:\pics\a.jpg") names nothing here; it stays exactly as the file
+    // holds it, so the problem report shows it and saving writes it back unchanged.
+    static const QRegularExpression drivePath(QStringLiteral("^[A-Za-z]:[\\\\/]"));
+    if (drivePath.match(path).hasMatch())
+        return path;
     QString normalised = path;
     normalised.replace(u'\\', u'/');
-    // A Windows drive path ("C:/pics/a.jpg") names nothing here; it stays as it is, so that
-    // the problem report shows the path the file holds.
-    static const QRegularExpression drivePath(QStringLiteral("^[A-Za-z]:/"));
-    if (drivePath.match(normalised).hasMatch())
-        return normalised;
     if (QDir::isRelativePath(normalised))
         return QDir::cleanPath(projectFolder.absoluteFilePath(normalised));
     return QDir::cleanPath(normalised);

@@ -37,7 +37,7 @@ Result<LoadedProject> readProject(const QString& fileName);
 
 // A path as a project file holds it, made usable here: "\" becomes "/", a relative path is taken
 // relative to the project's folder, and "." and ".." parts are resolved. A Windows drive path
-// ("C:\pics\a.jpg") keeps its drive and only has its separators turned into "/".
+// ("C:\pics\a.jpg") is kept exactly as it is.
 QString resolveProjectPath(const QString& path, const QDir& projectFolder);
 
 // Writes the project as UTF-8 text with CRLF line ends. The file is written to a temporary file
