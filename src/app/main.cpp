@@ -1,11 +1,61 @@
+// The desktop program: reads the settings, creates the main window with its docked tool
+// windows, runs the start-up checks and opens a project named on the command line.
+
+#include "app/main_window.h"
+#include "app/program_folder.h"
+#include "app/sound_player.h"
+#include "app/startup_settings.h"
+#include "app/user_dialogs.h"
+#include "project/project.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QSettings>
+#include <QStringList>
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Lumetta"));
+    QApplication::setApplicationName(QStringLiteral("Lumetta"));
+    QApplication::setApplicationVersion(QStringLiteral("5.0"));
+    QApplication::setDesktopFileName(QStringLiteral("lumetta"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/lumetta/lumetta.svg")));
+    // Without a desktop session Qt knows no icon theme; the freedesktop default has the icons.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor")
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(8);
+    QApplication::setFont(font);
+
+    // The settings are shared with the maker's authoring program.
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("VANTREL"),
+                    QStringLiteral("Discarra Pro"));
+
+    lumetta::QtUserDialogs dialogs;
+    lumetta::QtSoundPlayer soundPlayer;
+    lumetta::Project project;
+    lumetta::MainWindowEnvironment environment;
+    environment.dialogs = &dialogs;
+    environment.soundPlayer = &soundPlayer;
+    environment.programFolder = lumetta::findProgramFolder(QApplication::applicationDirPath());
+    environment.settings = lumetta::readStartupSettings(store);
+
+    lumetta::MainWindow window(project, environment);
+    window.checkGraphicsLibrary();
     window.show();
+    QApplication::processEvents();
+    window.startColorDepthCheck();
+
+    // A project given by the desktop ("Open with Lumetta") or on the command line.
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i).startsWith(QLatin1Char('-')))
+            continue;
+        window.openProjectFile(QFileInfo(arguments.at(i)).absoluteFilePath());
+        break;
+    }
     return QApplication::exec();
 }

@@ -1,0 +1,543 @@
+// The main window's commands: project files, pictures, captions, soundtrack, totals, start-up
+// checks and outside programs.
+
+#include "app/main_window.h"
+
+#include "app/about_dialog.h"
+#include "app/color_depth_dialog.h"
+#include "app/environment_checks.h"
+#include "app/large_picture_check.h"
+#include "app/sound_player.h"
+#include "app/user_dialogs.h"
+#include "project/project.h"
+#include "project/project_file.h"
+#include "windows/listview_form.h"
+#include "windows/thumbnail_view.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QMimeData>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+namespace lumetta {
+
+namespace {
+
+const QString kProjectFilter = QStringLiteral("Photo Slide Show Project (*.psp)");
+// The extensions in both letter cases: cameras write ".JPG".
+const QString kPictureFilter = QStringLiteral(
+    "Image Files(*.jpg,*.gif,*.bmp,*.pcx, *.png,*.tiff) (*.jpg *.jpeg *.gif *.bmp *.pcx *.png "
+    "*.tif *.tiff *.JPG *.JPEG *.GIF *.BMP *.PCX *.PNG *.TIF *.TIFF)");
+const QString kSoundFilter =
+    QStringLiteral("*.mp3;*.wav (*.mp3 *.wav *.MP3 *.WAV);;*.mp3 (*.mp3 *.MP3);;*.wav (*.wav *.WAV)");
+
+QString silentFileName()
+{
+    return QStringLiteral("nosound.mp3");
+}
+
+bool isMusicFile(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == u"mp3" || suffix == u"wav";
+}
+
+} // namespace
+
+// --- Pages and command groups ------------------------------------------------------------------
+
+MainWindow::Page MainWindow::currentPage() const
+{
+    return m_pages->currentIndex() == 0 ? Page::Image : Page::Audio;
+}
+
+void MainWindow::showPage(Page page)
+{
+    m_pages->setCurrentIndex(page == Page::Image ? 0 : 1);
+}
+
+void MainWindow::setProjectCommandsEnabled(bool enabled)
+{
+    m_convertGroup.setEnabled(enabled);
+    m_previewGroup.setEnabled(enabled);
+    m_playGroup.setEnabled(enabled);
+}
+
+void MainWindow::setStatusText(const QString& text)
+{
+    m_statusText->setText(text);
+}
+
+// --- Totals ------------------------------------------------------------------------------------
+
+void MainWindow::refreshTotals()
+{
+    const int audioSeconds = m_project.totalAudioSeconds();
+    const int videoSeconds = m_project.totalVideoSeconds();
+    m_audioTotal->setText(formatDuration(audioSeconds));
+    m_videoTotal->setText(formatDuration(videoSeconds));
+
+    int videoBar = 0;
+    int audioBar = 0;
+    if (audioSeconds == 0 && videoSeconds == 0) {
+        videoBar = 0;
+        audioBar = 0;
+    } else if (audioSeconds < videoSeconds) {
+        videoBar = 100;
+        audioBar = static_cast<int>(static_cast<qint64>(audioSeconds) * 100 / videoSeconds);
+    } else {
+        audioBar = 100;
+        videoBar = static_cast<int>(static_cast<qint64>(videoSeconds) * 100 / audioSeconds);
+    }
+    m_videoBar->setValue(videoBar);
+    m_audioBar->setValue(audioBar);
+
+    // The glyph shows whether a first frame is set; a missing glyph file leaves the button bare.
+    const QString glyph = programFolder()
+                          + (m_project.firstFrameFile().isEmpty() ? QStringLiteral("first0.bmp")
+                                                                  : QStringLiteral("first1.bmp"));
+    const QPixmap pixmap(glyph);
+    if (!pixmap.isNull())
+        m_firstFrameButton->setIcon(QIcon(pixmap));
+}
+
+// --- Project files -----------------------------------------------------------------------------
+
+void MainWindow::newProject()
+{
+    m_project.newProject();
+    emit pictureTransitionViewCleared();
+    refreshTotals();
+    setProjectCommandsEnabled(false);
+}
+
+void MainWindow::openProject()
+{
+    const QStringList files = m_environment.dialogs->chooseFilesToOpen(
+        this, QStringLiteral("Open"), kProjectFilter, FileSelection::Single);
+    if (!files.isEmpty())
+        openProjectFile(files.first());
+    else
+        refreshTotals();
+}
+
+void MainWindow::openProjectFile(const QString& fileName)
+{
+    const Result<QList<ProjectProblem>> loaded = m_project.load(fileName);
+    if (!loaded.ok()) {
+        m_environment.dialogs->showMessage(
+            this, MessageKind::Error,
+            QStringLiteral("Could not open the project %1:\n%2").arg(fileName, loaded.errorMessage()));
+        refreshTotals();
+        return;
+    }
+    if (!loaded->isEmpty()) {
+        QStringList lines;
+        for (const ProjectProblem& problem : *loaded)
+            lines.append(problem.toString());
+        m_environment.dialogs->showMessage(
+            this, MessageKind::Warning,
+            QStringLiteral("Some parts of the project %1 could not be read:\n%2")
+                .arg(fileName, lines.join(QLatin1Char('\n'))));
+    }
+    if (m_environment.settings.checkLargePictures && m_project.pictureCount() > 0)
+        runLargePictureCheck();
+    if (m_project.pictureCount() > 0)
+        m_listviewForm->selectPicture(m_project.pictureCount() - 1);
+    refreshTotals();
+    if (m_project.pictureCount() > 0)
+        setProjectCommandsEnabled(true);
+}
+
+void MainWindow::saveProject()
+{
+    const QString fileName = m_environment.dialogs->chooseFileToSave(
+        this, QStringLiteral("Save"), kProjectFilter, QStringLiteral("psp"),
+        m_project.projectFileName());
+    if (fileName.isEmpty())
+        return;
+    const Result<void> saved = m_project.save(fileName);
+    if (!saved.ok()) {
+        m_environment.dialogs->showMessage(
+            this, MessageKind::Error,
+            QStringLiteral("Could not save the project %1:\n%2\nAn earlier file of that name was left as it was.")
+                .arg(fileName, saved.errorMessage()));
+    }
+}
+
+// --- Edit commands by page ---------------------------------------------------------------------
+
+void MainWindow::addToCurrentPage()
+{
+    if (currentPage() == Page::Image)
+        addPictures();
+    else
+        addSoundtrack();
+}
+
+void MainWindow::removeFromCurrentPage()
+{
+    if (currentPage() == Page::Image)
+        removePictures();
+    else
+        removeSoundtrackRow();
+}
+
+void MainWindow::clearCurrentPage()
+{
+    if (currentPage() == Page::Image)
+        clearPictures();
+    else
+        clearSoundtrack();
+}
+
+void MainWindow::selectAllOnCurrentPage()
+{
+    if (currentPage() == Page::Image)
+        selectAllPictures();
+    else
+        selectAllSoundtrackRows();
+}
+
+void MainWindow::unselectAllOnCurrentPage()
+{
+    if (currentPage() == Page::Image)
+        unselectAllPictures();
+    else
+        unselectAllSoundtrackRows();
+}
+
+// --- Pictures ----------------------------------------------------------------------------------
+
+void MainWindow::addPictures()
+{
+    const QStringList files = m_environment.dialogs->chooseFilesToOpen(
+        this, QStringLiteral("Add pictures"), kPictureFilter, FileSelection::Several);
+    if (files.isEmpty()) {
+        refreshTotals();
+        if (m_project.pictureCount() > 0)
+            setProjectCommandsEnabled(true);
+        return;
+    }
+    addPictureFiles(files);
+}
+
+void MainWindow::addPictureFiles(const QStringList& paths)
+{
+    QStringList skipped;
+    for (const QString& path : paths) {
+        const Result<void> appended = m_project.appendPicture(path);
+        if (!appended.ok())
+            skipped.append(appended.errorMessage());
+    }
+    QApplication::processEvents();
+    if (m_environment.settings.checkLargePictures && m_project.pictureCount() > 0)
+        runLargePictureCheck();
+    refreshTotals();
+    if (m_project.pictureCount() > 0)
+        setProjectCommandsEnabled(true);
+    if (!skipped.isEmpty()) {
+        m_environment.dialogs->showMessage(
+            this, MessageKind::Warning,
+            QStringLiteral("These files were not added:\n%1").arg(skipped.join(QLatin1Char('\n'))));
+    }
+}
+
+void MainWindow::removePictures()
+{
+    if (m_project.pictureCount() > 0) {
+        m_project.removePictures(m_listviewForm->selectedPictures());
+        if (m_project.pictureCount() == 0)
+            emit pictureTransitionViewCleared();
+        else if (m_project.pictureCount() > 1)
+            m_listviewForm->selectPicture(1);
+    }
+    refreshTotals();
+    if (m_project.pictureCount() == 0)
+        setProjectCommandsEnabled(false);
+}
+
+void MainWindow::clearPictures()
+{
+    m_project.clearPictures();
+    emit pictureTransitionViewCleared();
+    refreshTotals();
+    setProjectCommandsEnabled(false);
+}
+
+void MainWindow::refreshPictures()
+{
+    const QList<Error> lost = m_project.refreshPictures();
+    m_listviewForm->reloadThumbnails();
+    refreshTotals();
+    if (m_project.pictureCount() == 0)
+        setProjectCommandsEnabled(false);
+    if (!lost.isEmpty()) {
+        QStringList lines;
+        for (const Error& error : lost)
+            lines.append(error.message);
+        m_environment.dialogs->showMessage(
+            this, MessageKind::Warning,
+            QStringLiteral("These pictures can no longer be read and were taken out of the "
+                           "project:\n%1")
+                .arg(lines.join(QLatin1Char('\n'))));
+    }
+}
+
+void MainWindow::selectAllPictures()
+{
+    m_listviewForm->selectAllPictures();
+}
+
+void MainWindow::unselectAllPictures()
+{
+    m_listviewForm->unselectAllPictures();
+}
+
+void MainWindow::setCaptionsFromFileNames()
+{
+    m_project.setCaptionsFromNames(CaptionName::FileName);
+    m_listviewForm->view()->viewport()->update();
+}
+
+void MainWindow::setCaptionsFromFileNamesWithoutExtension()
+{
+    m_project.setCaptionsFromNames(CaptionName::FileNameWithoutExtension);
+    m_listviewForm->view()->viewport()->update();
+}
+
+void MainWindow::clearCaptions()
+{
+    m_project.clearCaptions();
+    m_listviewForm->view()->viewport()->update();
+}
+
+void MainWindow::runLargePictureCheck()
+{
+    LargePictureCheck check(this);
+    check.run(m_project.pictureCount());
+}
+
+// --- Soundtrack --------------------------------------------------------------------------------
+
+void MainWindow::fillSoundtrackList()
+{
+    const int selected = selectedSoundtrackRow();
+    m_soundtrackList->setRowCount(m_project.soundtrackCount());
+    for (int row = 0; row < m_project.soundtrackCount(); ++row) {
+        const SoundtrackRow& track = m_project.soundtrackRow(row);
+        auto* file = new QTableWidgetItem(track.path);
+        file->setToolTip(track.path);
+        auto* time = new QTableWidgetItem(
+            track.playSeconds.has_value() ? QString::number(*track.playSeconds) : QString());
+        m_soundtrackList->setItem(row, 0, file);
+        m_soundtrackList->setItem(row, 1, time);
+    }
+    if (selected >= 0 && selected < m_project.soundtrackCount())
+        m_soundtrackList->selectRow(selected);
+}
+
+int MainWindow::selectedSoundtrackRow() const
+{
+    const QList<QTableWidgetItem*> items = m_soundtrackList->selectedItems();
+    return items.isEmpty() ? -1 : items.first()->row();
+}
+
+void MainWindow::addSoundtrack()
+{
+    const QStringList files = m_environment.dialogs->chooseFilesToOpen(
+        this, QStringLiteral("Add music"), kSoundFilter, FileSelection::Single);
+    if (!files.isEmpty())
+        addSoundtrackFiles(files);
+    else
+        refreshTotals();
+}
+
+void MainWindow::addSoundtrackFiles(const QStringList& paths)
+{
+    // Real music replaces the silent file of "No Sound".
+    if (m_project.soundtrackCount() == 1
+        && m_project.soundtrackRow(0).path == programFolder() + silentFileName())
+        m_project.clearSoundtrack();
+    QStringList unreadable;
+    for (const QString& path : paths) {
+        m_project.appendSoundtrack(path);
+        const SoundtrackRow& added = m_project.soundtrackRow(m_project.soundtrackCount() - 1);
+        if (!added.playSeconds.has_value())
+            unreadable.append(path);
+    }
+    refreshTotals();
+    if (!unreadable.isEmpty()) {
+        m_environment.dialogs->showMessage(
+            this, MessageKind::Warning,
+            QStringLiteral("The play time of these files could not be read; they count as 0 "
+                           "seconds:\n%1")
+                .arg(unreadable.join(QLatin1Char('\n'))));
+    }
+}
+
+void MainWindow::removeSoundtrackRow()
+{
+    m_project.removeSoundtrackRow(selectedSoundtrackRow());
+    refreshTotals();
+}
+
+void MainWindow::clearSoundtrack()
+{
+    m_project.clearSoundtrack();
+    refreshTotals();
+}
+
+void MainWindow::useSilentSoundtrack()
+{
+    m_project.setSilentSoundtrack(programFolder() + silentFileName());
+    refreshTotals();
+}
+
+void MainWindow::selectAllSoundtrackRows()
+{
+    // The list keeps one selected row, so this leaves the last one selected.
+    for (int row = 0; row < m_soundtrackList->rowCount(); ++row)
+        m_soundtrackList->selectRow(row);
+}
+
+void MainWindow::unselectAllSoundtrackRows()
+{
+    m_soundtrackList->clearSelection();
+}
+
+void MainWindow::playSoundtrackRow()
+{
+    const int row = selectedSoundtrackRow();
+    if (row < 0) {
+        m_environment.dialogs->showMessage(this, MessageKind::Information,
+                                           QStringLiteral("You have to choose the music/sound file to play!"));
+        return;
+    }
+    m_environment.soundPlayer->play(m_project.soundtrackRow(row).path);
+}
+
+void MainWindow::stopSoundtrack()
+{
+    m_environment.soundPlayer->stop();
+}
+
+// --- Dropped files -----------------------------------------------------------------------------
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls() && !event->mimeData()->hasFormat(ThumbnailView::pictureMimeType()))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    event->acceptProposedAction();
+    if (paths.isEmpty())
+        return;
+    if (currentPage() == Page::Image) {
+        addPictureFiles(paths);
+        return;
+    }
+    QStringList music;
+    QStringList others;
+    for (const QString& path : paths)
+        (isMusicFile(path) ? music : others).append(path);
+    if (!music.isEmpty())
+        addSoundtrackFiles(music);
+    if (!others.isEmpty()) {
+        m_environment.dialogs->showMessage(
+            this, MessageKind::Warning,
+            QStringLiteral("Only MP3 and WAV files can be added to the soundtrack; these were "
+                           "not added:\n%1")
+                .arg(others.join(QLatin1Char('\n'))));
+    }
+}
+
+// --- Start-up checks ---------------------------------------------------------------------------
+
+void MainWindow::checkGraphicsLibrary()
+{
+    if (graphicsLibraryMessageNeeded(graphicsLibraryVersion()))
+        m_environment.dialogs->showMessage(this, MessageKind::Information, graphicsLibraryMessage());
+}
+
+void MainWindow::startColorDepthCheck()
+{
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("Timer3"));
+    timer->setSingleShot(true);
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, &MainWindow::showColorDepthWarning);
+    timer->start();
+}
+
+void MainWindow::showColorDepthWarning()
+{
+    const int colorDepth = desktopColorDepth();
+    if (!colorDepthWarningNeeded(colorDepth))
+        return;
+    ColorDepthDialog dialog(colorDepth, [this](const QString& address) { openWebPage(address); },
+                            this);
+    dialog.exec();
+}
+
+void MainWindow::refuseToolWindowClose(QWidget* parent, const QString& text)
+{
+    m_environment.dialogs->showMessage(parent, MessageKind::Information, text);
+}
+
+// --- Outside programs, help and web pages ------------------------------------------------------
+
+void MainWindow::startAuthoring()
+{
+    // The maker's authoring program lies beside this one; without it nothing happens.
+    const QString program = programFolder() + QStringLiteral("discarra");
+    if (QFileInfo(program).isExecutable())
+        QProcess::startDetached(program, {});
+}
+
+void MainWindow::showHelpContents()
+{
+    const QString contents = programFolder() + QStringLiteral("help/index.html");
+    if (!QFileInfo::exists(contents)) {
+        m_environment.dialogs->showMessage(
+            this, MessageKind::Warning, QStringLiteral("The help file %1 is missing.").arg(contents));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(contents)))
+        m_environment.dialogs->showMessage(this, MessageKind::Warning,
+                                           QStringLiteral("Couldn't launch default browser"));
+}
+
+void MainWindow::showAbout()
+{
+    AboutDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::openWebPage(const QString& address)
+{
+    // Handed to the desktop as a URL; never part of a command line.
+    if (!QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode)))
+        m_environment.dialogs->showMessage(this, MessageKind::Warning,
+                                           QStringLiteral("Couldn't launch default browser"));
+}
+
+} // namespace lumetta

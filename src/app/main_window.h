@@ -1,0 +1,222 @@
+#pragma once
+
+#include "app/startup_settings.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTableWidget;
+class QTabWidget;
+class QToolButton;
+
+namespace lumetta {
+
+class Image2Form;
+class ListviewForm;
+class Project;
+class SoundPlayer;
+class ToolDock;
+class TransitionForm;
+class TransitionIcons;
+class UserDialogs;
+
+// What the main window works with besides the project: the dialogs (replaced in tests), the
+// music player, the folder of the companion files and the settings read at start.
+struct MainWindowEnvironment
+{
+    UserDialogs* dialogs = nullptr;
+    SoundPlayer* soundPlayer = nullptr;
+    QString programFolder; // ends in "/"
+    StartupSettings settings;
+};
+
+// Choices the conversion and preview dialogs start from; they last for the run only.
+struct ShowSettings
+{
+    int presetTransitionSeconds = 3;
+    int presetIntervalSeconds = 3;
+    bool fadePrevious = true;
+    bool stopMusicAtEnd = true;
+    int resampleFilter = 2; // "rfHermite"
+    int outputTypeChoice = 1;
+};
+
+// A menu item and a tool button that are always enabled or disabled together.
+struct CommandGroup
+{
+    QAction* menuItem = nullptr;
+    QToolButton* button = nullptr;
+
+    void setEnabled(bool enabled) const;
+    bool isEnabled() const;
+};
+
+enum class TransitionAssignment
+{
+    None,
+    Random,
+    Serial,
+};
+
+// The "Lumetta" main window: menus and tool bars, the Image page with the docked tool windows,
+// the Audio page with the soundtrack, the totals and the status bar. Its commands edit the
+// project through the Project object; the windows follow the project's signals.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MainWindow(Project& project, MainWindowEnvironment environment, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    Project& project() const { return m_project; }
+    const QString& programFolder() const { return m_environment.programFolder; }
+    const StartupSettings& startupSettings() const { return m_environment.settings; }
+    ShowSettings& showSettings() { return m_showSettings; }
+    const TransitionIcons& transitionIcons() const { return *m_transitionIcons; }
+
+    TransitionForm* transitionForm() const { return m_transitionForm; }
+    ListviewForm* listviewForm() const { return m_listviewForm; }
+    Image2Form* image2Form() const { return m_image2Form; }
+    QMenu* popupMenu() const { return m_popupMenu; }
+
+    enum class Page
+    {
+        Image = 0,
+        Audio = 1,
+    };
+    Page currentPage() const;
+    void showPage(Page page);
+
+    // Command groups.
+    CommandGroup newGroup() const { return m_newGroup; }
+    CommandGroup openGroup() const { return m_openGroup; }
+    CommandGroup saveGroup() const { return m_saveGroup; }
+    CommandGroup previewGroup() const { return m_previewGroup; }
+    CommandGroup convertGroup() const { return m_convertGroup; }
+    CommandGroup stopGroup() const { return m_stopGroup; }
+    CommandGroup playGroup() const { return m_playGroup; }
+    // Convert, Preview and Play.
+    void setProjectCommandsEnabled(bool enabled);
+
+    // Shows the video and audio totals and their bars, and the first-frame button's glyph.
+    void refreshTotals();
+    void setStatusText(const QString& text);
+    QProgressBar* conversionProgressBar() const { return m_conversionProgress; }
+
+    // Start-up checks: the graphics library message (before the window is shown) and the colour
+    // depth check one second after it is shown.
+    void checkGraphicsLibrary();
+    void startColorDepthCheck();
+
+public slots:
+    void newProject();
+    void openProject();
+    void openProjectFile(const QString& fileName);
+    void saveProject();
+
+    // Edit commands, acting on the page shown.
+    void addToCurrentPage();
+    void removeFromCurrentPage();
+    void clearCurrentPage();
+    void selectAllOnCurrentPage();
+    void unselectAllOnCurrentPage();
+
+    void addPictures();
+    void addPictureFiles(const QStringList& paths);
+    void removePictures();
+    void clearPictures();
+    void refreshPictures();
+    void selectAllPictures();
+    void unselectAllPictures();
+    void setCaptionsFromFileNames();
+    void setCaptionsFromFileNamesWithoutExtension();
+    void clearCaptions();
+
+    void addSoundtrack();
+    void addSoundtrackFiles(const QStringList& paths);
+    void removeSoundtrackRow();
+    void clearSoundtrack();
+    void useSilentSoundtrack();
+    void selectAllSoundtrackRows();
+    void unselectAllSoundtrackRows();
+    void playSoundtrackRow();
+    void stopSoundtrack();
+
+    void startAuthoring();
+    void showHelpContents();
+    void showAbout();
+    void openWebPage(const QString& address);
+
+signals:
+    // Commands whose windows come with the conversion, preview and first-frame work.
+    void convertRequested();
+    void stopConversionRequested();
+    void previewRequested();
+    void firstFrameRequested();
+    void transitionAssignmentRequested(lumetta::TransitionAssignment assignment);
+    // The last picture is gone: the picture window clears its transition view.
+    void pictureTransitionViewCleared();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Layout, in main_window_layout.cpp.
+    void createMenus();
+    void createTopToolBar();
+    QWidget* createImagePage();
+    QWidget* createAudioPage();
+    QWidget* createTotalsPanel();
+    void createStatusBar();
+    void createContextMenu();
+    void createToolWindows(QMainWindow* dockSite);
+    QToolButton* addToolButton(class QToolBar* toolBar, const QString& name, const QString& caption,
+                               const QString& hint, const QString& iconName);
+
+    void fillSoundtrackList();
+    int selectedSoundtrackRow() const;
+    void runLargePictureCheck();
+    void showColorDepthWarning();
+    void refuseToolWindowClose(QWidget* parent, const QString& text);
+
+    Project& m_project;
+    MainWindowEnvironment m_environment;
+    ShowSettings m_showSettings;
+    std::unique_ptr<TransitionIcons> m_transitionIcons;
+
+    CommandGroup m_newGroup;
+    CommandGroup m_openGroup;
+    CommandGroup m_saveGroup;
+    CommandGroup m_previewGroup;
+    CommandGroup m_convertGroup;
+    CommandGroup m_stopGroup;
+    CommandGroup m_playGroup;
+
+    QTabWidget* m_pages = nullptr;
+    QToolButton* m_firstFrameButton = nullptr;
+    QTableWidget* m_soundtrackList = nullptr;
+    QMenu* m_popupMenu = nullptr;
+    QLabel* m_videoTotal = nullptr;
+    QLabel* m_audioTotal = nullptr;
+    QProgressBar* m_videoBar = nullptr;
+    QProgressBar* m_audioBar = nullptr;
+    QLabel* m_statusText = nullptr;
+    QProgressBar* m_conversionProgress = nullptr;
+
+    TransitionForm* m_transitionForm = nullptr;
+    ListviewForm* m_listviewForm = nullptr;
+    Image2Form* m_image2Form = nullptr;
+    ToolDock* m_transitionDock = nullptr;
+    ToolDock* m_listDock = nullptr;
+    ToolDock* m_pictureDock = nullptr;
+};
+
+} // namespace lumetta

@@ -1,0 +1,61 @@
+#include "app/user_dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace lumetta {
+
+QStringList QtUserDialogs::chooseFilesToOpen(QWidget* parent, const QString& title,
+                                             const QString& filter, FileSelection selection)
+{
+    QFileDialog dialog(parent, title, m_lastFolder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(selection == FileSelection::Several ? QFileDialog::ExistingFiles
+                                                           : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList files = dialog.selectedFiles();
+    if (!files.isEmpty())
+        m_lastFolder = QFileInfo(files.first()).absolutePath();
+    return files;
+}
+
+QString QtUserDialogs::chooseFileToSave(QWidget* parent, const QString& title,
+                                        const QString& filter, const QString& defaultSuffix,
+                                        const QString& presetName)
+{
+    QString start = presetName;
+    if (!m_lastFolder.isEmpty() && QFileInfo(presetName).isRelative())
+        start = m_lastFolder + QLatin1Char('/') + presetName;
+    QFileDialog dialog(parent, title, start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    // The project is written safely (to a temporary file renamed over the old one), and the
+    // program has always overwritten without asking.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString file = dialog.selectedFiles().first();
+    m_lastFolder = QFileInfo(file).absolutePath();
+    return file;
+}
+
+void QtUserDialogs::showMessage(QWidget* parent, MessageKind kind, const QString& text)
+{
+    const QString title = QStringLiteral("Lumetta");
+    switch (kind) {
+    case MessageKind::Information:
+        QMessageBox::information(parent, title, text);
+        break;
+    case MessageKind::Warning:
+        QMessageBox::warning(parent, title, text);
+        break;
+    case MessageKind::Error:
+        QMessageBox::critical(parent, title, text);
+        break;
+    }
+}
+
+} // namespace lumetta

@@ -1,0 +1,12 @@
+#include "windows/image2_form.h"
+
+namespace lumetta {
+
+Image2Form::Image2Form(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Image2Form"));
+    setMinimumWidth(150);
+}
+
+} // namespace lumetta

@@ -1,0 +1,129 @@
+#include "windows/listview_form.h"
+
+#include "project/project.h"
+#include "windows/picture_list_model.h"
+#include "windows/thumbnail_cache.h"
+#include "windows/thumbnail_delegate.h"
+#include "windows/thumbnail_view.h"
+
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace lumetta {
+
+namespace {
+
+const QSize kThumbnailSize(120, 90);
+
+} // namespace
+
+ListviewForm::ListviewForm(Project& project, const TransitionIcons& icons, QWidget* parent)
+    : QWidget(parent)
+    , m_project(project)
+    , m_thumbnails(new ThumbnailCache(kThumbnailSize, this))
+    , m_model(new PictureListModel(project, *m_thumbnails, this))
+    , m_delegate(new ThumbnailDelegate(icons, kThumbnailSize, this))
+    , m_view(new ThumbnailView(this))
+{
+    setObjectName(QStringLiteral("listviewForm"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setGridSize(m_delegate->cellSize(m_view->fontMetrics()));
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+
+    connect(&project, &Project::pictureAppended, this, &ListviewForm::selectAppendedPicture);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &ListviewForm::followCurrentIndex);
+    connect(m_view, &ThumbnailView::moveRequested, this, &ListviewForm::movePicture);
+    connect(m_view, &ThumbnailView::filesDropped, this, &ListviewForm::filesDropped);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](QPoint point) {
+        if (m_contextMenu != nullptr)
+            m_contextMenu->popup(m_view->viewport()->mapToGlobal(point));
+    });
+}
+
+ListviewForm::~ListviewForm() = default;
+
+QList<int> ListviewForm::selectedPictures() const
+{
+    QList<int> rows;
+    const QModelIndexList indexes = m_view->selectionModel()->selectedIndexes();
+    rows.reserve(indexes.size());
+    for (const QModelIndex& index : indexes)
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int ListviewForm::selectedPicture() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (current.isValid() && m_view->selectionModel()->isSelected(current))
+        return current.row();
+    const QList<int> rows = selectedPictures();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+void ListviewForm::selectPicture(int index)
+{
+    if (index < 0 || index >= m_model->rowCount())
+        return;
+    m_view->selectionModel()->setCurrentIndex(m_model->index(index),
+                                              QItemSelectionModel::ClearAndSelect);
+}
+
+void ListviewForm::selectAllPictures()
+{
+    m_view->selectAll();
+}
+
+void ListviewForm::unselectAllPictures()
+{
+    QItemSelectionModel* selection = m_view->selectionModel();
+    for (int row = m_model->rowCount() - 1; row >= 0; --row)
+        selection->select(m_model->index(row), QItemSelectionModel::Deselect);
+}
+
+void ListviewForm::movePicture(int from, int to)
+{
+    const int count = m_project.pictureCount();
+    if (from < 0 || from >= count || to < 0 || to >= count)
+        return;
+    m_project.movePicture(from, to);
+    selectPicture(to);
+    m_view->viewport()->update();
+}
+
+void ListviewForm::setContextMenu(QMenu* menu)
+{
+    m_contextMenu = menu;
+}
+
+void ListviewForm::reloadThumbnails()
+{
+    m_thumbnails->recheckFiles();
+    m_view->viewport()->update();
+}
+
+void ListviewForm::selectAppendedPicture(int index)
+{
+    selectPicture(index);
+}
+
+void ListviewForm::followCurrentIndex()
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid())
+        return;
+    m_project.setCurrentPicture(current.row());
+    emit pictureSelected(current.row());
+}
+
+} // namespace lumetta

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+namespace lumetta {
+
+class Project;
+class ThumbnailCache;
+
+// The project's pictures as rows of a list model, in show order. It follows the project's
+// signals and asks the thumbnail cache for the pictures being painted.
+class PictureListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role
+    {
+        PathRole = Qt::UserRole + 1,
+        LowerLabelRole,  // "[3-3]  caption" as drawn under the thumbnail
+        InfoLabelRole,   // "1024x768x24b"
+        StyleRole,       // transition style number
+        ThumbnailRole,   // QImage, null while it is being made
+        ThumbnailFailedRole, // true when the file could not be decoded
+    };
+
+    PictureListModel(Project& project, ThumbnailCache& thumbnails, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    void insertPicture(int index);
+    void removePicture(int index);
+    void movePicture(int from, int to);
+    void resetPictures();
+    void updatePicture(int index);
+    void updateThumbnail(const QString& path);
+
+    Project& m_project;
+    ThumbnailCache& m_thumbnails;
+    // The row count the views know; the project has already changed when its signals arrive.
+    int m_rowCount = 0;
+};
+
+} // namespace lumetta

@@ -1,0 +1,105 @@
+#include "windows/thumbnail_cache.h"
+
+#include "media/picture_decoder.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <climits>
+
+namespace lumetta {
+
+namespace {
+
+constexpr int kCacheKilobytes = 256 * 1024;
+
+QImage makeThumbnail(const QString& path, QSize size)
+{
+    Result<QImage> decoded = decodePicture(path, size);
+    if (!decoded.ok() || decoded->isNull())
+        return {};
+    return decoded->scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+ThumbnailCache::ThumbnailCache(QSize thumbnailSize, QObject* parent)
+    : QObject(parent)
+    , m_thumbnailSize(thumbnailSize)
+    , m_images(kCacheKilobytes)
+{
+    m_pool.setMaxThreadCount(kMaxThreads);
+}
+
+ThumbnailCache::~ThumbnailCache()
+{
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+QString ThumbnailCache::keyFor(const QString& path)
+{
+    auto found = m_modifiedTimes.find(path);
+    if (found == m_modifiedTimes.end())
+        found = m_modifiedTimes.insert(path, QFileInfo(path).lastModified());
+    return path + QLatin1Char('\n') + QString::number(found->toMSecsSinceEpoch());
+}
+
+QImage ThumbnailCache::thumbnail(const QString& path, State* state)
+{
+    const QString key = keyFor(path);
+    if (const QImage* image = m_images.object(key)) {
+        if (state != nullptr)
+            *state = State::Ready;
+        return *image;
+    }
+    if (m_failed.contains(key)) {
+        if (state != nullptr)
+            *state = State::Failed;
+        return {};
+    }
+    if (state != nullptr)
+        *state = State::Pending;
+    if (m_pending.contains(key))
+        return {};
+
+    m_pending.insert(key);
+    const int priority = m_nextPriority < INT_MAX ? ++m_nextPriority : INT_MAX;
+    const QSize size = m_thumbnailSize;
+    // The destructor waits for the pool, so `this` outlives every job; a result that arrives
+    // after the cache is gone is dropped by Qt with its context object.
+    m_pool.start(
+        [this, key, path, size] {
+            const QImage image = makeThumbnail(path, size);
+            QMetaObject::invokeMethod(
+                this, [this, key, path, image] { store(key, path, image); },
+                Qt::QueuedConnection);
+        },
+        priority);
+    return {};
+}
+
+void ThumbnailCache::store(const QString& key, const QString& path, const QImage& image)
+{
+    m_pending.remove(key);
+    if (image.isNull()) {
+        m_failed.insert(key);
+    } else {
+        const auto kilobytes = static_cast<int>(image.sizeInBytes() / 1024 + 1);
+        m_images.insert(key, new QImage(image), kilobytes);
+    }
+    emit thumbnailReady(path);
+}
+
+void ThumbnailCache::recheckFiles()
+{
+    m_modifiedTimes.clear();
+    m_failed.clear();
+}
+
+void ThumbnailCache::waitForDone()
+{
+    m_pool.waitForDone();
+}
+
+} // namespace lumetta

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QListView>
+#include <QPoint>
+#include <QStringList>
+
+namespace lumetta {
+
+// The grid of picture thumbnails. Besides selecting, it lets the user drag a thumbnail onto
+// another one to move the picture there (a plain drag, or a double-click that starts the drag at
+// once), and it takes picture files dropped from a file manager.
+class ThumbnailView : public QListView
+{
+    Q_OBJECT
+
+public:
+    static QString pictureMimeType() { return QStringLiteral("application/x-lumetta-picture-index"); }
+
+    explicit ThumbnailView(QWidget* parent = nullptr);
+
+    // The drop target under `point` (viewport coordinates): the row of the thumbnail cell there,
+    // or the row count when the point lies past the last thumbnail or between cells.
+    int dropTargetAt(QPoint point) const;
+
+signals:
+    // A thumbnail of this view was dropped: move picture `from` to `to` (`to` may be the row
+    // count when dropped past the last thumbnail).
+    void moveRequested(int from, int to);
+    void filesDropped(const QStringList& paths);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void startPictureDrag(int row);
+    bool acceptsDrag(const QDropEvent* event) const;
+
+    QPoint m_pressPoint;
+    int m_pressRow = -1;
+};
+
+} // namespace lumetta

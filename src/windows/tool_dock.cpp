@@ -1,0 +1,24 @@
+#include "windows/tool_dock.h"
+
+#include <QCloseEvent>
+
+namespace lumetta {
+
+ToolDock::ToolDock(const QString& title, QWidget* content, RefusalNotice refusalNotice,
+                   QWidget* parent)
+    : QDockWidget(title, parent)
+    , m_refusalNotice(std::move(refusalNotice))
+{
+    // No close button: the title bar offers only float and re-dock.
+    setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    setWidget(content);
+}
+
+void ToolDock::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (m_refusalNotice)
+        m_refusalNotice(this, refusalText());
+}
+
+} // namespace lumetta

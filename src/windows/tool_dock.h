@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDockWidget>
+
+#include <functional>
+
+namespace lumetta {
+
+// A tool window that docks into the main window's Image page. It can be undocked, moved and
+// docked again, but never closed: a close request (Alt+F4 on the floating window, the window
+// manager's close button) is refused with "Can not close this window".
+class ToolDock : public QDockWidget
+{
+    Q_OBJECT
+
+public:
+    using RefusalNotice = std::function<void(QWidget* parent, const QString& text)>;
+
+    ToolDock(const QString& title, QWidget* content, RefusalNotice refusalNotice,
+             QWidget* parent = nullptr);
+
+    static QString refusalText() { return QStringLiteral("Can not close this window"); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    RefusalNotice m_refusalNotice;
+};
+
+} // namespace lumetta

@@ -1,0 +1,12 @@
+#include "windows/transition_form.h"
+
+namespace lumetta {
+
+TransitionForm::TransitionForm(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("transitionform"));
+    setMinimumWidth(150);
+}
+
+} // namespace lumetta

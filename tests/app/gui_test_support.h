@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/sound_player.h"
+#include "app/user_dialogs.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QDataStream>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace lumetta::testing {
+
+// The one QApplication of the test program, made on first use (offscreen platform).
+inline QApplication& testApplication()
+{
+    static int argc = 1;
+    static char name[] = "lumetta_tests_app";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    return application;
+}
+
+// Dialog answers given in advance, and a record of the messages shown.
+class FakeDialogs final : public UserDialogs
+{
+public:
+    QStringList filesToOpen;
+    QString fileToSave;
+    QStringList openFilters;
+    QStringList messages;
+
+    QStringList chooseFilesToOpen(QWidget*, const QString&, const QString& filter,
+                                  FileSelection) override
+    {
+        openFilters.append(filter);
+        return filesToOpen;
+    }
+    QString chooseFileToSave(QWidget*, const QString&, const QString&, const QString&,
+                             const QString&) override
+    {
+        return fileToSave;
+    }
+    void showMessage(QWidget*, MessageKind, const QString& text) override { messages.append(text); }
+};
+
+class FakeSoundPlayer final : public SoundPlayer
+{
+public:
+    QStringList played;
+    int stops = 0;
+
+    void play(const QString& path) override { played.append(path); }
+    void stop() override { ++stops; }
+};
+
+// A small picture file of `width` x `height` in one colour.
+inline QString writePicture(const QTemporaryDir& dir, const QString& name, int width = 64,
+                            int height = 48, QColor color = QColor(200, 80, 40))
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    return path;
+}
+
+// A silent mono 8 kHz 8-bit WAV file of `seconds`.
+inline QString writeWav(const QTemporaryDir& dir, const QString& name, int seconds)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    const quint32 sampleRate = 8000;
+    const quint32 dataBytes = sampleRate * static_cast<quint32>(seconds);
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + dataBytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << sampleRate << sampleRate << quint16(1)
+        << quint16(8);
+    out.writeRawData("data", 4);
+    out << dataBytes;
+    const QByteArray silence(static_cast<qsizetype>(dataBytes), char(0x80));
+    out.writeRawData(silence.constData(), static_cast<int>(silence.size()));
+    return path;
+}
+
+} // namespace lumetta::testing

@@ -1,0 +1,316 @@
+#include "app/main_window.h"
+
+#include "app/gui_test_support.h"
+#include "project/caption_record.h"
+#include "project/project.h"
+#include "windows/listview_form.h"
+#include "windows/tool_dock.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace lumetta {
+namespace {
+
+using testing::FakeDialogs;
+using testing::FakeSoundPlayer;
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { testing::testApplication(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        MainWindowEnvironment environment;
+        environment.dialogs = &m_dialogs;
+        environment.soundPlayer = &m_player;
+        environment.programFolder = m_dir.path() + QLatin1Char('/');
+        m_window = std::make_unique<MainWindow>(m_project, environment);
+    }
+
+    template <typename T>
+    T* find(const char* name) const
+    {
+        T* child = m_window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+
+    void trigger(const char* actionName) const { find<QAction>(actionName)->trigger(); }
+
+    QStringList addPictures(int count)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths.append(testing::writePicture(m_dir, QStringLiteral("picture%1.png").arg(i)));
+        m_dialogs.filesToOpen = paths;
+        find<QToolButton>("ImageAdd")->click();
+        return paths;
+    }
+
+    // The enabled state of the Convert and Preview menu items and the Convert, Preview and Play
+    // tool buttons, in a string so that a failure shows which one is off. (Qt reports a hidden
+    // action such as the Play menu item as disabled whatever its own state.)
+    QString projectCommandStates() const
+    {
+        QString states;
+        for (const char* name : {"Convert2", "Preview1"})
+            states += find<QAction>(name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        for (const char* name : {"ToolButton15", "ToolButton13", "ToolButton20"})
+            states += find<QToolButton>(name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return states;
+    }
+    bool projectCommandsEnabled() const { return projectCommandStates() == u"11111"; }
+    bool projectCommandsDisabled() const { return projectCommandStates() == u"00000"; }
+
+    QTemporaryDir m_dir;
+    FakeDialogs m_dialogs;
+    FakeSoundPlayer m_player;
+    Project m_project;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+TEST_F(MainWindowTest, StartsWithTheDescribedControls)
+{
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Lumetta"));
+    EXPECT_EQ(m_window->currentPage(), MainWindow::Page::Image);
+    EXPECT_EQ(projectCommandStates(), QStringLiteral("00000"));
+    EXPECT_TRUE(find<QAction>("Load1")->isEnabled());
+    EXPECT_FALSE(find<QAction>("N3")->isEnabled());
+    EXPECT_FALSE(find<QAction>("Play1")->isVisible());
+    EXPECT_FALSE(find<QAction>("SaveAs1")->isVisible());
+    EXPECT_FALSE(find<QProgressBar>("ProgressBar1")->isVisibleTo(m_window.get()));
+    EXPECT_FALSE(find<QToolButton>("ToolButton19")->isVisibleTo(m_window.get()));
+    EXPECT_FALSE(find<QToolButton>("ToolButton20")->isVisibleTo(m_window.get()));
+    EXPECT_EQ(find<QToolButton>("ToolButton13")->text(), QStringLiteral("  Preview  "));
+    EXPECT_EQ(find<QToolButton>("ToolButton4")->toolTip(), QStringLiteral("Open a new project file"));
+
+    auto* list = find<QTableWidget>("ListView2");
+    EXPECT_EQ(list->horizontalHeaderItem(0)->text(), QStringLiteral("File"));
+    EXPECT_EQ(list->horizontalHeaderItem(1)->text(), QStringLiteral("Time"));
+    EXPECT_EQ(list->columnWidth(0), 250);
+    EXPECT_EQ(list->columnWidth(1), 100);
+}
+
+TEST_F(MainWindowTest, AddingPicturesEnablesProjectCommandsAndRemovingThemDisablesThem)
+{
+    addPictures(3);
+    EXPECT_EQ(m_project.pictureCount(), 3);
+    EXPECT_EQ(projectCommandStates(), QStringLiteral("11111"));
+
+    trigger("Convert1"); // Edit > Select all
+    trigger("Remove1");
+    EXPECT_EQ(m_project.pictureCount(), 0);
+    EXPECT_EQ(projectCommandStates(), QStringLiteral("00000"));
+}
+
+TEST_F(MainWindowTest, FilesThatAreNotPicturesAreNamedAndLeftOut)
+{
+    const QString text = m_dir.filePath(QStringLiteral("notes.jpg"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    m_dialogs.filesToOpen = {text, testing::writePicture(m_dir, QStringLiteral("a.png"))};
+    find<QToolButton>("ImageAdd")->click();
+    EXPECT_EQ(m_project.pictureCount(), 1);
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_TRUE(m_dialogs.messages.first().contains(text));
+}
+
+TEST_F(MainWindowTest, NewShowsEmptyTotals)
+{
+    addPictures(2);
+    m_dialogs.filesToOpen = {testing::writeWav(m_dir, QStringLiteral("song.wav"), 4)};
+    find<QToolButton>("AudioAdd")->click();
+    EXPECT_NE(find<QLabel>("Panel11")->text(), QStringLiteral("00:00:00"));
+
+    trigger("Load1");
+    EXPECT_EQ(find<QLabel>("Panel11")->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(find<QLabel>("Panel12")->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(find<QProgressBar>("ProgressBar2")->value(), 0);
+    EXPECT_EQ(find<QProgressBar>("ProgressBar3")->value(), 0);
+    EXPECT_EQ(projectCommandStates(), QStringLiteral("00000"));
+    EXPECT_EQ(m_project.projectFileName(), QStringLiteral("untitled.psp"));
+}
+
+TEST_F(MainWindowTest, TotalsBarsCompareVideoWithMusic)
+{
+    addPictures(1);
+    m_project.setTransitionSeconds(0, 4);
+    m_project.setIntervalSeconds(0, 6);
+    m_dialogs.filesToOpen = {testing::writeWav(m_dir, QStringLiteral("song.wav"), 30)};
+    find<QToolButton>("AudioAdd")->click();
+    EXPECT_EQ(find<QLabel>("Panel11")->text(), QStringLiteral("00:00:10"));
+    EXPECT_EQ(find<QLabel>("Panel12")->text(), QStringLiteral("00:00:30"));
+    EXPECT_EQ(find<QProgressBar>("ProgressBar2")->value(), 33);
+    EXPECT_EQ(find<QProgressBar>("ProgressBar3")->value(), 100);
+
+    // More pictures than music: the video bar is full and the audio bar shows the share.
+    m_project.setIntervalSeconds(0, 56);
+    m_window->refreshTotals();
+    EXPECT_EQ(find<QProgressBar>("ProgressBar2")->value(), 100);
+    EXPECT_EQ(find<QProgressBar>("ProgressBar3")->value(), 50);
+}
+
+TEST_F(MainWindowTest, MusicReplacesTheSilentFileButKeepsOtherRows)
+{
+    find<QToolButton>("NoSound")->click();
+    ASSERT_EQ(m_project.soundtrackCount(), 1);
+    EXPECT_EQ(m_project.soundtrackRow(0).path, m_window->programFolder() + QStringLiteral("nosound.mp3"));
+
+    const QString song = testing::writeWav(m_dir, QStringLiteral("song.wav"), 2);
+    m_dialogs.filesToOpen = {song};
+    find<QToolButton>("AudioAdd")->click();
+    ASSERT_EQ(m_project.soundtrackCount(), 1);
+    EXPECT_EQ(m_project.soundtrackRow(0).path, song);
+
+    const QString other = testing::writeWav(m_dir, QStringLiteral("other.wav"), 1);
+    m_dialogs.filesToOpen = {other};
+    find<QToolButton>("AudioAdd")->click();
+    EXPECT_EQ(m_project.soundtrackCount(), 2);
+    auto* list = find<QTableWidget>("ListView2");
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->item(1, 0)->text(), other);
+    EXPECT_EQ(list->item(1, 1)->text(), QStringLiteral("1"));
+}
+
+TEST_F(MainWindowTest, EditMenuActsOnThePageShown)
+{
+    const QString picture = testing::writePicture(m_dir, QStringLiteral("a.png"));
+    const QString song = testing::writeWav(m_dir, QStringLiteral("song.wav"), 1);
+
+    m_dialogs.filesToOpen = {picture};
+    trigger("Add1");
+    EXPECT_EQ(m_project.pictureCount(), 1);
+    EXPECT_EQ(m_project.soundtrackCount(), 0);
+
+    m_window->showPage(MainWindow::Page::Audio);
+    m_dialogs.filesToOpen = {song};
+    trigger("Add1");
+    EXPECT_EQ(m_project.pictureCount(), 1);
+    EXPECT_EQ(m_project.soundtrackCount(), 1);
+
+    // The popup menu dispatches the same way: Clear empties the soundtrack, not the pictures.
+    trigger("PopupClear");
+    EXPECT_EQ(m_project.soundtrackCount(), 0);
+    EXPECT_EQ(m_project.pictureCount(), 1);
+}
+
+TEST_F(MainWindowTest, CaptionCommandsWriteTheFileNames)
+{
+    ProjectData data;
+    PictureEntry picture;
+    picture.path = QStringLiteral("C:\\pics\\my.holiday.jpg");
+    data.pictures = {picture};
+    m_project.replaceData(data);
+    m_project.setModified(false);
+
+    trigger("PopupNameNoExtensionAsText");
+    EXPECT_EQ(parseCaptionRecord(m_project.picture(0).captionRecord)->text, QStringLiteral("my"));
+    trigger("PopupNameAsText");
+    EXPECT_EQ(parseCaptionRecord(m_project.picture(0).captionRecord)->text,
+              QStringLiteral("my.holiday.jpg"));
+    trigger("PopupClearText");
+    EXPECT_EQ(m_project.picture(0).captionRecord, defaultCaptionRecordText());
+    EXPECT_FALSE(m_project.projectModified());
+}
+
+TEST_F(MainWindowTest, PlayNeedsASelectedRow)
+{
+    m_window->showPage(MainWindow::Page::Audio);
+    const QString song = testing::writeWav(m_dir, QStringLiteral("song.wav"), 1);
+    m_dialogs.filesToOpen = {song};
+    find<QToolButton>("AudioAdd")->click();
+    trigger("Unseletall1");
+    find<QToolButton>("AudioPlay")->click();
+    EXPECT_EQ(m_dialogs.messages, QStringList{QStringLiteral("You have to choose the music/sound file to play!")});
+    EXPECT_TRUE(m_player.played.isEmpty());
+
+    trigger("Convert1"); // select all: the last row
+    find<QToolButton>("AudioPlay")->click();
+    EXPECT_EQ(m_player.played, QStringList{song});
+    find<QToolButton>("AudioStop")->click();
+    EXPECT_EQ(m_player.stops, 1);
+}
+
+TEST_F(MainWindowTest, OpenNamesTheFileAndItsProblems)
+{
+    const QString picture = testing::writePicture(m_dir, QStringLiteral("a.png"));
+    const QString projectFile = m_dir.filePath(QStringLiteral("show.psp"));
+    QFile file(projectFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("2|\r\n%1\r\n0|3*3!\r\n%2\r\n0|3*3!\r\n0\r\n\r\n\r\n")
+                   .arg(picture, m_dir.filePath(QStringLiteral("gone.png")))
+                   .toUtf8());
+    file.close();
+
+    m_dialogs.filesToOpen = {projectFile};
+    trigger("Load2");
+    EXPECT_EQ(m_project.pictureCount(), 1);
+    EXPECT_EQ(m_project.projectFileName(), projectFile);
+    EXPECT_EQ(projectCommandStates(), QStringLiteral("11111"));
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_TRUE(m_dialogs.messages.first().contains(projectFile));
+    EXPECT_TRUE(m_dialogs.messages.first().contains(QStringLiteral("gone.png")));
+
+    m_dialogs.messages.clear();
+    m_dialogs.filesToOpen = {m_dir.filePath(QStringLiteral("missing.psp"))};
+    trigger("Load2");
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_TRUE(m_dialogs.messages.first().contains(QStringLiteral("missing.psp")));
+    EXPECT_EQ(m_project.pictureCount(), 1);
+}
+
+TEST_F(MainWindowTest, SaveWritesTheProjectOrSaysWhyNot)
+{
+    addPictures(1);
+    m_dialogs.fileToSave = m_dir.filePath(QStringLiteral("show.psp"));
+    trigger("Save1");
+    EXPECT_TRUE(m_dialogs.messages.isEmpty());
+    EXPECT_TRUE(QFile::exists(m_dialogs.fileToSave));
+    EXPECT_EQ(m_project.projectFileName(), m_dialogs.fileToSave);
+
+    m_dialogs.fileToSave = m_dir.filePath(QStringLiteral("no/such/folder/show.psp"));
+    trigger("Save1");
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_TRUE(m_dialogs.messages.first().contains(m_dialogs.fileToSave));
+}
+
+TEST_F(MainWindowTest, ToolWindowsRefuseToClose)
+{
+    const char* docks[] = {"TransitionEffectsDock", "ListOfPicturesDock", "PictureDock"};
+    m_window->show();
+    for (const char* name : docks) {
+        auto* dock = find<QDockWidget>(name);
+        EXPECT_FALSE(dock->features().testFlag(QDockWidget::DockWidgetClosable));
+        EXPECT_TRUE(dock->features().testFlag(QDockWidget::DockWidgetFloatable));
+        EXPECT_FALSE(dock->close());
+        dock->setFloating(true);
+        EXPECT_FALSE(dock->close());
+        EXPECT_TRUE(dock->isVisible());
+        dock->setFloating(false);
+    }
+    EXPECT_EQ(m_dialogs.messages.size(), 6);
+    for (const QString& message : m_dialogs.messages)
+        EXPECT_EQ(message, QStringLiteral("Can not close this window"));
+    m_window->hide();
+}
+
+TEST_F(MainWindowTest, AuthoringWithoutTheProgramDoesNothing)
+{
+    find<QToolButton>("ToolButton18")->click();
+    EXPECT_TRUE(m_dialogs.messages.isEmpty());
+}
+
+} // namespace
+} // namespace lumetta
