@@ -29,12 +29,15 @@ int main(int argc, char* argv[])
     // application object but never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Take the arguments before Qt sees them: QGuiApplication removes the ones it knows (such
+    // as "-style" / "--style"), and those are ours.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("lumetta-cli"));
     QGuiApplication::setOrganizationName(QStringLiteral("VANTREL"));
 
-    QStringList arguments = QGuiApplication::arguments();
-    arguments.removeFirst();
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (arguments.isEmpty()) {
