@@ -1,5 +1,7 @@
 // Time per frame of every transition style at 720 x 576, rendered through the engine the way
 // the conversion does: one setProgress per frame, the progress cycling through 1 to 99.
+// Arguments: style, step. Step 4 is the engine's default; step 1 gives the finest grids (S 8:
+// up to 25920 random squares per frame).
 
 #include "transitions/effects.h"
 #include "transitions/transition_engine.h"
@@ -30,6 +32,7 @@ Bitmap patternPicture(std::uint32_t seed)
 void renderStyle(benchmark::State& state)
 {
     const int style = static_cast<int>(state.range(0));
+    const int step = static_cast<int>(state.range(1));
     TransitionEngine engine;
     engine.setPicture(patternPicture(2654435761u));
     engine.execute();
@@ -37,7 +40,7 @@ void renderStyle(benchmark::State& state)
     engine.stop();
     engine.setPicture(patternPicture(40503u));
     engine.setStyle(style);
-    engine.setStep(TransitionEngine::kDefaultStep);
+    engine.setStep(step);
     engine.execute();
     int progress = 0;
     for (auto _ : state) {
@@ -48,7 +51,11 @@ void renderStyle(benchmark::State& state)
     state.SetLabel(std::string(lumetta::transitions::styleName(style)));
 }
 
-BENCHMARK(renderStyle)->DenseRange(1, lumetta::transitions::kStyleCount)->Unit(benchmark::kMicrosecond);
+BENCHMARK(renderStyle)
+    ->ArgNames({"style", "step"})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, lumetta::transitions::kStyleCount, 1),
+                   {TransitionEngine::kDefaultStep, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
