@@ -6,14 +6,17 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace lumetta {
 namespace {
 
-using testing::ProbeResult;
-using testing::SyntheticShow;
-using testing::ToolRun;
+using encoder_testing::ProbeResult;
+using encoder_testing::SyntheticShow;
+using encoder_testing::ToolRun;
 
 struct ShowRun
 {
@@ -55,8 +58,8 @@ protected:
         ASSERT_TRUE(m_folder.isValid());
         m_wav16 = m_folder.filePath(QStringLiteral("tone16.wav"));
         m_wav8 = m_folder.filePath(QStringLiteral("tone8.wav"));
-        ASSERT_TRUE(testing::writeWav(m_wav16, 44100, 2, 16, 1.5));
-        ASSERT_TRUE(testing::writeWav(m_wav8, 22050, 1, 8, 1.0));
+        ASSERT_TRUE(encoder_testing::writeWav(m_wav16, 44100, 2, 16, 1.5));
+        ASSERT_TRUE(encoder_testing::writeWav(m_wav8, 22050, 1, 8, 1.0));
     }
 
     QTemporaryDir m_folder;
@@ -82,7 +85,7 @@ TEST_P(EncoderOutputTest, ConvertsToAStreamTheDiscToolsAccept)
     if (!keep.isEmpty())
         QFile::copy(options.outputFileName, QDir(keep).filePath(type.shortName + QStringLiteral(".mpg")));
 
-    const ProbeResult probed = testing::probe(options.outputFileName);
+    const ProbeResult probed = encoder_testing::probe(options.outputFileName);
     ASSERT_TRUE(probed.error.isEmpty()) << probed.error.toStdString();
     EXPECT_EQ(probed.video.value(QStringLiteral("codec_name")).toString(),
               type.mpeg2 ? QStringLiteral("mpeg2video") : QStringLiteral("mpeg1video"));
@@ -110,20 +113,20 @@ TEST_P(EncoderOutputTest, ConvertsToAStreamTheDiscToolsAccept)
         environment.insert(QStringLiteral("VIDEO_FORMAT"),
                            type.framesPerSecond == 29 ? QStringLiteral("NTSC") : QStringLiteral("PAL"));
         const QString out = disc.filePath(QStringLiteral("dvd"));
-        const ToolRun title = testing::runTool(
+        const ToolRun title = encoder_testing::runTool(
             QStringLiteral("dvdauthor"),
             {QStringLiteral("-o"), out, QStringLiteral("-t"), options.outputFileName}, {},
             environment);
         EXPECT_EQ(title.exitCode, 0) << title.output.toStdString();
         EXPECT_FALSE(title.output.contains(QLatin1String("WARN"))) << title.output.toStdString();
         EXPECT_FALSE(title.output.contains(QLatin1String("ERR"))) << title.output.toStdString();
-        const ToolRun toc = testing::runTool(
+        const ToolRun toc = encoder_testing::runTool(
             QStringLiteral("dvdauthor"), {QStringLiteral("-o"), out, QStringLiteral("-T")}, {},
             environment);
         EXPECT_EQ(toc.exitCode, 0) << toc.output.toStdString();
         EXPECT_FALSE(toc.output.contains(QLatin1String("WARN"))) << toc.output.toStdString();
     } else {
-        const ToolRun image = testing::runTool(
+        const ToolRun image = encoder_testing::runTool(
             QStringLiteral("vcdimager"),
             {QStringLiteral("-t"),
              type.codec.muxerName == QLatin1String("vcd") ? QStringLiteral("vcd2")
@@ -140,6 +143,262 @@ TEST_P(EncoderOutputTest, ConvertsToAStreamTheDiscToolsAccept)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, EncoderOutputTest, ::testing::Range(1, 7));
+
+class EncoderJobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
+    QString path(const char* name) const { return m_folder.filePath(QLatin1String(name)); }
+
+    QTemporaryDir m_folder;
+};
+
+TEST_F(EncoderJobTest, LastPictureStaysUntilTheMusicEnds)
+{
+    ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 48000, 2, 16, 2.0));
+    ConversionOptions options;
+    options.outputType = 3;
+    options.outputFileName = path("show.mpg");
+    options.stopMusicAtEnd = false;
+    SyntheticShow show;
+    show.movingFrames = 5;
+    show.holdSeconds = 0.5;
+    show.pictures = 1;
+    const ShowRun run = convertShow(options, {path("music.wav")}, show);
+    ASSERT_TRUE(run.outcome.ok()) << run.outcome.errorMessage().toStdString();
+    EXPECT_EQ(run.outcome->endReason, encoder::EndReason::Completed);
+    const ProbeResult probed = encoder_testing::probe(options.outputFileName);
+    EXPECT_NEAR(probed.videoSeconds, 2.0, 1.001 / 30);
+    EXPECT_NEAR(probed.audioSeconds, probed.videoSeconds, 1152.0 / 44100);
+}
+
+TEST_F(EncoderJobTest, MusicShorterThanThePicturesIsPaddedWithSilence)
+{
+    // Two music files of other formats: an MP3 at 32 kHz mono and an 8-bit WAV at 11025 Hz.
+    ASSERT_TRUE(encoder_testing::makeMp3(path("a.mp3"), 0.6, 32000, 1));
+    ASSERT_TRUE(encoder_testing::writeWav(path("b.wav"), 11025, 1, 8, 0.4));
+    ConversionOptions options;
+    options.outputType = 6;
+    options.outputFileName = path("show.mpeg");
+    options.stopMusicAtEnd = false;
+    SyntheticShow show;
+    show.movingFrames = 10;
+    show.holdSeconds = 1.0;
+    show.pictures = 2;
+    const ShowRun run = convertShow(options, {path("a.mp3"), path("b.wav")}, show);
+    ASSERT_TRUE(run.outcome.ok()) << run.outcome.errorMessage().toStdString();
+    EXPECT_EQ(run.outcome->endReason, encoder::EndReason::Completed);
+    const ProbeResult probed = encoder_testing::probe(options.outputFileName);
+    EXPECT_NEAR(probed.videoSeconds, run.show.expectedSeconds(), 1.0 / 25);
+    EXPECT_NEAR(probed.audioSeconds, probed.videoSeconds, 1152.0 / 44100);
+    EXPECT_EQ(probed.audio.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("44100"));
+}
+
+TEST_F(EncoderJobTest, SeparateStreamsGiveVideoAndAudioFilesBesideTheName)
+{
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir(QStringLiteral("shows 2005.1")));
+    ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 44100, 2, 16, 1.0));
+    ConversionOptions options;
+    options.outputType = 4;
+    options.separateStreams = true;
+    options.outputFileName = path("shows 2005.1/trip.mpg");
+    SyntheticShow show;
+    show.movingFrames = 6;
+    show.holdSeconds = 0.5;
+    show.pictures = 1;
+    const ShowRun run = convertShow(options, {path("music.wav")}, show);
+    ASSERT_TRUE(run.outcome.ok()) << run.outcome.errorMessage().toStdString();
+    EXPECT_EQ(run.outcome->videoFile, path("shows 2005.1/trip.m2v"));
+    EXPECT_EQ(run.outcome->audioFile, path("shows 2005.1/trip.mp2"));
+    EXPECT_FALSE(QFileInfo::exists(options.outputFileName));
+
+    const ProbeResult video = encoder_testing::probe(run.outcome->videoFile);
+    EXPECT_EQ(video.video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("mpeg2video"));
+    EXPECT_TRUE(video.audio.isEmpty());
+    EXPECT_EQ(video.video.value(QStringLiteral("width")).toInt(), 720);
+    EXPECT_EQ(video.video.value(QStringLiteral("height")).toInt(), 576);
+    const ProbeResult audio = encoder_testing::probe(run.outcome->audioFile);
+    EXPECT_EQ(audio.audio.value(QStringLiteral("codec_name")).toString(), QStringLiteral("mp2"));
+    EXPECT_EQ(audio.audio.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("48000"));
+    EXPECT_EQ(audio.audio.value(QStringLiteral("channels")).toInt(), 2);
+    EXPECT_TRUE(audio.video.isEmpty());
+    EXPECT_NEAR(audio.audioSeconds, run.show.expectedSeconds(), 1152.0 / 48000 + 1.0 / 25);
+}
+
+struct AspectCase
+{
+    int outputType;
+    int code;
+    double displayAspect;
+};
+
+class EncoderAspectTest : public EncoderJobTest, public ::testing::WithParamInterface<AspectCase>
+{
+};
+
+TEST_P(EncoderAspectTest, StreamSaysTheChosenAspect)
+{
+    const AspectCase aspectCase = GetParam();
+    ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 44100, 2, 16, 0.5));
+    ConversionOptions options;
+    options.outputType = aspectCase.outputType;
+    options.aspectRatio = aspectCase.code;
+    options.outputFileName = path("show.mpg");
+    SyntheticShow show;
+    show.movingFrames = 2;
+    show.holdSeconds = 0.2;
+    show.pictures = 1;
+    const ShowRun run = convertShow(options, {path("music.wav")}, show);
+    ASSERT_TRUE(run.outcome.ok()) << run.outcome.errorMessage().toStdString();
+    const ProbeResult probed = encoder_testing::probe(options.outputFileName);
+    const QStringList ratio =
+        probed.video.value(QStringLiteral("display_aspect_ratio")).toString().split(QLatin1Char(':'));
+    ASSERT_EQ(ratio.size(), 2);
+    // MPEG-1 streams carry a pixel aspect from a fixed list; the nearest entry is within 3 %.
+    EXPECT_NEAR(ratio[0].toDouble() / ratio[1].toDouble(), aspectCase.displayAspect,
+                aspectCase.displayAspect * 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, EncoderAspectTest,
+    ::testing::Values(AspectCase{1, 1, 720.0 / 480}, AspectCase{1, 0, 4.0 / 3},
+                      AspectCase{1, 3, 16.0 / 9}, AspectCase{4, 4, 2.21}, AspectCase{5, 3, 16.0 / 9},
+                      AspectCase{6, 3, 16.0 / 9}, AspectCase{3, 1, 352.0 / 240}));
+
+TEST_F(EncoderJobTest, VideoFunctionDrawsOnTheEncodedFrame)
+{
+    ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 44100, 2, 16, 0.5));
+    ConversionOptions options;
+    options.outputType = 1;
+    options.outputFileName = path("show.mpg");
+    int calls = 0;
+    SyntheticShow show;
+    show.movingFrames = 3;
+    show.holdSeconds = 1.0;
+    show.pictures = 1;
+    const ShowRun run =
+        convertShow(options, {path("music.wav")}, show, [&calls](QImage& frame) {
+            ++calls;
+            QPainter painter(&frame);
+            painter.fillRect(0, 0, frame.width(), frame.height(), QColor(20, 40, 160));
+            painter.fillRect(20, 8, 200, 64, QColor(250, 250, 250));
+        });
+    ASSERT_TRUE(run.outcome.ok()) << run.outcome.errorMessage().toStdString();
+    // Once per frame handed over, not per output frame of the held one.
+    EXPECT_EQ(calls, 4);
+
+    const QString still = path("still.png");
+    const ToolRun decode = encoder_testing::runTool(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-ss"),
+         QStringLiteral("0.6"), QStringLiteral("-i"), options.outputFileName,
+         QStringLiteral("-frames:v"), QStringLiteral("1"), still});
+    ASSERT_EQ(decode.exitCode, 0) << decode.output.toStdString();
+    const QImage image(still);
+    ASSERT_EQ(image.size(), QSize(720, 480));
+    auto near = [](QColor actual, QColor expected) {
+        return std::abs(actual.red() - expected.red()) < 14 &&
+               std::abs(actual.green() - expected.green()) < 14 &&
+               std::abs(actual.blue() - expected.blue()) < 14;
+    };
+    EXPECT_TRUE(near(image.pixelColor(120, 40), QColor(250, 250, 250))) << image.pixelColor(120, 40).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(400, 300), QColor(20, 40, 160))) << image.pixelColor(400, 300).name().toStdString();
+}
+
+TEST_F(EncoderJobTest, AbortFromAnotherThreadEndsALongHoldAtOnce)
+{
+    ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 44100, 2, 16, 0.5));
+    ConversionOptions options;
+    options.outputType = 3;
+    options.outputFileName = path("show.mpg");
+    EncoderJobControl control;
+    EncoderJobCallbacks callbacks;
+    int handedOver = 0;
+    // One frame, then one held for an hour; the source never finishes by itself.
+    callbacks.videoSource = [&handedOver](encoder::VideoSource& source) {
+        QImage frame(352, 240, QImage::Format_RGB32);
+        frame.fill(Qt::darkGreen);
+        source.setFrame(frame);
+        if (handedOver++ == 1)
+            source.setFrameRate(1.0 / 3600);
+    };
+    std::thread canceller;
+    callbacks.progress = [&](encoder::ProgressStatus status, std::int64_t frame, std::int64_t) {
+        if (status == encoder::ProgressStatus::Encoding && frame == 2) {
+            canceller = std::thread([&control] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                control.abort(encoder::AbortMode::Immediately);
+            });
+        }
+    };
+    const Result<EncoderJobOutcome> outcome =
+        runEncoderJob(options, {path("music.wav")}, callbacks, control);
+    canceller.join();
+    ASSERT_TRUE(outcome.ok()) << outcome.errorMessage().toStdString();
+    EXPECT_EQ(outcome->endReason, encoder::EndReason::Aborted);
+    // What was written is a complete stream: the hold was cut, not the file.
+    const ProbeResult probed = encoder_testing::probe(options.outputFileName);
+    ASSERT_TRUE(probed.error.isEmpty()) << probed.error.toStdString();
+    EXPECT_GT(probed.videoSeconds, 0.0);
+    EXPECT_LT(probed.videoSeconds, 3600.0);
+    EXPECT_NEAR(probed.audioSeconds, probed.videoSeconds, 1152.0 / 44100 + 1.0 / 29.97);
+}
+
+TEST_F(EncoderJobTest, FailuresNameTheirCause)
+{
+    ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 44100, 2, 16, 0.5));
+    QFile notMusic(path("notes.mp3"));
+    ASSERT_TRUE(notMusic.open(QIODevice::WriteOnly));
+    notMusic.write("these are not sounds");
+    notMusic.close();
+    QFile plainFile(path("plain"));
+    ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+    plainFile.close();
+
+    struct FailureCase
+    {
+        QString output;
+        QStringList soundtrack;
+        QString named; // the message must name this file
+    };
+    const FailureCase cases[] = {
+        {path("plain/show.mpg"), {path("music.wav")}, path("plain/show.mpg")},
+        {path("a.mpg"), {path("music.wav"), path("notes.mp3")}, path("notes.mp3")},
+        {path("b.mpg"), {path("missing.wav")}, path("missing.wav")},
+    };
+    for (const FailureCase& failure : cases) {
+        ConversionOptions options;
+        options.outputType = 1;
+        options.outputFileName = failure.output;
+        QString reported;
+        EncoderJobControl control;
+        EncoderJobCallbacks callbacks;
+        SyntheticShow show;
+        callbacks.videoSource = [&show](encoder::VideoSource& source) { show.next(source); };
+        callbacks.error = [&reported](const QString& message) { reported = message; };
+        const Result<EncoderJobOutcome> outcome =
+            runEncoderJob(options, failure.soundtrack, callbacks, control);
+        ASSERT_FALSE(outcome.ok()) << failure.output.toStdString();
+        EXPECT_TRUE(outcome.errorMessage().contains(failure.named))
+            << outcome.errorMessage().toStdString();
+        EXPECT_EQ(reported, outcome.errorMessage());
+        EXPECT_FALSE(QFileInfo::exists(failure.output)) << failure.output.toStdString();
+    }
+}
+
+TEST(ReplaceExtensionTest, TakesTheExtensionOfTheFileNameOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"D:/shows 2005.1/trip.mpg", "D:/shows 2005.1/trip.m2v"},
+        {"D:\\shows 2005.1\\trip.MPEG", "D:\\shows 2005.1\\trip.m2v"},
+        {"/home/a.b/show", "/home/a.b/show.m2v"},
+        {"show.final.mpg", "show.final.m2v"},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(replaceExtension(QString::fromLatin1(name), QStringLiteral(".m2v")),
+                  QString::fromLatin1(expected));
+    }
+}
 
 } // namespace
 } // namespace lumetta

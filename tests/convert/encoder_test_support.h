@@ -23,7 +23,7 @@
 #include <numbers>
 #include <vector>
 
-namespace lumetta::testing {
+namespace lumetta::encoder_testing {
 
 // A PCM WAV file with a sine tone: 8 bits (unsigned) or 16 bits, mono or stereo.
 inline bool writeWav(const QString& path, int sampleRateHz, int channels, int bitsPerSample,
@@ -209,4 +209,4 @@ struct SyntheticShow
     }
 };
 
-} // namespace lumetta::testing
+} // namespace lumetta::encoder_testing

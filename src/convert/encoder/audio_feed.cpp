@@ -134,7 +134,19 @@ bool AudioFeed::pushPacket(PacketPtr packet, std::int64_t startSample)
     AudioItem item;
     item.packet = std::move(packet);
     item.startSample = startSample;
-    return m_queue.push(std::move(item));
+    return pushItem(std::move(item));
+}
+
+bool AudioFeed::pushItem(AudioItem item)
+{
+    // The time spent waiting for the consumer is not work.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    m_busySeconds.store(m_busySeconds.load() +
+                        std::chrono::duration<double>(now - m_busySince).count());
+    const bool pushed = m_queue.push(std::move(item));
+    m_busySince = Clock::now();
+    return pushed;
 }
 
 Result<void> AudioFeed::encodeFromFifo(bool flushPartialFrame)
@@ -271,13 +283,7 @@ Result<void> AudioFeed::feedFile(const QString& path)
 
 void AudioFeed::run()
 {
-    using Clock = std::chrono::steady_clock;
-    auto addBusy = [this](Clock::time_point since) {
-        const double seconds = std::chrono::duration<double>(Clock::now() - since).count();
-        m_busySeconds.store(m_busySeconds.load() + seconds);
-    };
-
-    Clock::time_point started = Clock::now();
+    m_busySince = std::chrono::steady_clock::now();
     for (const QString& path : m_files) {
         if (m_stopRequested)
             return;
@@ -296,7 +302,7 @@ void AudioFeed::run()
     }
     AudioItem mark;
     mark.filesEndSample = musicSamples;
-    if (!m_queue.push(std::move(mark)))
+    if (!pushItem(std::move(mark)))
         return;
 
     // Silence until the consumer has enough. Layer II frames stand alone, so one encoded
@@ -319,7 +325,6 @@ void AudioFeed::run()
             }
         }
     }
-    addBusy(started);
     if (!silence) {
         fail(Error{QStringLiteral("the audio encoder failed on silence")});
         return;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -55,6 +56,7 @@ private:
     Result<void> feedFile(const QString& path);
     Result<void> encodeFromFifo(bool flushPartialFrame);
     bool pushPacket(PacketPtr packet, std::int64_t startSample);
+    bool pushItem(AudioItem item);
     void fail(Error error);
 
     QStringList m_files;
@@ -68,6 +70,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stopRequested = false;
     std::atomic<double> m_busySeconds = 0.0;
+    std::chrono::steady_clock::time_point m_busySince;
     mutable std::mutex m_failureMutex;
     std::optional<Error> m_failure;
 };

@@ -8,6 +8,7 @@
 #include "convert/encoder/encoder_settings.h"
 #include "convert/encoder/encoder_state.h"
 #include "convert/encoder/ffmpeg_util.h"
+#include "convert/encoder/yuv_conversion.h"
 
 #include <QFile>
 
@@ -354,22 +355,29 @@ FramePtr ConvertRun::blackFrame() const
 FramePtr ConvertRun::toYuv(const QImage& image)
 {
     const Clock::time_point started = Clock::now();
-    if (!m_scaler || m_scalerWidth != image.width() || m_scalerHeight != image.height()) {
-        m_scaler.reset(sws_getContext(image.width(), image.height(), AV_PIX_FMT_BGR0,
-                                      m_settings.width, m_settings.height, AV_PIX_FMT_YUV420P,
-                                      SWS_BICUBIC, nullptr, nullptr, nullptr));
-        m_scalerWidth = image.width();
-        m_scalerHeight = image.height();
-    }
     FramePtr frame = makeFrame();
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = m_settings.width;
     frame->height = m_settings.height;
-    if (!m_scaler || av_frame_get_buffer(frame.get(), 0) < 0)
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
         return {};
-    const std::uint8_t* source[] = {image.constBits(), nullptr, nullptr, nullptr};
-    const int stride[] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(m_scaler.get(), source, stride, 0, image.height(), frame->data, frame->linesize);
+    if (image.width() == m_settings.width && image.height() == m_settings.height) {
+        convertBgrxToYuv420(image, *frame);
+    } else {
+        // Frames of another size are scaled to the output size.
+        if (!m_scaler || m_scalerWidth != image.width() || m_scalerHeight != image.height()) {
+            m_scaler.reset(sws_getContext(image.width(), image.height(), AV_PIX_FMT_BGR0,
+                                          m_settings.width, m_settings.height, AV_PIX_FMT_YUV420P,
+                                          SWS_BICUBIC, nullptr, nullptr, nullptr));
+            m_scalerWidth = image.width();
+            m_scalerHeight = image.height();
+        }
+        if (!m_scaler)
+            return {};
+        const std::uint8_t* source[] = {image.constBits(), nullptr, nullptr, nullptr};
+        const int stride[] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+        sws_scale(m_scaler.get(), source, stride, 0, image.height(), frame->data, frame->linesize);
+    }
     m_colourSeconds += secondsSince(started);
     return frame;
 }
@@ -566,7 +574,9 @@ void ConvertRun::videoThreadMain()
     // The pictures are over; the last one stays until the music ends.
     if (sourceFinished) {
         while (!failed() && abortRequest() == EncoderJob::State::noAbort) {
-            if (!pumpAudio(samplesAt(encoded + 1)))
+            // Music that starts before the video's present end is written; if the mark of its
+            // end has not come by then, the music goes on past the video.
+            if (!pumpAudio(samplesAt(encoded)))
                 return;
             if (m_musicEndSample >= 0) {
                 const std::int64_t end = framesAt(m_musicEndSample);
