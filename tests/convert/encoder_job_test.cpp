@@ -386,6 +386,24 @@ TEST_F(EncoderJobTest, FailuresNameTheirCause)
     }
 }
 
+TEST_F(EncoderJobTest, WriteFailureIsNotReportedAsSuccess)
+{
+    // Writing to /dev/full fails the way a full disk does; the device itself must stay.
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 44100, 2, 16, 0.5));
+    ConversionOptions options;
+    options.outputType = 1;
+    options.outputFileName = QStringLiteral("/dev/full");
+    SyntheticShow show;
+    show.pictures = 1;
+    const ShowRun run = convertShow(options, {path("music.wav")}, show);
+    ASSERT_FALSE(run.outcome.ok());
+    EXPECT_TRUE(run.outcome.errorMessage().contains(QLatin1String("/dev/full")))
+        << run.outcome.errorMessage().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/dev/full")));
+}
+
 TEST(ReplaceExtensionTest, TakesTheExtensionOfTheFileNameOnly)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -296,10 +296,14 @@ Result<void> ConvertRun::openOutput(OutputFile& output, const QString& muxerName
         output.audioStream->time_base = m_audio->encoder()->time_base;
     }
     if ((context->oformat->flags & AVFMT_NOFILE) == 0) {
+        // Only a file this run creates is removed again after a failure, never a device or
+        // anything else that was there before.
+        const bool existed = QFile::exists(output.path);
         status = avio_open(&context->pb, encodedPath.constData(), AVIO_FLAG_WRITE);
         if (status < 0)
             return Error{QStringLiteral("cannot write %1: %2").arg(output.path, ffmpegErrorText(status))};
-        m_createdFiles.append(output.path);
+        if (!existed)
+            m_createdFiles.append(output.path);
     }
     status = avformat_write_header(context, nullptr);
     if (status < 0)

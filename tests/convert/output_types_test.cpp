@@ -1,0 +1,80 @@
+#include "convert/output_types.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+
+namespace lumetta {
+namespace {
+
+TEST(OutputTypesTest, SixTypesWithTheirSizesRatesAndStreams)
+{
+    struct Expected
+    {
+        int number;
+        int width;
+        int height;
+        int framesPerSecond;
+        bool mpeg2;
+        int codecValue;
+        int sampleRateHz;
+        const char* muxer;
+        int gopSize;
+    };
+    const Expected expected[] = {
+        {1, 720, 480, 29, true, 4, 48000, "dvd", 18},  {2, 480, 480, 29, true, 3, 44100, "svcd", 18},
+        {3, 352, 240, 29, false, 1, 44100, "vcd", 18}, {4, 720, 576, 25, true, 4, 48000, "dvd", 15},
+        {5, 480, 576, 25, true, 3, 44100, "svcd", 15}, {6, 352, 288, 25, false, 1, 44100, "vcd", 15},
+    };
+    ASSERT_EQ(outputTypes().size(), std::size(expected));
+    for (const Expected& e : expected) {
+        const OutputType* type = findOutputType(e.number);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->width, e.width);
+        EXPECT_EQ(type->height, e.height);
+        EXPECT_EQ(type->framesPerSecond, e.framesPerSecond);
+        EXPECT_EQ(type->mpeg2, e.mpeg2);
+        EXPECT_EQ(type->codec.codecValue, e.codecValue);
+        EXPECT_EQ(type->audioSampleRateHz, e.sampleRateHz);
+        EXPECT_EQ(type->codec.muxerName, QLatin1String(e.muxer));
+        EXPECT_EQ(type->codec.gopSize, e.gopSize);
+        EXPECT_EQ(type->audioChannels, 2);
+        EXPECT_EQ(type->audioBitRateKbps, 224);
+        // The NTSC rate is the double nearest 30000/1001, PAL exactly 25.
+        if (e.framesPerSecond == 29)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(type->outputFrameRate), 0x403DF853E2556B28u);
+        else
+            EXPECT_EQ(type->outputFrameRate, 25.0);
+        EXPECT_EQ(findOutputType(type->shortName), type);
+    }
+    EXPECT_EQ(findOutputType(0), nullptr);
+    EXPECT_EQ(findOutputType(7), nullptr);
+    EXPECT_EQ(findOutputType(QStringLiteral("PAL-VCD")), findOutputType(6));
+    EXPECT_EQ(findOutputType(QStringLiteral("secam-dvd")), nullptr);
+}
+
+TEST(OutputTypesTest, BitRatesFitTheDiscStandards)
+{
+    for (const OutputType& type : outputTypes()) {
+        if (type.videoBitRateSource == VideoBitRateSource::DvdChoices) {
+            EXPECT_EQ(type.codec.packetSizeBytes, 2048);
+            EXPECT_EQ(type.codec.muxRateBitsPerSecond, 10080000);
+            continue;
+        }
+        EXPECT_EQ(type.codec.packetSizeBytes, 2324);
+        if (type.videoConstantRate) {
+            // VCD: 1150 kbit/s constant, which with 224 kbit/s audio fills 75 sectors a second.
+            EXPECT_EQ(type.videoBitRateKbps, 1150);
+            EXPECT_EQ(type.codec.muxRateBitsPerSecond, 2352 * 75 * 8);
+        } else {
+            // SVCD: video and audio together stay under the 2778 kbit/s of a double-speed disc.
+            EXPECT_EQ(type.videoBitRateKbps, 2375);
+            EXPECT_LE(type.videoMaxBitRateKbps + type.audioBitRateKbps, 2778);
+            EXPECT_TRUE(type.codec.scanOffset);
+        }
+    }
+}
+
+} // namespace
+} // namespace lumetta
