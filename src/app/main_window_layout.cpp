@@ -386,12 +386,11 @@ void MainWindow::createToolWindows(QMainWindow* dockSite)
     m_listviewForm->setContextMenu(m_popupMenu);
     m_listDock = new ToolDock(QStringLiteral("List of Pictures"), m_listviewForm, refuse, dockSite);
     m_listDock->setObjectName(QStringLiteral("ListOfPicturesDock"));
-    dockSite->addDockWidget(Qt::RightDockWidgetArea, m_listDock);
+    dockSite->splitDockWidget(m_transitionDock, m_listDock, Qt::Horizontal);
 
     m_image2Form = new Image2Form;
     m_pictureDock = new ToolDock(QStringLiteral("Picture"), m_image2Form, refuse, dockSite);
     m_pictureDock->setObjectName(QStringLiteral("PictureDock"));
-    dockSite->addDockWidget(Qt::RightDockWidgetArea, m_pictureDock);
     dockSite->splitDockWidget(m_listDock, m_pictureDock, Qt::Horizontal);
     dockSite->resizeDocks({m_transitionDock, m_listDock, m_pictureDock}, {170, 420, 220},
                           Qt::Horizontal);
@@ -461,6 +460,7 @@ QWidget* MainWindow::createAudioPage()
     m_soundtrackList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_soundtrackList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_soundtrackList->setWordWrap(false);
+    m_soundtrackList->verticalHeader()->setDefaultSectionSize(m_soundtrackList->fontMetrics().height() + 6);
     QPalette palette = m_soundtrackList->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
     palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));

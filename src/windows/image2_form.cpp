@@ -7,6 +7,7 @@ Image2Form::Image2Form(QWidget* parent)
 {
     setObjectName(QStringLiteral("Image2Form"));
     setMinimumWidth(150);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 } // namespace lumetta

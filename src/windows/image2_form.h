@@ -12,6 +12,8 @@ class Image2Form : public QWidget
 
 public:
     explicit Image2Form(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override { return {240, 300}; }
 };
 
 } // namespace lumetta

@@ -29,6 +29,9 @@ ListviewForm::ListviewForm(Project& project, const TransitionIcons& icons, QWidg
     , m_view(new ThumbnailView(this))
 {
     setObjectName(QStringLiteral("listviewForm"));
+    // The thumbnails take the room the window gains; the chooser and the picture window keep
+    // theirs.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
     m_view->setGridSize(m_delegate->cellSize(m_view->fontMetrics()));

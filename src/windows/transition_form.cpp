@@ -7,6 +7,7 @@ TransitionForm::TransitionForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("transitionform"));
     setMinimumWidth(150);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 } // namespace lumetta

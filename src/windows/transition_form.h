@@ -12,6 +12,8 @@ class TransitionForm : public QWidget
 
 public:
     explicit TransitionForm(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override { return {180, 300}; }
 };
 
 } // namespace lumetta
