@@ -1,0 +1,78 @@
+#include "media/audio_info.h"
+
+#include "media/test_files.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace lumetta {
+namespace {
+
+class AudioInfoTest : public ::testing::Test
+{
+protected:
+    // Runs the ffmpeg program to make a test file; returns its path, or "" on failure.
+    QString ffmpeg(const QString& name, const QStringList& arguments) const
+    {
+        const QString path = QDir(m_folder.path()).filePath(name);
+        QProcess process;
+        process.start(QStringLiteral("ffmpeg"),
+                      QStringList{"-v", "error", "-y"} + arguments + QStringList{path});
+        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+            ADD_FAILURE() << "ffmpeg failed: " << process.readAllStandardError().toStdString();
+            return {};
+        }
+        return path;
+    }
+    // Four seconds of silence, then six of noise: a variable-bit-rate MP3 whose first frames have
+    // a far lower bit rate than the rest.
+    QString variableBitRateMp3(const QString& name, bool withVbrHeader) const
+    {
+        return ffmpeg(name, {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=mono:d=4", "-f", "lavfi",
+                             "-i", "anoisesrc=r=44100:d=6:a=0.5", "-filter_complex",
+                             "[0][1]concat=n=2:v=0:a=1", "-c:a", "libmp3lame", "-q:a", "2",
+                             "-write_xing", withVbrHeader ? "1" : "0"});
+    }
+
+    QTemporaryDir m_folder;
+};
+
+TEST_F(AudioInfoTest, PlayTimeOfWavFiles)
+{
+    const QString written = test::writeSilentWav(QDir(m_folder.path()), "silence.wav", 2750);
+    EXPECT_NEAR(audioPlaySeconds(written).value_or(-1), 2.75, 0.001);
+    EXPECT_EQ(audioPlayWholeSeconds(written), 2); // truncated
+
+    const QString encoded = ffmpeg("tone.wav", {"-f", "lavfi", "-i", "sine=f=440:d=3.5"});
+    EXPECT_NEAR(audioPlaySeconds(encoded).value_or(-1), 3.5, 0.01);
+}
+
+// Without a VBR header FFmpeg only estimates the time from the first frames' bit rate (here
+// about twice too long); the frames must be counted.
+TEST_F(AudioInfoTest, VariableBitRateMp3IsExactWithAndWithoutHeader)
+{
+    for (const bool header : {true, false}) {
+        const QString path = variableBitRateMp3(header ? "xing.mp3" : "plain.mp3", header);
+        const std::optional<double> seconds = audioPlaySeconds(path);
+        ASSERT_TRUE(seconds.has_value()) << header;
+        EXPECT_NEAR(*seconds, 10.0, 0.1) << "VBR header: " << header;
+        EXPECT_EQ(audioPlayWholeSeconds(path), 10) << header;
+    }
+}
+
+TEST_F(AudioInfoTest, NoTimeForMissingOrNonAudioFiles)
+{
+    const QDir folder(m_folder.path());
+    EXPECT_EQ(audioPlaySeconds(folder.filePath("missing.mp3")), std::nullopt);
+    EXPECT_EQ(audioPlaySeconds(m_folder.path()), std::nullopt);
+    const QString text = folder.filePath("notes.mp3");
+    ASSERT_TRUE(test::writeBytes(text, "not music at all"));
+    EXPECT_EQ(audioPlaySeconds(text), std::nullopt);
+    const QString picture = test::writePicture(folder, "p.png", 8, 8);
+    EXPECT_EQ(audioPlaySeconds(picture), std::nullopt);
+}
+
+} // namespace
+} // namespace lumetta
