@@ -3,13 +3,13 @@
 // Arguments: style, step. Step 4 is the engine's default; step 1 gives the finest grids (S 8:
 // up to 25920 random squares per frame).
 
-#include "transitions/effects.h"
-#include "transitions/transition_engine.h"
+#include <cstdint>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <string>
+#include "transitions/effects.h"
+#include "transitions/transition_engine.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ Bitmap patternPicture(std::uint32_t seed)
     Bitmap picture(kWidth, kHeight);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x)
-            picture.setPixel(x, y, (static_cast<std::uint32_t>(x * 7 + y * 13) * seed) & 0x00ffffffu);
+            picture.setPixel(x, y,
+                             (static_cast<std::uint32_t>(x * 7 + y * 13) * seed) & 0x00ffffffu);
     }
     return picture;
 }

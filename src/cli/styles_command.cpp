@@ -6,10 +6,9 @@
 //   styles --style N --from A.png --to B.png --progress P --out F.png [--step S]
 //       one frame of one transition between two pictures of equal size
 
-#include "commands.h"
-
-#include "transitions/effects.h"
-#include "transitions/transition_engine.h"
+#include <cstring>
+#include <optional>
+#include <vector>
 
 #include <QColor>
 #include <QDir>
@@ -20,9 +19,9 @@
 #include <QPen>
 #include <QTextStream>
 
-#include <cstring>
-#include <optional>
-#include <vector>
+#include "commands.h"
+#include "transitions/effects.h"
+#include "transitions/transition_engine.h"
 
 namespace lumetta::cli {
 
@@ -149,7 +148,8 @@ QString parseOptions(const QStringList& arguments, Options& options)
             for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
                 int progress = 0;
                 if (!parseInt(part.trimmed(), 0, 100, progress))
-                    return QStringLiteral("--progress \"%1\": \"%2\" is not a whole number from 0 to 100")
+                    return QStringLiteral(
+                               "--progress \"%1\": \"%2\" is not a whole number from 0 to 100")
                         .arg(value, part);
                 options.progressValues.push_back(progress);
             }
@@ -157,15 +157,18 @@ QString parseOptions(const QStringList& arguments, Options& options)
                 return QStringLiteral("--progress \"%1\" gives no value").arg(value);
         } else if (option == QLatin1String("--size")) {
             const QStringList parts = value.split(QLatin1Char('x'));
-            if (parts.size() != 2 || !parseInt(parts[0], 1, 8192, options.width)
-                || !parseInt(parts[1], 1, 8192, options.height))
-                return QStringLiteral("--size \"%1\" is not WIDTHxHEIGHT (1 to 8192 each)").arg(value);
+            if (parts.size() != 2 || !parseInt(parts[0], 1, 8192, options.width) ||
+                !parseInt(parts[1], 1, 8192, options.height))
+                return QStringLiteral("--size \"%1\" is not WIDTHxHEIGHT (1 to 8192 each)")
+                    .arg(value);
         } else if (option == QLatin1String("--step")) {
             if (!parseInt(value, 1, 100, options.step))
-                return QStringLiteral("--step \"%1\" is not a whole number from 1 to 100").arg(value);
+                return QStringLiteral("--step \"%1\" is not a whole number from 1 to 100")
+                    .arg(value);
         } else if (option == QLatin1String("--columns")) {
             if (!parseInt(value, 1, 154, options.columns))
-                return QStringLiteral("--columns \"%1\" is not a whole number from 1 to 154").arg(value);
+                return QStringLiteral("--columns \"%1\" is not a whole number from 1 to 154")
+                    .arg(value);
         } else if (option == QLatin1String("--from")) {
             options.fromPath = value;
         } else if (option == QLatin1String("--to")) {
@@ -243,10 +246,12 @@ int renderSheet(const Options& options, QTextStream& out, QTextStream& err)
     QStringList progressTexts;
     for (const int progress : progressValues)
         progressTexts << QString::number(progress);
-    painter.drawText(QRect(kMargin, kMargin - 4, sheetWidth - 2 * kMargin, kLabelHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Transition styles at progress %1, step %2 (A outgoing, B incoming)")
-                         .arg(progressTexts.join(QStringLiteral(", ")))
-                         .arg(options.step));
+    painter.drawText(
+        QRect(kMargin, kMargin - 4, sheetWidth - 2 * kMargin, kLabelHeight),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        QStringLiteral("Transition styles at progress %1, step %2 (A outgoing, B incoming)")
+            .arg(progressTexts.join(QStringLiteral(", ")))
+            .arg(options.step));
     for (int style = 1; style <= transitions::kStyleCount; ++style) {
         const int index = style - 1;
         const int left = kMargin + (index % columns) * (cellWidth + 3 * kGap);
@@ -254,10 +259,12 @@ int renderSheet(const Options& options, QTextStream& out, QTextStream& err)
         const QString label = QStringLiteral("%1 %2").arg(style).arg(
             QString::fromUtf8(transitions::styleName(style).data(),
                               static_cast<qsizetype>(transitions::styleName(style).size())));
-        painter.drawText(QRect(left, top, cellWidth, kLabelHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRect(left, top, cellWidth, kLabelHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(label, Qt::ElideRight, cellWidth));
         for (int i = 0; i < frames; ++i) {
-            const QImage frame = renderFrame(from, to, style, options.step, progressValues[static_cast<std::size_t>(i)]);
+            const QImage frame = renderFrame(from, to, style, options.step,
+                                             progressValues[static_cast<std::size_t>(i)]);
             painter.drawImage(QPoint(left + i * (options.width + kGap), top + kLabelHeight), frame);
         }
     }
@@ -320,7 +327,8 @@ int renderFrames(const Options& options, QTextStream& out, QTextStream& err)
     engine.execute();
     for (int progress = 0; progress <= 100; ++progress) {
         engine.setProgress(progress);
-        const QString path = dir.filePath(QStringLiteral("frame_%1.png").arg(progress, 3, 10, QLatin1Char('0')));
+        const QString path =
+            dir.filePath(QStringLiteral("frame_%1.png").arg(progress, 3, 10, QLatin1Char('0')));
         if (!writePicture(imageFromBitmap(engine.screen()), path, err))
             return 1;
     }
@@ -338,7 +346,8 @@ int renderOne(const Options& options, QTextStream& out, QTextStream& err)
     Bitmap to;
     if (!loadPair(options, from, to, err))
         return 1;
-    const QImage frame = renderFrame(from, to, *options.style, options.step, options.progressValues.front());
+    const QImage frame =
+        renderFrame(from, to, *options.style, options.step, options.progressValues.front());
     if (!writePicture(frame, options.outPath, err))
         return 1;
     out << "wrote " << options.outPath << "\n";

@@ -13,8 +13,8 @@ int mapOffset(int i, int targetSize, int sourceSize, bool mirrored)
     const int offset = mirrored ? targetSize - 1 - i : i;
     if (targetSize == sourceSize)
         return offset;
-    return static_cast<int>((2 * static_cast<std::int64_t>(offset) + 1) * sourceSize
-                            / (2 * static_cast<std::int64_t>(targetSize)));
+    return static_cast<int>((2 * static_cast<std::int64_t>(offset) + 1) * sourceSize /
+                            (2 * static_cast<std::int64_t>(targetSize)));
 }
 
 } // namespace
@@ -76,7 +76,8 @@ void copyRect(Bitmap& target, const Rect& targetArea, const Bitmap& source, cons
     int lastX = clipped.left; // exclusive
     std::vector<int> sourceColumns(static_cast<std::size_t>(clipped.width()), -1);
     for (int x = clipped.left; x < clipped.right; ++x) {
-        const int sx = sourceArea.left + mapOffset(x - targetArea.left, targetWidth, sourceWidth, mirrorX);
+        const int sx =
+            sourceArea.left + mapOffset(x - targetArea.left, targetWidth, sourceWidth, mirrorX);
         if (sx < 0 || sx >= source.width())
             continue;
         sourceColumns[static_cast<std::size_t>(x - clipped.left)] = sx;
@@ -90,7 +91,8 @@ void copyRect(Bitmap& target, const Rect& targetArea, const Bitmap& source, cons
     const int runLength = lastX - firstX;
 
     for (int y = clipped.top; y < clipped.bottom; ++y) {
-        const int sy = sourceArea.top + mapOffset(y - targetArea.top, targetHeight, sourceHeight, mirrorY);
+        const int sy =
+            sourceArea.top + mapOffset(y - targetArea.top, targetHeight, sourceHeight, mirrorY);
         if (sy < 0 || sy >= source.height())
             continue;
         const std::uint32_t* sourceRow = source.row(sy);
@@ -121,8 +123,8 @@ void copyWithin(Bitmap& bitmap, const Rect& targetArea, const Rect& sourceArea)
     copyRect(bitmap, targetArea, snapshot, shifted);
 }
 
-void mirrorCopy(Bitmap& target, const Rect& targetArea, const Bitmap& source, const Rect& sourceArea,
-                Mirror mirror)
+void mirrorCopy(Bitmap& target, const Rect& targetArea, const Bitmap& source,
+                const Rect& sourceArea, Mirror mirror)
 {
     const Rect from = sourceArea.intersected(source.rect());
     if (from.isEmpty())

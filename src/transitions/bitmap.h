@@ -41,8 +41,14 @@ public:
     bool isEmpty() const { return m_width <= 0 || m_height <= 0; }
     Rect rect() const { return Rect{0, 0, m_width, m_height}; }
 
-    std::uint32_t* row(int y) { return m_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_stride); }
-    const std::uint32_t* row(int y) const { return m_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_stride); }
+    std::uint32_t* row(int y)
+    {
+        return m_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_stride);
+    }
+    const std::uint32_t* row(int y) const
+    {
+        return m_pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(m_stride);
+    }
     std::uint32_t pixel(int x, int y) const { return row(y)[x]; }
     void setPixel(int x, int y, std::uint32_t value) { row(y)[x] = value; }
 
@@ -85,7 +91,7 @@ void copyWithin(Bitmap& bitmap, const Rect& targetArea, const Rect& sourceArea);
 // The mirror copy of the unroll effects: `sourceArea` is first clipped to `source`; along the
 // mirrored axis the target is `targetArea` widened by one pixel on each side, and the copy runs
 // backwards along it.
-void mirrorCopy(Bitmap& target, const Rect& targetArea, const Bitmap& source, const Rect& sourceArea,
-                Mirror mirror);
+void mirrorCopy(Bitmap& target, const Rect& targetArea, const Bitmap& source,
+                const Rect& sourceArea, Mirror mirror);
 
 } // namespace lumetta::transitions

@@ -1,11 +1,11 @@
 #include "transitions/effect_kernels.h"
 
-#include "transitions/random.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
+
+#include "transitions/random.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,7 +32,8 @@ Point rotated(Point point, int centreX, int centreY, double cosine, double sine)
 {
     const double dx = point.x - centreX;
     const double dy = point.y - centreY;
-    return Point{centreX + nearest(cosine * dx - sine * dy), centreY + nearest(sine * dx + cosine * dy)};
+    return Point{centreX + nearest(cosine * dx - sine * dy),
+                 centreY + nearest(sine * dx + cosine * dy)};
 }
 
 // Roll width for a front at `position` along an extent of `size`.
@@ -56,27 +57,29 @@ void unroll(const EffectFrame& f, UnrollFrom from)
     switch (from) {
     case UnrollFrom::Left: {
         const int roll = rollWidth(X, W);
-        mirrorCopy(f.screen, {X, 0, X + roll, H}, f.image, {X + roll, 0, X + 2 * roll, H}, Mirror::Horizontal);
+        mirrorCopy(f.screen, {X, 0, X + roll, H}, f.image, {X + roll, 0, X + 2 * roll, H},
+                   Mirror::Horizontal);
         f.reveal({0, 0, X, H});
         break;
     }
     case UnrollFrom::Right: {
         const int roll = rollWidth(X, W);
-        mirrorCopy(f.screen, {W - X - roll, 0, W - X, H}, f.image, {W - X - 2 * roll, 0, W - X - roll, H},
-                   Mirror::Horizontal);
+        mirrorCopy(f.screen, {W - X - roll, 0, W - X, H}, f.image,
+                   {W - X - 2 * roll, 0, W - X - roll, H}, Mirror::Horizontal);
         f.reveal({W - X, 0, W, H});
         break;
     }
     case UnrollFrom::Top: {
         const int roll = rollWidth(Y, H);
-        mirrorCopy(f.screen, {0, Y, W, Y + roll}, f.image, {0, Y + roll, W, Y + 2 * roll}, Mirror::Vertical);
+        mirrorCopy(f.screen, {0, Y, W, Y + roll}, f.image, {0, Y + roll, W, Y + 2 * roll},
+                   Mirror::Vertical);
         f.reveal({0, 0, W, Y});
         break;
     }
     case UnrollFrom::Bottom: {
         const int roll = rollWidth(Y, H);
-        mirrorCopy(f.screen, {0, H - Y - roll, W, H - Y}, f.image, {0, H - Y - 2 * roll, W, H - Y - roll},
-                   Mirror::Vertical);
+        mirrorCopy(f.screen, {0, H - Y - roll, W, H - Y}, f.image,
+                   {0, H - Y - 2 * roll, W, H - Y - roll}, Mirror::Vertical);
         f.reveal({0, H - Y, W, H});
         break;
     }
@@ -89,8 +92,8 @@ void unroll(const EffectFrame& f, UnrollFrom from)
 // first half of the transition fills every other strip and the second half the rest. Column
 // modes are the same turned by a quarter (1 from the bottom, 2 from the top, 4 top then bottom,
 // 5 bottom then top).
-void addBars(const EffectFrame& f, RegionBuilder& region, int ex, int ey, int rowMode, int columnMode,
-             int band)
+void addBars(const EffectFrame& f, RegionBuilder& region, int ex, int ey, int rowMode,
+             int columnMode, int band)
 {
     const int W = f.W;
     const int H = f.H;
@@ -417,15 +420,16 @@ void sweep(const EffectFrame& f, bool clockwise)
 {
     const int centreX = f.hW;
     const int centreY = f.hH;
-    const double radius = std::ceil(std::sqrt(static_cast<double>(centreX) * centreX
-                                              + static_cast<double>(centreY) * centreY));
+    const double radius = std::ceil(
+        std::sqrt(static_cast<double>(centreX) * centreX + static_cast<double>(centreY) * centreY));
     std::vector<Point> points;
     points.reserve(static_cast<std::size_t>(f.P) + 1);
     points.push_back({centreX, centreY});
     for (int k = 0; k < f.P; ++k) {
         const double degrees = clockwise ? -90.0 + k * 3.6 : -90.0 - k * 3.6;
         const double angle = degrees * std::numbers::pi / 180.0;
-        points.push_back({centreX + nearest(radius * std::cos(angle)), centreY + nearest(radius * std::sin(angle))});
+        points.push_back({centreX + nearest(radius * std::cos(angle)),
+                          centreY + nearest(radius * std::sin(angle))});
     }
     RegionBuilder region = f.region();
     region.addPolygon(points);
@@ -453,7 +457,10 @@ void rotatedRectangle(const EffectFrame& f)
 {
     const int cx = f.hW;
     const int cy = f.hH;
-    Point points[] = {{cx - f.hX, cy - f.hY}, {cx + f.hX, cy - f.hY}, {cx + f.hX, cy + f.hY}, {cx - f.hX, cy + f.hY}};
+    Point points[] = {{cx - f.hX, cy - f.hY},
+                      {cx + f.hX, cy - f.hY},
+                      {cx + f.hX, cy + f.hY},
+                      {cx - f.hX, cy + f.hY}};
     rotatedPolygon(f, points);
 }
 
@@ -464,8 +471,9 @@ void rotatedStar(const EffectFrame& f)
     const int cy = f.hH;
     const int X = f.X;
     const int Y = f.Y;
-    Point points[] = {{cx - 2 * X, cy},         {cx - f.hX, cy - f.hY}, {cx, cy - 2 * Y}, {cx + f.hX, cy - f.hY},
-                      {cx + 2 * X, cy},         {cx + f.hX, cy + f.hY}, {cx, cy + 2 * Y}, {cx - f.hX, cy + f.hY}};
+    Point points[] = {{cx - 2 * X, cy},       {cx - f.hX, cy - f.hY}, {cx, cy - 2 * Y},
+                      {cx + f.hX, cy - f.hY}, {cx + 2 * X, cy},       {cx + f.hX, cy + f.hY},
+                      {cx, cy + 2 * Y},       {cx - f.hX, cy + f.hY}};
     rotatedPolygon(f, points);
 }
 
@@ -486,7 +494,8 @@ void circleToCentre(const EffectFrame& f)
     RegionBuilder full = f.region();
     full.addRect(f.F());
     RegionBuilder inner = f.region();
-    inner.addRoundRect({X - f.hW, Y - f.hH, 3 * W / 2 - X, 3 * H / 2 - Y}, 9 * (W - X) / 5, 9 * (H - Y) / 5);
+    inner.addRoundRect({X - f.hW, Y - f.hH, 3 * W / 2 - X, 3 * H / 2 - Y}, 9 * (W - X) / 5,
+                       9 * (H - Y) / 5);
     f.show(Region::exclusiveOr(full.build(), inner.build()));
 }
 
@@ -503,7 +512,8 @@ namespace {
 
 // (outgoingWeight * a + incomingWeight * b) div 100 per byte; a weight pair of 100 and 0 gives
 // back the outgoing byte exactly.
-std::uint8_t mixByte(std::uint32_t outgoingWeight, std::uint32_t a, std::uint32_t incomingWeight, std::uint32_t b)
+std::uint8_t mixByte(std::uint32_t outgoingWeight, std::uint32_t a, std::uint32_t incomingWeight,
+                     std::uint32_t b)
 {
     return static_cast<std::uint8_t>((outgoingWeight * a + incomingWeight * b) / 100u);
 }
@@ -534,10 +544,12 @@ void fade(const EffectFrame& f)
         for (; x + 4 <= width; x += 4) {
             const __m128i outgoing = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
             const __m128i incoming = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
-            __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(outgoing, zero), outgoingWeights),
-                                        _mm_mullo_epi16(_mm_unpacklo_epi8(incoming, zero), incomingWeights));
-            __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(outgoing, zero), outgoingWeights),
-                                         _mm_mullo_epi16(_mm_unpackhi_epi8(incoming, zero), incomingWeights));
+            __m128i low =
+                _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(outgoing, zero), outgoingWeights),
+                              _mm_mullo_epi16(_mm_unpacklo_epi8(incoming, zero), incomingWeights));
+            __m128i high =
+                _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(outgoing, zero), outgoingWeights),
+                              _mm_mullo_epi16(_mm_unpackhi_epi8(incoming, zero), incomingWeights));
             low = _mm_srli_epi16(_mm_mulhi_epu16(low, reciprocal), 4);
             high = _mm_srli_epi16(_mm_mulhi_epu16(high, reciprocal), 4);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_packus_epi16(low, high));
@@ -548,8 +560,9 @@ void fade(const EffectFrame& f)
             const std::uint32_t incoming = source[x];
             std::uint32_t result = outgoing & 0xff000000u;
             for (int shift = 0; shift < 24; shift += 8)
-                result |= static_cast<std::uint32_t>(mixByte(outgoingWeight, (outgoing >> shift) & 0xffu,
-                                                             incomingWeight, (incoming >> shift) & 0xffu))
+                result |=
+                    static_cast<std::uint32_t>(mixByte(outgoingWeight, (outgoing >> shift) & 0xffu,
+                                                       incomingWeight, (incoming >> shift) & 0xffu))
                     << shift;
             target[x] = result;
         }
@@ -558,6 +571,22 @@ void fade(const EffectFrame& f)
 
 // The incoming picture swings in about a point just outside one corner, from a quarter turn
 // away to its place, in 16.16 fixed point.
+namespace {
+
+// The smallest x in [0, limit] with start + x * slope >= threshold (limit when there is none),
+// for slope >= 0.
+int firstAtLeast(std::int64_t start, std::int64_t slope, std::int64_t threshold, int limit)
+{
+    if (start >= threshold)
+        return 0;
+    if (slope <= 0)
+        return limit;
+    const std::int64_t x = (threshold - start + slope - 1) / slope;
+    return static_cast<int>(std::min<std::int64_t>(x, limit));
+}
+
+} // namespace
+
 void pivot(const EffectFrame& f, int pivotX, int pivotY)
 {
     const double angle = (100 - f.P) * std::numbers::pi / 200.0;
@@ -565,17 +594,25 @@ void pivot(const EffectFrame& f, int pivotX, int pivotY)
     const auto d = static_cast<std::int64_t>(std::cos(angle) * 65536.0);
     const int width = std::min(f.screen.width(), f.image.width());
     const int height = std::min(f.screen.height(), f.image.height());
+    constexpr std::int64_t kOne = 65536;
     for (int y = 0; y < height; ++y) {
         std::uint32_t* target = f.screen.row(y);
         const std::int64_t dy = y - pivotY;
         const std::int64_t dx0 = -pivotX;
-        std::int64_t numeratorX = dx0 * d - dy * c;
-        std::int64_t numeratorY = dx0 * c + dy * d;
-        for (int x = 0; x < width; ++x, numeratorX += d, numeratorY += c) {
-            const std::int64_t sx = pivotX + (numeratorX >> 16);
-            const std::int64_t sy = pivotY + (numeratorY >> 16);
-            if (sx >= 0 && sx < width && sy >= 0 && sy < height)
-                target[x] = f.image.row(static_cast<int>(sy))[sx];
+        const std::int64_t startX = dx0 * d - dy * c;
+        const std::int64_t startY = dx0 * c + dy * d;
+        // For progress 1 to 99 both c and d are positive, so the source position only grows
+        // along a row and the pixels that land inside the picture form one run.
+        const int first = std::max(firstAtLeast(startX, d, -pivotX * kOne, width),
+                                   firstAtLeast(startY, c, -pivotY * kOne, width));
+        const int last = std::min(firstAtLeast(startX, d, (width - pivotX) * kOne, width),
+                                  firstAtLeast(startY, c, (height - pivotY) * kOne, width));
+        std::int64_t numeratorX = startX + first * d;
+        std::int64_t numeratorY = startY + first * c;
+        for (int x = first; x < last; ++x, numeratorX += d, numeratorY += c) {
+            const auto sx = static_cast<int>(pivotX + (numeratorX >> 16));
+            const auto sy = static_cast<int>(pivotY + (numeratorY >> 16));
+            target[x] = f.image.row(sy)[sx];
         }
     }
 }

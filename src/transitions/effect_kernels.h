@@ -2,11 +2,11 @@
 
 // The drawing kernels shared by the styles of the effect table. Private to the effect library.
 
+#include <initializer_list>
+
 #include "transitions/bitmap.h"
 #include "transitions/effects.h"
 #include "transitions/region.h"
-
-#include <initializer_list>
 
 namespace lumetta::transitions {
 

@@ -1,17 +1,15 @@
 #include "transitions/effects.h"
 
-#include "transitions/effect_kernels.h"
-
 #include <algorithm>
 #include <cctype>
+
+#include "transitions/effect_kernels.h"
 
 namespace lumetta::transitions {
 
 namespace {
 
-void drawNothing(const EffectFrame& /*frame*/)
-{
-}
+void drawNothing(const EffectFrame& /*frame*/) {}
 
 // The incoming picture's centre, magnified to twice the picture, settling into place.
 void appearAndContractToMiddle(const EffectFrame& f)
@@ -23,6 +21,7 @@ void appearAndContractToMiddle(const EffectFrame& f)
 // The effect table, in style order: name, family, drawing, quick preview effect. Rectangles
 // are (left, top, right, bottom) with the right and bottom edges excluded; f.copy(a, b) copies
 // the incoming picture's area a into the frame's area b, stretching when the sizes differ.
+// clang-format off
 constexpr std::array<Effect, kStyleCount> kEffects{{
     /*   1 */ {"Expand from right", EffectFamily::Expand,
         [](const EffectFrame& f) { f.expand({f.W - f.X, 0, f.W, f.H}); },
@@ -59,15 +58,15 @@ constexpr std::array<Effect, kStyleCount> kEffects{{
         "peWipeOutFromVerticalCenter"},
     /*  12 */ {"Reveal in from sides", EffectFamily::Reveal,
         [](const EffectFrame& f) {
-        f.reveal({0, 0, f.hX + 1, f.H});
-        f.reveal({f.W - f.hX - 1, 0, f.W, f.H});
-     },
+            f.reveal({0, 0, f.hX + 1, f.H});
+            f.reveal({f.W - f.hX - 1, 0, f.W, f.H});
+        },
         "peWipeInFromSides"},
     /*  13 */ {"Expand in from sides", EffectFamily::Expand,
         [](const EffectFrame& f) {
-        f.copy({0, 0, f.hW + 1, f.H}, {0, 0, f.hX + 1, f.H});
-        f.copy({f.hW, 0, f.W, f.H}, {f.W - f.hX - 1, 0, f.W, f.H});
-     },
+            f.copy({0, 0, f.hW + 1, f.H}, {0, 0, f.hX + 1, f.H});
+            f.copy({f.hW, 0, f.W, f.H}, {f.W - f.hX - 1, 0, f.W, f.H});
+        },
         "peExpandInFromSides"},
     /*  14 */ {"Unroll from left", EffectFamily::Unroll,
         [](const EffectFrame& f) { unroll(f, UnrollFrom::Left); },
@@ -77,15 +76,15 @@ constexpr std::array<Effect, kStyleCount> kEffects{{
         "peUnrollFromRight"},
     /*  16 */ {"Build up from right", EffectFamily::BuildUp,
         [](const EffectFrame& f) {
-        f.reveal({0, 0, f.X, f.H});
-        f.copy({f.X, 0, std::min(f.X + f.W / f.S, f.W), f.H}, {f.X, 0, f.W, f.H});
-     },
+            f.reveal({0, 0, f.X, f.H});
+            f.copy({f.X, 0, std::min(f.X + f.W / f.S, f.W), f.H}, {f.X, 0, f.W, f.H});
+        },
         "peBuildUpFromRight"},
     /*  17 */ {"Build up from left", EffectFamily::BuildUp,
         [](const EffectFrame& f) {
-        f.reveal({f.W - f.X, 0, f.W, f.H});
-        f.copy({std::max(f.W - f.X - f.W / f.S, 0), 0, f.W - f.X, f.H}, {0, 0, f.W - f.X, f.H});
-     },
+            f.reveal({f.W - f.X, 0, f.W, f.H});
+            f.copy({std::max(f.W - f.X - f.W / f.S, 0), 0, f.W - f.X, f.H}, {0, 0, f.W - f.X, f.H});
+        },
         "peBuildUpFromLeft"},
     /*  18 */ {"Expand from bottom", EffectFamily::Expand,
         [](const EffectFrame& f) { f.expand({0, f.H - f.Y, f.W, f.H}); },
@@ -122,15 +121,15 @@ constexpr std::array<Effect, kStyleCount> kEffects{{
         "peWipeFromHorizon"},
     /*  29 */ {"Slide in from top / bottom", EffectFamily::Reveal,
         [](const EffectFrame& f) {
-        f.reveal({0, 0, f.W, f.hY + 1});
-        f.reveal({0, f.H - f.hY - 1, f.W, f.H});
-     },
+            f.reveal({0, 0, f.W, f.hY + 1});
+            f.reveal({0, f.H - f.hY - 1, f.W, f.H});
+        },
         "peSlideInFromTopAndBottom"},
     /*  30 */ {"Expand in from top / bottom", EffectFamily::Expand,
         [](const EffectFrame& f) {
-        f.copy({0, 0, f.W, f.hH + 1}, {0, 0, f.W, f.hY + 1});
-        f.copy({0, f.hH, f.W, f.H}, {0, f.H - f.hY - 1, f.W, f.H});
-     },
+            f.copy({0, 0, f.W, f.hH + 1}, {0, 0, f.W, f.hY + 1});
+            f.copy({0, f.hH, f.W, f.H}, {0, f.H - f.hY - 1, f.W, f.H});
+        },
         "peExpandInFromTopAndBottom"},
     /*  31 */ {"Unroll from top", EffectFamily::Unroll,
         [](const EffectFrame& f) { unroll(f, UnrollFrom::Top); },
@@ -140,15 +139,15 @@ constexpr std::array<Effect, kStyleCount> kEffects{{
         "peUnrollFromBottom"},
     /*  33 */ {"Expand from bottom", EffectFamily::BuildUp,
         [](const EffectFrame& f) {
-        f.reveal({0, 0, f.W, f.Y});
-        f.copy({0, f.Y, f.W, std::min(f.Y + f.H / f.S, f.H)}, {0, f.Y, f.W, f.H});
-     },
+            f.reveal({0, 0, f.W, f.Y});
+            f.copy({0, f.Y, f.W, std::min(f.Y + f.H / f.S, f.H)}, {0, f.Y, f.W, f.H});
+        },
         "peBuildUpFromBottom"},
     /*  34 */ {"Expand in from top", EffectFamily::BuildUp,
         [](const EffectFrame& f) {
-        f.reveal({0, f.H - f.Y, f.W, f.H});
-        f.copy({0, std::max(f.H - f.Y - f.H / f.S, 0), f.W, f.H - f.Y}, {0, 0, f.W, f.H - f.Y});
-     },
+            f.reveal({0, f.H - f.Y, f.W, f.H});
+            f.copy({0, std::max(f.H - f.Y - f.H / f.S, 0), f.W, f.H - f.Y}, {0, 0, f.W, f.H - f.Y});
+        },
         "peBuildUpFromTop"},
     /*  35 */ {"Expand from bottom right", EffectFamily::Expand,
         [](const EffectFrame& f) { f.expand({f.W - f.X, f.H - f.Y, f.W, f.H}); },
@@ -209,35 +208,35 @@ constexpr std::array<Effect, kStyleCount> kEffects{{
         "peCenter1"},
     /*  54 */ {"Reveal in to centre", EffectFamily::Reveal,
         [](const EffectFrame& f) {
-        f.reveal({0, 0, f.W, f.hY});
-        f.reveal({0, f.H - f.hY, f.W, f.H});
-        f.reveal({0, 0, f.hX, f.H});
-        f.reveal({f.W - f.hX, 0, f.W, f.H});
-     },
+            f.reveal({0, 0, f.W, f.hY});
+            f.reveal({0, f.H - f.hY, f.W, f.H});
+            f.reveal({0, 0, f.hX, f.H});
+            f.reveal({f.W - f.hX, 0, f.W, f.H});
+        },
         "peCenter2"},
     /*  55 */ {"Quarters Reveal in to middle", EffectFamily::Reveal,
         [](const EffectFrame& f) {
-        f.reveal({0, 0, f.hX + 1, f.hY + 1});
-        f.reveal({0, f.H - f.hY - 1, f.hX + 1, f.H});
-        f.reveal({f.W - f.hX - 1, f.H - f.hY - 1, f.W, f.H});
-        f.reveal({f.W - f.hX - 1, 0, f.W, f.hY + 1});
-     },
+            f.reveal({0, 0, f.hX + 1, f.hY + 1});
+            f.reveal({0, f.H - f.hY - 1, f.hX + 1, f.H});
+            f.reveal({f.W - f.hX - 1, f.H - f.hY - 1, f.W, f.H});
+            f.reveal({f.W - f.hX - 1, 0, f.W, f.hY + 1});
+        },
         "peQuartersWipeInToCenter"},
     /*  56 */ {"Quarters Expand to middle", EffectFamily::Expand,
         [](const EffectFrame& f) {
-        f.copy({0, 0, f.hW + 1, f.hH + 1}, {0, 0, f.hX + 1, f.hY + 1});
-        f.copy({0, f.hH + 1, f.hW + 1, f.H}, {0, f.H - f.hY, f.hX + 1, f.H});
-        f.copy({f.hW + 1, f.hH + 1, f.W, f.H}, {f.W - f.hX, f.H - f.hY, f.W, f.H});
-        f.copy({f.hW + 1, 0, f.W, f.hH + 1}, {f.W - f.hX, 0, f.W, f.hY + 1});
-     },
+            f.copy({0, 0, f.hW + 1, f.hH + 1}, {0, 0, f.hX + 1, f.hY + 1});
+            f.copy({0, f.hH + 1, f.hW + 1, f.H}, {0, f.H - f.hY, f.hX + 1, f.H});
+            f.copy({f.hW + 1, f.hH + 1, f.W, f.H}, {f.W - f.hX, f.H - f.hY, f.W, f.H});
+            f.copy({f.hW + 1, 0, f.W, f.hH + 1}, {f.W - f.hX, 0, f.W, f.hY + 1});
+        },
         "peQuartersExpandToCenter"},
     /*  57 */ {"Quarters Slide in to middle", EffectFamily::Slide,
         [](const EffectFrame& f) {
-        f.copy({0, 0, f.hW + 1, f.hH + 1}, {half(f.X - f.W), 0, f.hX + 1, f.hH + 1});
-        f.copy({f.hW - 1, 0, f.W, f.hH + 1}, {f.hW - 1, half(f.Y - f.H), f.W, f.hY + 1});
-        f.copy({f.hW + 1, f.hH - 1, f.W, f.H}, {f.W - f.hX, f.hH - 1, f.W + half(f.W - f.X), f.H});
-        f.copy({0, f.hH + 1, f.hW + 1, f.H}, {0, f.H - f.hY, f.hW + 1, f.H + half(f.H - f.Y)});
-     },
+            f.copy({0, 0, f.hW + 1, f.hH + 1}, {half(f.X - f.W), 0, f.hX + 1, f.hH + 1});
+            f.copy({f.hW - 1, 0, f.W, f.hH + 1}, {f.hW - 1, half(f.Y - f.H), f.W, f.hY + 1});
+            f.copy({f.hW + 1, f.hH - 1, f.W, f.H}, {f.W - f.hX, f.hH - 1, f.W + half(f.W - f.X), f.H});
+            f.copy({0, f.hH + 1, f.hW + 1, f.H}, {0, f.H - f.hY, f.hW + 1, f.H + half(f.H - f.Y)});
+        },
         "peQuartersSlideInToCenter"},
     /*  58 */ {"Curved Reveal from left", EffectFamily::Region,
         [](const EffectFrame& f) { roundRect(f, {-2 * f.W, -5, 2 * f.X, f.H + 5}, 2 * f.W, 2 * f.W); },
@@ -415,9 +414,9 @@ constexpr std::array<Effect, kStyleCount> kEffects{{
         "peDiagonalSweepClockwise"},
     /* 116 */ {"Starburst clockwise from center", EffectFamily::Region,
         [](const EffectFrame& f) {
-        triangles(f, {{f.hW, f.hH}, {0, f.H}, {0, f.H - f.Y}, {0, 0}, {f.X, 0}, {f.hW, f.hH},
-                      {f.W - f.X, f.H}, {f.hW, f.hH}, {f.W, f.H}, {f.hW, f.hH}, {f.W, 0}, {f.W, f.Y}});
-     },
+            triangles(f, {{f.hW, f.hH}, {0, f.H}, {0, f.H - f.Y}, {0, 0}, {f.X, 0}, {f.hW, f.hH},
+                          {f.W - f.X, f.H}, {f.hW, f.hH}, {f.W, f.H}, {f.hW, f.hH}, {f.W, 0}, {f.W, f.Y}});
+        },
         "peStarburstClockwiseFromCenter"},
     /* 117 */ {"Triangular shred to top left", EffectFamily::Region,
         [](const EffectFrame& f) { triangularShred(f); },
@@ -454,51 +453,51 @@ constexpr std::array<Effect, kStyleCount> kEffects{{
         "peRandomBoxes"},
     /* 128 */ {"Push right", EffectFamily::Push,
         [](const EffectFrame& f) {
-        f.shift({0, 0, f.W - f.X, f.H}, {f.X, 0, f.W, f.H});
-        f.copy({f.W - f.X, 0, f.W, f.H}, {0, 0, f.X, f.H});
-     },
+            f.shift({0, 0, f.W - f.X, f.H}, {f.X, 0, f.W, f.H});
+            f.copy({f.W - f.X, 0, f.W, f.H}, {0, 0, f.X, f.H});
+        },
         "pePushRightAndSlideOut"},
     /* 129 */ {"Push left", EffectFamily::Push,
         [](const EffectFrame& f) {
-        f.shift({f.X, 0, f.W, f.H}, {0, 0, f.W - f.X, f.H});
-        f.copy({0, 0, f.X, f.H}, {f.W - f.X, 0, f.W, f.H});
-     },
+            f.shift({f.X, 0, f.W, f.H}, {0, 0, f.W - f.X, f.H});
+            f.copy({0, 0, f.X, f.H}, {f.W - f.X, 0, f.W, f.H});
+        },
         "pePushLeftAndSlideOut"},
     /* 130 */ {"Push and squeeze right", EffectFamily::Push,
         [](const EffectFrame& f) {
-        f.shift(f.F(), {f.X, 0, f.W, f.H});
-        f.copy({f.W - f.X, 0, f.W, f.H}, {0, 0, f.X, f.H});
-     },
+            f.shift(f.F(), {f.X, 0, f.W, f.H});
+            f.copy({f.W - f.X, 0, f.W, f.H}, {0, 0, f.X, f.H});
+        },
         "pePushAndSqueezeRight"},
     /* 131 */ {"Push and squeeze left", EffectFamily::Push,
         [](const EffectFrame& f) {
-        f.shift(f.F(), {0, 0, f.W - f.X, f.H});
-        f.copy({0, 0, f.X, f.H}, {f.W - f.X, 0, f.W, f.H});
-     },
+            f.shift(f.F(), {0, 0, f.W - f.X, f.H});
+            f.copy({0, 0, f.X, f.H}, {f.W - f.X, 0, f.W, f.H});
+        },
         "pePushAndSqueezeLeft"},
     /* 132 */ {"Push down", EffectFamily::Push,
         [](const EffectFrame& f) {
-        f.shift({0, 0, f.W, f.H - f.Y}, {0, f.Y, f.W, f.H});
-        f.copy({0, f.H - f.Y, f.W, f.H}, {0, 0, f.W, f.Y});
-     },
+            f.shift({0, 0, f.W, f.H - f.Y}, {0, f.Y, f.W, f.H});
+            f.copy({0, f.H - f.Y, f.W, f.H}, {0, 0, f.W, f.Y});
+        },
         "pePushDownAndSlideOut"},
     /* 133 */ {"Push up", EffectFamily::Push,
         [](const EffectFrame& f) {
-        f.shift({0, f.Y, f.W, f.H}, {0, 0, f.W, f.H - f.Y});
-        f.copy({0, 0, f.W, f.Y}, {0, f.H - f.Y, f.W, f.H});
-     },
+            f.shift({0, f.Y, f.W, f.H}, {0, 0, f.W, f.H - f.Y});
+            f.copy({0, 0, f.W, f.Y}, {0, f.H - f.Y, f.W, f.H});
+        },
         "pePushUpAndSlideOut"},
     /* 134 */ {"Push and sqeeze down", EffectFamily::Push,
         [](const EffectFrame& f) {
-        f.shift(f.F(), {0, f.Y, f.W, f.H});
-        f.copy({0, f.H - f.Y, f.W, f.H}, {0, 0, f.W, f.Y});
-     },
+            f.shift(f.F(), {0, f.Y, f.W, f.H});
+            f.copy({0, f.H - f.Y, f.W, f.H}, {0, 0, f.W, f.Y});
+        },
         "pePushAndSqueezeDown"},
     /* 135 */ {"Push and sqeeze up", EffectFamily::Push,
         [](const EffectFrame& f) {
-        f.shift(f.F(), {0, 0, f.W, f.H - f.Y});
-        f.copy({0, 0, f.W, f.Y}, {0, f.H - f.Y, f.W, f.H});
-     },
+            f.shift(f.F(), {0, 0, f.W, f.H - f.Y});
+            f.copy({0, 0, f.W, f.Y}, {0, f.H - f.Y, f.W, f.H});
+        },
         "pePushAndSqueezeUp"},
     /* 136 */ {"Blind vertically", EffectFamily::Region,
         [](const EffectFrame& f) { regularBlinds(f, true); },
@@ -558,12 +557,14 @@ constexpr std::array<Effect, kStyleCount> kEffects{{
         [](const EffectFrame& f) { appearAndContractToMiddle(f); },
         ""},
 }};
+// clang-format on
 
 constexpr Effect kNoEffect{"", EffectFamily::None, drawNothing, ""};
 
 bool sameLetters(char a, char b)
 {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
 }
 
 constexpr std::array<std::string_view, kStyleCount + 1> makePreviewEffectTable()
@@ -611,7 +612,8 @@ ProgressExtents progressExtents(const Rect& bounds, int step, int progress)
     return extents;
 }
 
-void Effect::draw(Bitmap& screen, const Bitmap& image, const Rect& bounds, int step, int progress) const
+void Effect::draw(Bitmap& screen, const Bitmap& image, const Rect& bounds, int step,
+                  int progress) const
 {
     if (kernel == nullptr)
         return;
@@ -652,8 +654,8 @@ int styleByName(std::string_view name)
 {
     for (int style = 1; style <= kStyleCount; ++style) {
         const std::string_view candidate = effect(style).name;
-        if (candidate.size() == name.size()
-            && std::equal(candidate.begin(), candidate.end(), name.begin(), sameLetters))
+        if (candidate.size() == name.size() &&
+            std::equal(candidate.begin(), candidate.end(), name.begin(), sameLetters))
             return style;
     }
     return 0;

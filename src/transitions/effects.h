@@ -1,9 +1,9 @@
 #pragma once
 
-#include "transitions/bitmap.h"
-
 #include <array>
 #include <string_view>
+
+#include "transitions/bitmap.h"
 
 namespace lumetta::transitions {
 
@@ -62,7 +62,8 @@ struct Effect
     //  - Besides `screen` nothing changes but the seed of the program-wide random generator
     //    (random.h). Every frame is drawn from scratch from the two pictures, the step and the
     //    progress; nothing outside the screen's pixels is touched.
-    void draw(Bitmap& screen, const Bitmap& image, const Rect& bounds, int step, int progress) const;
+    void draw(Bitmap& screen, const Bitmap& image, const Rect& bounds, int step,
+              int progress) const;
 };
 
 // Entry `style` of the table, 1 to kStyleCount. Outside that range: an entry with an empty name,

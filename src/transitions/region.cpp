@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace lumetta::transitions {
 
@@ -14,8 +15,26 @@ std::size_t mergeRow(Span* first, std::size_t count)
     if (count == 0)
         return 0;
     Span* last = first + count;
-    if (!std::is_sorted(first, last, [](const Span& a, const Span& b) { return a.left < b.left; }))
-        std::sort(first, last, [](const Span& a, const Span& b) { return a.left < b.left; });
+    const auto byLeft = [](const Span& a, const Span& b) {
+        return a.left < b.left;
+    };
+    if (!std::is_sorted(first, last, byLeft)) {
+        // Rows are mostly in order already (shapes are added left to right, with a few spans
+        // of another part in between), so a short insertion sort beats a full sort.
+        if (count <= 256) {
+            for (Span* span = first + 1; span != last; ++span) {
+                const Span moving = *span;
+                Span* hole = span;
+                while (hole != first && (hole - 1)->left > moving.left) {
+                    *hole = *(hole - 1);
+                    --hole;
+                }
+                *hole = moving;
+            }
+        } else {
+            std::sort(first, last, byLeft);
+        }
+    }
     std::size_t kept = 0;
     for (Span* span = first + 1; span != last; ++span) {
         if (span->left <= first[kept].right) {
@@ -63,49 +82,45 @@ std::span<const Span> Region::row(int y) const
     return std::span<const Span>(m_spans.data() + begin, end - begin);
 }
 
-template <typename Rule>
-Region Region::combine(const Region& a, const Region& b, Rule rule)
+template <typename Rule> Region Region::combine(const Region& a, const Region& b, Rule rule)
 {
+    // Walks both rows' edges in order (each row is sorted and disjoint, so its edges are
+    // sorted); `rule` of two outside pixels must be false.
     Region result;
     result.m_width = std::max(a.m_width, b.m_width);
     result.m_height = std::max(a.m_height, b.m_height);
     result.m_rowStart.assign(static_cast<std::size_t>(result.m_height) + 1, 0);
-    std::vector<int> edges;
+    constexpr int kEnd = std::numeric_limits<int>::max();
+    const auto edge = [](std::span<const Span> row, std::size_t index) {
+        if (index >= 2 * row.size())
+            return kEnd;
+        const Span& span = row[index / 2];
+        return index % 2 == 0 ? span.left : span.right;
+    };
     for (int y = 0; y < result.m_height; ++y) {
         const std::span<const Span> rowA = a.row(y);
         const std::span<const Span> rowB = b.row(y);
-        // Walk the union of both rows' edges; between two edges each region is either in or out.
-        edges.clear();
-        for (const Span& span : rowA) {
-            edges.push_back(span.left);
-            edges.push_back(span.right);
-        }
-        for (const Span& span : rowB) {
-            edges.push_back(span.left);
-            edges.push_back(span.right);
-        }
-        std::sort(edges.begin(), edges.end());
-        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
         std::size_t indexA = 0;
         std::size_t indexB = 0;
-        for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
-            const int x = edges[i];
-            while (indexA < rowA.size() && rowA[indexA].right <= x)
+        int start = 0;
+        for (;;) {
+            const int x = std::min(edge(rowA, indexA), edge(rowB, indexB));
+            if (x == kEnd)
+                break;
+            const bool before = rule(indexA % 2 == 1, indexB % 2 == 1);
+            while (edge(rowA, indexA) == x)
                 ++indexA;
-            while (indexB < rowB.size() && rowB[indexB].right <= x)
+            while (edge(rowB, indexB) == x)
                 ++indexB;
-            const bool inA = indexA < rowA.size() && rowA[indexA].left <= x;
-            const bool inB = indexB < rowB.size() && rowB[indexB].left <= x;
-            if (!rule(inA, inB))
-                continue;
-            const int right = edges[i + 1];
-            const std::size_t rowBegin = static_cast<std::size_t>(result.m_rowStart[static_cast<std::size_t>(y)]);
-            if (result.m_spans.size() > rowBegin && result.m_spans.back().right == x)
-                result.m_spans.back().right = right;
-            else
-                result.m_spans.push_back(Span{x, right});
+            const bool after = rule(indexA % 2 == 1, indexB % 2 == 1);
+            if (!before && after) {
+                start = x;
+            } else if (before && !after) {
+                result.m_spans.push_back(Span{start, x});
+            }
         }
-        result.m_rowStart[static_cast<std::size_t>(y) + 1] = static_cast<int>(result.m_spans.size());
+        result.m_rowStart[static_cast<std::size_t>(y) + 1] =
+            static_cast<int>(result.m_spans.size());
     }
     return result;
 }
@@ -121,10 +136,8 @@ Region Region::exclusiveOr(const Region& a, const Region& b)
 }
 
 RegionBuilder::RegionBuilder(int width, int height)
-    : m_width(std::max(width, 0))
-    , m_height(std::max(height, 0))
-{
-}
+    : m_width(std::max(width, 0)), m_height(std::max(height, 0))
+{}
 
 void RegionBuilder::addRect(const Rect& rect)
 {
@@ -243,7 +256,8 @@ Region RegionBuilder::build()
     std::vector<int> fill(start.begin(), start.end() - 1);
     for (const Rect& rect : m_rects) {
         for (int y = rect.top; y < rect.bottom; ++y)
-            spans[static_cast<std::size_t>(fill[static_cast<std::size_t>(y)]++)] = Span{rect.left, rect.right};
+            spans[static_cast<std::size_t>(fill[static_cast<std::size_t>(y)]++)] =
+                Span{rect.left, rect.right};
     }
     for (const RowSpan& rowSpan : m_rowSpans)
         spans[static_cast<std::size_t>(fill[static_cast<std::size_t>(rowSpan.y)]++)] = rowSpan.span;
@@ -253,7 +267,8 @@ Region RegionBuilder::build()
     std::size_t packed = 0;
     for (std::size_t y = 0; y < rows; ++y) {
         const auto begin = static_cast<std::size_t>(start[y]);
-        const std::size_t count = mergeRow(spans.data() + begin, static_cast<std::size_t>(start[y + 1]) - begin);
+        const std::size_t count =
+            mergeRow(spans.data() + begin, static_cast<std::size_t>(start[y + 1]) - begin);
         if (packed != begin && count > 0)
             std::memmove(spans.data() + packed, spans.data() + begin, count * sizeof(Span));
         packed += count;

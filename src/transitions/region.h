@@ -1,9 +1,9 @@
 #pragma once
 
-#include "transitions/bitmap.h"
-
 #include <span>
 #include <vector>
+
+#include "transitions/bitmap.h"
 
 namespace lumetta::transitions {
 
@@ -45,8 +45,7 @@ public:
 
 private:
     friend class RegionBuilder;
-    template <typename Rule>
-    static Region combine(const Region& a, const Region& b, Rule rule);
+    template <typename Rule> static Region combine(const Region& a, const Region& b, Rule rule);
 
     int m_width = 0;
     int m_height = 0;

@@ -1,9 +1,9 @@
 #include "transitions/transition_engine.h"
 
-#include "transitions/effects.h"
-
 #include <algorithm>
 #include <cctype>
+
+#include "transitions/effects.h"
 
 namespace lumetta::transitions {
 
@@ -13,10 +13,10 @@ constexpr std::string_view kCustomName = "Custom";
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char left, char right) {
-               return std::tolower(static_cast<unsigned char>(left))
-                   == std::tolower(static_cast<unsigned char>(right));
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char left, char right) {
+               return std::tolower(static_cast<unsigned char>(left)) ==
+                      std::tolower(static_cast<unsigned char>(right));
            });
 }
 

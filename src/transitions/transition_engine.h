@@ -1,12 +1,12 @@
 #pragma once
 
-#include "transitions/bitmap.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "transitions/bitmap.h"
 
 namespace lumetta::transitions {
 

@@ -1,11 +1,12 @@
-#include "transitions/effects.h"
-#include "transitions/random.h"
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
-#include <string>
+#include "transitions/effects.h"
+#include "transitions/random.h"
 
 namespace lumetta::transitions {
 namespace {
@@ -18,7 +19,9 @@ Bitmap coordinatePicture(int width, int height, int stride = 0)
     Bitmap bitmap(width, height, 0, stride);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
-            bitmap.setPixel(x, y, 0x00800000u | static_cast<std::uint32_t>(x) << 9 | static_cast<std::uint32_t>(y));
+            bitmap.setPixel(x, y,
+                            0x00800000u | static_cast<std::uint32_t>(x) << 9 |
+                                static_cast<std::uint32_t>(y));
     }
     return bitmap;
 }
@@ -95,15 +98,15 @@ TEST(ProgressExtents, FollowTheLongerSide)
         int width, height, step, progress, x, y, stepSize;
     };
     const Case cases[] = {
-        {720, 480, 1, 25, 180, 120, 8},
-        {720, 480, 4, 25, 180, 120, 32},
-        {720, 576, 4, 1, 7, 6, 32},    // 7.2 -> 7; 7 * 576 / 720 = 5.6 -> 6
+        {720, 480, 1, 25, 180, 120, 8}, {720, 480, 4, 25, 180, 120, 32},
+        {720, 576, 4, 1, 7, 6, 32},     // 7.2 -> 7; 7 * 576 / 720 = 5.6 -> 6
         {480, 720, 1, 25, 120, 180, 8}, // portrait: scaled through the height
-        {33, 17, 1, 50, 17, 9, 1},     // 16.5 rounds up; S 0.37 -> 0 counts as 1
+        {33, 17, 1, 50, 17, 9, 1},      // 16.5 rounds up; S 0.37 -> 0 counts as 1
         {1, 1, 1, 1, 0, 0, 1},
     };
     for (const Case& c : cases) {
-        const ProgressExtents extents = progressExtents({0, 0, c.width, c.height}, c.step, c.progress);
+        const ProgressExtents extents =
+            progressExtents({0, 0, c.width, c.height}, c.step, c.progress);
         EXPECT_EQ(extents.x, c.x) << c.width << "x" << c.height << " P" << c.progress;
         EXPECT_EQ(extents.y, c.y) << c.width << "x" << c.height << " P" << c.progress;
         EXPECT_EQ(extents.stepSize, c.stepSize) << c.width << "x" << c.height << " step " << c.step;
@@ -145,7 +148,8 @@ TEST(Bars, FromTheRightFillEveryOtherRowThenTheRest)
         for (int y = 0; y < 480; ++y) {
             const int from = (y / 5) % 2 == 0 ? c.evenRowsFrom : c.oddRowsFrom;
             for (int x = 0; x < 720; ++x)
-                ASSERT_EQ(isIncoming(screen.pixel(x, y)), x >= from) << "P" << c.progress << " " << x << "," << y;
+                ASSERT_EQ(isIncoming(screen.pixel(x, y)), x >= from)
+                    << "P" << c.progress << " " << x << "," << y;
         }
     }
 }
@@ -165,12 +169,14 @@ TEST(Fade, HalfWayBetweenBlackAndWhiteIs127EitherWay)
         {0x00102030u, 0x00f0e0d0u, 1, 0x00122131u},
     };
     for (const Case& c : cases) {
-        for (const int width : {1, 5, 9}) { // odd widths cover the pixels after the last group of four
+        for (const int width :
+             {1, 5, 9}) { // odd widths cover the pixels after the last group of four
             Bitmap screen(width, 2, c.outgoing);
             const Bitmap image(width, 2, c.incoming);
             effect(118).draw(screen, image, screen.rect(), 4, c.progress);
             for (int x = 0; x < width; ++x)
-                EXPECT_EQ(screen.pixel(x, 1), c.expected) << std::hex << c.outgoing << " width " << width;
+                EXPECT_EQ(screen.pixel(x, 1), c.expected)
+                    << std::hex << c.outgoing << " width " << width;
         }
     }
 }
@@ -233,7 +239,8 @@ TEST(Pivot, FromTopLeftStartsAsAWedgeAtTheTopAndEndsWithWedgesAtLeftAndBottom)
             if (isIncoming(late.pixel(x, y)))
                 continue;
             ++outgoing;
-            ASSERT_TRUE(x <= (y + 1) / 64 + 1 || y >= height - 1 - (x + 1) / 64 - 1) << x << "," << y;
+            ASSERT_TRUE(x <= (y + 1) / 64 + 1 || y >= height - 1 - (x + 1) / 64 - 1)
+                << x << "," << y;
         }
     }
     EXPECT_GT(outgoing, 0);
@@ -241,6 +248,42 @@ TEST(Pivot, FromTopLeftStartsAsAWedgeAtTheTopAndEndsWithWedgesAtLeftAndBottom)
     const std::uint32_t middle = late.pixel(360, 240);
     EXPECT_NEAR(static_cast<int>((middle >> 9) & 0x3fffu), 360 - 4, 4);
     EXPECT_NEAR(static_cast<int>(middle & 0x1ffu), 240 + 6, 4);
+}
+
+// The pivot kernel walks only the run of pixels that land inside the picture; this is the
+// per-pixel rule it must reproduce.
+TEST(Pivot, MatchesThePerPixelRuleForAllFourCorners)
+{
+    const int width = 37;
+    const int height = 23;
+    const Bitmap image = coordinatePicture(width, height);
+    struct Corner
+    {
+        int style, pivotX, pivotY;
+    };
+    const Corner corners[] = {
+        {119, -1, -1}, {120, -1, height}, {121, width, -1}, {122, width, height}};
+    for (const Corner& corner : corners) {
+        for (int progress = 1; progress <= 99; ++progress) {
+            const double angle = (100 - progress) * 3.14159265358979323846 / 200.0;
+            const auto c = static_cast<std::int64_t>(std::sin(angle) * 65536.0);
+            const auto d = static_cast<std::int64_t>(std::cos(angle) * 65536.0);
+            Bitmap expected(width, height, kOutgoing);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const std::int64_t dx = x - corner.pivotX;
+                    const std::int64_t dy = y - corner.pivotY;
+                    const std::int64_t sx = corner.pivotX + ((dx * d - dy * c) >> 16);
+                    const std::int64_t sy = corner.pivotY + ((dx * c + dy * d) >> 16);
+                    if (sx >= 0 && sx < width && sy >= 0 && sy < height)
+                        expected.setPixel(x, y,
+                                          image.pixel(static_cast<int>(sx), static_cast<int>(sy)));
+                }
+            }
+            ASSERT_EQ(frame(corner.style, width, height, progress), expected)
+                << "style " << corner.style << " P" << progress;
+        }
+    }
 }
 
 TEST(CircularReveals, AtTheFirstFrame)
@@ -275,7 +318,8 @@ TEST(EffectTable, MarkerStylesDrawNothing)
 {
     for (const int style : {151, 152, 153}) {
         for (int progress = 1; progress <= 99; ++progress)
-            ASSERT_EQ(frame(style, 7, 5, progress), Bitmap(7, 5, kOutgoing)) << style << " P" << progress;
+            ASSERT_EQ(frame(style, 7, 5, progress), Bitmap(7, 5, kOutgoing))
+                << style << " P" << progress;
     }
 }
 
@@ -302,8 +346,9 @@ TEST(EffectTable, EveryStyleStaysInsideThePicture)
                     ASSERT_EQ(screen.buffer().size(), outgoing.buffer().size());
                     for (int y = 0; y < height; ++y) {
                         for (int x = width; x < width + kGuardColumns; ++x)
-                            ASSERT_EQ(screen.row(y)[x], kGuard) << "style " << style << " step " << step
-                                                                << " P" << progress << " " << width << "x" << height;
+                            ASSERT_EQ(screen.row(y)[x], kGuard)
+                                << "style " << style << " step " << step << " P" << progress << " "
+                                << width << "x" << height;
                     }
                 }
             }

@@ -1,10 +1,10 @@
-#include "transitions/effects.h"
-#include "transitions/transition_engine.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "transitions/effects.h"
+#include "transitions/transition_engine.h"
 
 namespace lumetta::transitions {
 namespace {
@@ -53,12 +53,12 @@ TEST_F(EngineTest, ProgressRendersOnlyWhenBusyAndChanged)
     EXPECT_EQ(m_engine.progress(), 100);
     EXPECT_EQ(m_frames, 2);
     EXPECT_TRUE(m_engine.busy()); // stays busy until stopped
-    m_engine.setProgress(0);     // back to the outgoing picture alone
+    m_engine.setProgress(0);      // back to the outgoing picture alone
     EXPECT_EQ(m_engine.screen(), Bitmap(8, 6, kFirst));
     m_engine.stop();
     EXPECT_FALSE(m_engine.busy());
     EXPECT_EQ(m_engine.screen(), Bitmap(8, 6, kFirst)); // keeps the last frame
-    m_engine.stop(); // idle: ignored
+    m_engine.stop();                                    // idle: ignored
 }
 
 TEST_F(EngineTest, ProgressOneHundredShowsTheIncomingPictureWhateverTheStyle)
@@ -171,7 +171,8 @@ TEST(TransitionEngine, StepStyleAndStyleNameRules)
     {
         int written, stored;
     };
-    for (const StepCase c : {StepCase{0, 1}, StepCase{250, 100}, StepCase{-3, 1}, StepCase{17, 17}}) {
+    for (const StepCase c :
+         {StepCase{0, 1}, StepCase{250, 100}, StepCase{-3, 1}, StepCase{17, 17}}) {
         engine.setStep(c.written);
         EXPECT_EQ(engine.step(), c.stored) << c.written;
     }

@@ -1,6 +1,6 @@
-#include "transitions/random.h"
-
 #include <gtest/gtest.h>
+
+#include "transitions/random.h"
 
 namespace lumetta::transitions {
 namespace {

@@ -1,9 +1,9 @@
-#include "transitions/bitmap.h"
-#include "transitions/region.h"
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "transitions/bitmap.h"
+#include "transitions/region.h"
 
 namespace lumetta::transitions {
 namespace {
@@ -14,7 +14,9 @@ Bitmap coordinatePicture(int width, int height)
     Bitmap bitmap(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
-            bitmap.setPixel(x, y, 0x00800000u | static_cast<std::uint32_t>(x) << 9 | static_cast<std::uint32_t>(y));
+            bitmap.setPixel(x, y,
+                            0x00800000u | static_cast<std::uint32_t>(x) << 9 |
+                                static_cast<std::uint32_t>(y));
     }
     return bitmap;
 }
@@ -129,10 +131,13 @@ TEST(Region, UnionOfRectanglesMergesAndClips)
     builder.addRect({15, 8, 40, 40});
     builder.addRect({4, 4, 4, 9}); // empty
     const Region region = builder.build();
-    EXPECT_EQ(std::vector<Span>(region.row(0).begin(), region.row(0).end()), (std::vector<Span>{{0, 8}}));
-    EXPECT_EQ(std::vector<Span>(region.row(1).begin(), region.row(1).end()), (std::vector<Span>{{0, 3}}));
+    EXPECT_EQ(std::vector<Span>(region.row(0).begin(), region.row(0).end()),
+              (std::vector<Span>{{0, 8}}));
+    EXPECT_EQ(std::vector<Span>(region.row(1).begin(), region.row(1).end()),
+              (std::vector<Span>{{0, 3}}));
     EXPECT_TRUE(region.row(5).empty());
-    EXPECT_EQ(std::vector<Span>(region.row(9).begin(), region.row(9).end()), (std::vector<Span>{{15, 20}}));
+    EXPECT_EQ(std::vector<Span>(region.row(9).begin(), region.row(9).end()),
+              (std::vector<Span>{{15, 20}}));
     EXPECT_EQ(region.area(), 8 + 3 + 2 * 5);
 }
 
@@ -145,11 +150,14 @@ TEST(Region, IntersectionAndExclusiveOr)
     const Region a = first.build();
     const Region b = second.build();
     const Region both = Region::intersected(a, b);
-    EXPECT_EQ(std::vector<Span>(both.row(0).begin(), both.row(0).end()), (std::vector<Span>{{4, 6}}));
+    EXPECT_EQ(std::vector<Span>(both.row(0).begin(), both.row(0).end()),
+              (std::vector<Span>{{4, 6}}));
     EXPECT_TRUE(both.row(1).empty());
     const Region either = Region::exclusiveOr(a, b);
-    EXPECT_EQ(std::vector<Span>(either.row(0).begin(), either.row(0).end()), (std::vector<Span>{{0, 4}, {6, 10}}));
-    EXPECT_EQ(std::vector<Span>(either.row(1).begin(), either.row(1).end()), (std::vector<Span>{{0, 6}}));
+    EXPECT_EQ(std::vector<Span>(either.row(0).begin(), either.row(0).end()),
+              (std::vector<Span>{{0, 4}, {6, 10}}));
+    EXPECT_EQ(std::vector<Span>(either.row(1).begin(), either.row(1).end()),
+              (std::vector<Span>{{0, 6}}));
 }
 
 TEST(Region, PolygonUsesWindingFill)
