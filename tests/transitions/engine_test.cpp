@@ -143,6 +143,18 @@ TEST_F(EngineTest, ClearOnlyWhenIdleAndTheNextTransitionStartsFromTheBackground)
     EXPECT_EQ(m_engine.screen(), Bitmap(8, 6, 0x000000ffu));
 }
 
+TEST_F(EngineTest, StyleChangeDuringATransitionTakesEffectAtTheNextFrame)
+{
+    m_engine.setStyle(10);
+    m_engine.execute();
+    m_engine.setProgress(50);
+    EXPECT_EQ(m_engine.screen().pixel(0, 0), kFirst);
+    m_engine.setStyle(118);
+    m_engine.setProgress(51);
+    // Each byte is (49 * outgoing + 51 * incoming) div 100, 105 for all three here.
+    EXPECT_EQ(m_engine.screen(), Bitmap(8, 6, 0x00696969u));
+}
+
 TEST(TransitionEngine, OutgoingPictureIsWhatWasShownWhereThePictureLies)
 {
     TransitionEngine engine;
