@@ -9,8 +9,7 @@ namespace {
 
 bool hasCompanionFiles(const QString& folder)
 {
-    return QFileInfo::exists(folder + QStringLiteral("first0.bmp"))
-           && QFileInfo::exists(folder + QStringLiteral("nosound.mp3"));
+    return QFileInfo::exists(folder + QStringLiteral("first0.bmp"));
 }
 
 } // namespace
