@@ -14,7 +14,8 @@ constexpr double palFrameRate = 25.0;
 // per second (mux rate 2352 x 75 x 8), and the first data after the two padding packs
 // (SCR 36000 + 3 x 1200) as preload.
 // SVCD: MPEG-2, a 224 KiB video buffer, 2324-byte packs, scan offsets in the user data.
-// DVD: MPEG-2, a 224 KiB video buffer, 2048-byte packs, mux rate 10.08 Mbit/s.
+// DVD: MPEG-2 of at most 9.8 Mbit/s, a 224 KiB video buffer, 2048-byte packs, mux rate
+// 10.08 Mbit/s.
 // GOPs of 18 frames for NTSC and 15 for PAL keep within the standards' 0.6 s limit.
 encoder::CodecPreset vcdPreset(int gopSize)
 {
@@ -47,6 +48,7 @@ encoder::CodecPreset dvdPreset(int gopSize)
     preset.codecValue = 4;
     preset.gopSize = gopSize;
     preset.vbvBufferBits = 224 * 1024 * 8;
+    preset.highestVideoBitRateKbps = 9800;
     preset.muxerName = QStringLiteral("dvd");
     preset.muxRateBitsPerSecond = 10080000;
     preset.packetSizeBytes = 2048;

@@ -359,9 +359,15 @@ TEST_F(EncoderJobTest, FailuresNameTheirCause)
     {
         QString output;
         QStringList soundtrack;
-        QString named; // the message must name this file
+        QString named; // the message must name this file or value
+        int dvdBitrate = 6000;
+        int dvdMaxBitrate = 8000;
     };
     const FailureCase cases[] = {
+        // The set-up is checked before anything is written; the message names both values.
+        {path("c.mpg"), {path("music.wav")}, QStringLiteral("9900 kbit/s"), 6000, 9900},
+        {path("d.mpg"), {path("music.wav")}, QStringLiteral("2000 kbit/s is below the rate 3000"),
+         3000, 2000},
         {path("plain/show.mpg"), {path("music.wav")}, path("plain/show.mpg")},
         {path("a.mpg"), {path("music.wav"), path("notes.mp3")}, path("notes.mp3")},
         {path("b.mpg"), {path("missing.wav")}, path("missing.wav")},
@@ -370,6 +376,8 @@ TEST_F(EncoderJobTest, FailuresNameTheirCause)
         ConversionOptions options;
         options.outputType = 1;
         options.outputFileName = failure.output;
+        options.dvdBitrate = failure.dvdBitrate;
+        options.dvdMaxBitrate = failure.dvdMaxBitrate;
         QString reported;
         EncoderJobControl control;
         EncoderJobCallbacks callbacks;

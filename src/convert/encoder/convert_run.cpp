@@ -167,6 +167,12 @@ Result<void> ConvertRun::checkSettings()
         return Error{QStringLiteral("the maximum video bit rate %1 kbit/s is below the rate %2 kbit/s")
                          .arg(s.videoMaxBitRateKbps)
                          .arg(s.videoBitRateKbps)};
+    if (s.codec.highestVideoBitRateKbps > 0 &&
+        std::max(s.videoBitRateKbps, s.videoMaxBitRateKbps) > s.codec.highestVideoBitRateKbps)
+        return Error{QStringLiteral("the maximum video bit rate %1 kbit/s is above the %2 kbit/s "
+                                    "the disc standard allows")
+                         .arg(std::max(s.videoBitRateKbps, s.videoMaxBitRateKbps))
+                         .arg(s.codec.highestVideoBitRateKbps)};
     if (!s.videoConstantRate && s.videoMinBitRateKbps > s.videoBitRateKbps)
         return Error{QStringLiteral("the minimum video bit rate %1 kbit/s is above the rate %2 kbit/s")
                          .arg(s.videoMinBitRateKbps)

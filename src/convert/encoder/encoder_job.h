@@ -28,6 +28,7 @@ struct CodecPreset
     int gopSize = 15;                // frames from one I frame to the next
     int maxBFrames = 0;              // B frames between reference frames
     std::int64_t vbvBufferBits = 0;  // video buffer verifier size; 0 lets the encoder choose
+    std::int64_t highestVideoBitRateKbps = 0; // the standard's ceiling for the maximum; 0 none
     bool scanOffset = false;         // SVCD: write the scan information offsets in user data
     QString muxerName;               // libavformat program-stream muxer: "vcd", "svcd", "dvd"
     std::int64_t muxRateBitsPerSecond = 0; // 0 lets the muxer compute it from the streams
