@@ -415,8 +415,11 @@ void ConvertRun::feedVideo()
         if (!source.hasFrame())
             return;
         QImage image = source.frame();
-        if (s.videoFunction)
+        if (s.videoFunction) {
             s.videoFunction(image);
+            if (image.depth() != 32)
+                image = image.convertToFormat(QImage::Format_RGB32);
+        }
         if (s.keepDuration)
             sourceSeconds += 1.0L / sourceRate;
         else
