@@ -16,10 +16,10 @@ namespace lumetta::transitions {
 namespace {
 
 // Random(c) - Random(c), the two draws in this order.
-int jitter(int amplitude)
+int jitter(RandomDraws& draws, int amplitude)
 {
-    const int first = random(amplitude);
-    const int second = random(amplitude);
+    const int first = draws.next(amplitude);
+    const int second = draws.next(amplitude);
     return first - second;
 }
 
@@ -169,6 +169,7 @@ void crissCrossIntersection(const EffectFrame& f)
 // from the horizon, 4 in to the horizon.
 void shreds(const EffectFrame& f, int rowMode, int columnMode)
 {
+    RandomDraws draws;
     const int W = f.W;
     const int H = f.H;
     const int X = f.X;
@@ -180,17 +181,17 @@ void shreds(const EffectFrame& f, int rowMode, int columnMode)
         for (int y = 0; y < H; y += 5) {
             const int bottom = y + thickness;
             if (rowMode == 1) {
-                region.addRect({W - X + jitter(amplitude), y, W, bottom});
+                region.addRect({W - X + jitter(draws, amplitude), y, W, bottom});
             } else if (rowMode == 2) {
-                region.addRect({0, y, X + jitter(amplitude), bottom});
+                region.addRect({0, y, X + jitter(draws, amplitude), bottom});
             } else if (rowMode == 3) {
-                const int first = jitter(amplitude);
-                const int second = jitter(amplitude);
+                const int first = jitter(draws, amplitude);
+                const int second = jitter(draws, amplitude);
                 region.addRect({half(W - X + first), y, half(W), bottom});
                 region.addRect({half(W), y, half(W + X + second), bottom});
             } else if (rowMode == 4) {
-                const int first = jitter(amplitude);
-                const int second = jitter(amplitude);
+                const int first = jitter(draws, amplitude);
+                const int second = jitter(draws, amplitude);
                 region.addRect({W - half(X + first), y, W, bottom});
                 region.addRect({0, y, half(X + second), bottom});
             }
@@ -202,17 +203,17 @@ void shreds(const EffectFrame& f, int rowMode, int columnMode)
         for (int x = 0; x < W; x += 5) {
             const int right = x + thickness;
             if (columnMode == 1) {
-                region.addRect({x, H - Y + jitter(amplitude), right, H});
+                region.addRect({x, H - Y + jitter(draws, amplitude), right, H});
             } else if (columnMode == 2) {
-                region.addRect({x, 0, right, Y + jitter(amplitude)});
+                region.addRect({x, 0, right, Y + jitter(draws, amplitude)});
             } else if (columnMode == 3) {
-                const int first = jitter(amplitude);
-                const int second = jitter(amplitude);
+                const int first = jitter(draws, amplitude);
+                const int second = jitter(draws, amplitude);
                 region.addRect({x, half(H - Y + first), right, half(H)});
                 region.addRect({x, half(H), right, half(H + Y + second)});
             } else if (columnMode == 4) {
-                const int first = jitter(amplitude);
-                const int second = jitter(amplitude);
+                const int first = jitter(draws, amplitude);
+                const int second = jitter(draws, amplitude);
                 region.addRect({x, H - half(Y + first), right, H});
                 region.addRect({x, 0, right, half(Y + second)});
             }
@@ -226,17 +227,18 @@ void shreds(const EffectFrame& f, int rowMode, int columnMode)
 // the bottom, 2 from the top.
 void speckle(const EffectFrame& f, int rowMode, int columnMode)
 {
+    RandomDraws draws;
     const int W = f.W;
     const int H = f.H;
     const int X = f.X;
     const int Y = f.Y;
     RegionBuilder region = f.region();
-    const auto specksAhead = [](int spread, auto&& addSpeck) {
+    const auto specksAhead = [&draws](int spread, auto&& addSpeck) {
         const int size = std::max(2, spread / 20);
         const int count = spread / size;
         const int nearCount = (3 * spread / size) / 4;
         for (int i = count; i >= 1; --i) {
-            const int draw = random(i);
+            const int draw = draws.next(i);
             if (i <= nearCount ? draw <= 1 : draw == 0)
                 addSpeck(i);
         }
@@ -403,12 +405,12 @@ void triangularShred(const EffectFrame& f)
 // frame, so the draws repeat and a square, once shown, stays as the progress grows.
 void randomSquares(const EffectFrame& f)
 {
-    setRandomSeed(static_cast<std::uint32_t>(f.W) * static_cast<std::uint32_t>(f.H));
+    RandomDraws draws(static_cast<std::uint32_t>(f.W) * static_cast<std::uint32_t>(f.H));
     const int h = f.S > 1 ? half(f.S) : f.S;
     RegionBuilder region = f.region();
     for (int x = 0; x < f.W; x += h) {
         for (int y = 0; y < f.H; y += h) {
-            if (random(100) < f.P)
+            if (draws.next(100) < f.P)
                 region.addRect({x - h, y - h, x + h, y + h});
         }
     }

@@ -1,31 +1,36 @@
 #include "transitions/random.h"
 
+#include <atomic>
+
 namespace lumetta::transitions {
 
 namespace {
 
 // The one documented piece of program-wide state: the generator's seed.
-std::uint32_t g_randomSeed = 0;
+std::atomic<std::uint32_t> g_randomSeed{0};
 
 } // namespace
 
 std::uint32_t randomSeed()
 {
-    return g_randomSeed;
+    return g_randomSeed.load(std::memory_order_relaxed);
 }
 
 void setRandomSeed(std::uint32_t seed)
 {
-    g_randomSeed = seed;
+    g_randomSeed.store(seed, std::memory_order_relaxed);
 }
 
 int random(int range)
 {
-    g_randomSeed = g_randomSeed * 134775813u + 1u;
+    std::uint32_t seed = g_randomSeed.load(std::memory_order_relaxed);
+    std::uint32_t next = 0;
+    do {
+        next = seed * 134775813u + 1u;
+    } while (!g_randomSeed.compare_exchange_weak(seed, next, std::memory_order_relaxed));
     if (range <= 0)
         return 0;
-    const std::uint64_t product = static_cast<std::uint64_t>(range) * g_randomSeed;
-    return static_cast<int>(product >> 32);
+    return static_cast<int>((static_cast<std::uint64_t>(range) * next) >> 32);
 }
 
 } // namespace lumetta::transitions

@@ -210,6 +210,32 @@ TEST(RandomSquares, RepeatAcrossRunsAndOnlyGrow)
     EXPECT_GT(incomingCount(frame(127, 720, 576, 90, 1)), at30);
 }
 
+TEST(Shreds, DrawTwoNumbersPerStripFromTheSharedSequence)
+{
+    // 480 rows give 96 strips; style 65 draws one jitter (two numbers) per strip while X < W,
+    // and the frame depends on nothing but the seed it starts from.
+    setRandomSeed(4242);
+    const Bitmap first = frame(65, 720, 480, 40);
+    const std::uint32_t seedAfterFrame = randomSeed();
+    setRandomSeed(4242);
+    for (int i = 0; i < 2 * 96; ++i)
+        random(1);
+    EXPECT_EQ(seedAfterFrame, randomSeed());
+    setRandomSeed(4242);
+    EXPECT_EQ(frame(65, 720, 480, 40), first);
+    // Every strip ends within W div 7 of the front at W - X = 432.
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 720; ++x) {
+            if (x < 432 - 102) {
+                ASSERT_FALSE(isIncoming(first.pixel(x, y))) << x << "," << y;
+            }
+            if (x >= 432 + 102) {
+                ASSERT_TRUE(isIncoming(first.pixel(x, y))) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(Pivot, FromTopLeftStartsAsAWedgeAtTheTopAndEndsWithWedgesAtLeftAndBottom)
 {
     const int width = 720;

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "transitions/random.h"
@@ -17,6 +19,26 @@ TEST(RandomGenerator, FirstValuesFromSeedZero)
     EXPECT_EQ(random(1000), static_cast<int>((1000ull * third) >> 32));
     EXPECT_EQ(randomSeed(), third);
     EXPECT_EQ(random(0), 0);
+    setRandomSeed(0);
+}
+
+TEST(RandomGenerator, LocalDrawsContinueAndHandBackTheSameSequence)
+{
+    setRandomSeed(77);
+    std::vector<int> expected;
+    for (const int range : {10, 0, 1000, 7, 65536})
+        expected.push_back(random(range));
+    const std::uint32_t seedAfter = randomSeed();
+
+    setRandomSeed(77);
+    std::vector<int> drawn;
+    {
+        RandomDraws draws;
+        for (const int range : {10, 0, 1000, 7, 65536})
+            drawn.push_back(draws.next(range));
+    }
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(randomSeed(), seedAfter);
     setRandomSeed(0);
 }
 
