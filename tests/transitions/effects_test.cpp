@@ -133,6 +133,67 @@ TEST(Expand, StyleOneAtHalfWaySqueezesTheWholePictureIntoTheRightHalf)
     }
 }
 
+int sourceX(std::uint32_t pixel)
+{
+    return static_cast<int>((pixel >> 9) & 0x3fffu);
+}
+
+TEST(Slide, StyleThreeAtAQuarterShowsTheIncomingLeftQuarter)
+{
+    const Bitmap screen = frame(3, 720, 480, 25);
+    for (int x = 0; x < 720; ++x) {
+        if (x < 540) {
+            ASSERT_EQ(screen.pixel(x, 100), kOutgoing) << x;
+        } else {
+            ASSERT_EQ(sourceX(screen.pixel(x, 100)), x - 540) << x;
+        }
+    }
+}
+
+TEST(Push, StyleOneHundredTwentyEightShiftsTheOutgoingPicture)
+{
+    // The outgoing picture carries its own coordinates, without the incoming marker bit.
+    const Bitmap image = coordinatePicture(720, 480);
+    Bitmap screen = coordinatePicture(720, 480);
+    for (std::uint32_t& pixel : screen.buffer())
+        pixel &= ~0x00800000u;
+    effect(128).draw(screen, image, screen.rect(), 4, 25);
+    for (int x = 0; x < 720; ++x) {
+        const std::uint32_t pixel = screen.pixel(x, 7);
+        if (x < 180) {
+            ASSERT_TRUE(isIncoming(pixel) && sourceX(pixel) == 540 + x) << x;
+        } else {
+            ASSERT_TRUE((pixel & 0x00800000u) == 0 && sourceX(pixel) == x - 180) << x;
+        }
+    }
+}
+
+TEST(Unroll, FromLeftShowsTheRolledStripMirroredBesideTheFront)
+{
+    // W 100 at P 50: the front at 50 and a roll of W div 10; the mirrored target is widened by
+    // one pixel on each side and the revealed part covers the left one.
+    const Bitmap screen = frame(14, 100, 20, 50);
+    for (int x = 0; x < 50; ++x)
+        EXPECT_EQ(sourceX(screen.pixel(x, 3)), x) << x;
+    int previous = 1000;
+    for (int x = 50; x <= 60; ++x) {
+        const int column = sourceX(screen.pixel(x, 3));
+        EXPECT_TRUE(column >= 60 && column < 70) << x;
+        EXPECT_LE(column, previous) << x;
+        previous = column;
+    }
+    EXPECT_EQ(sourceX(screen.pixel(60, 3)), 60);
+    EXPECT_EQ(screen.pixel(61, 3), kOutgoing);
+}
+
+TEST(Blinds, RegularBlindsOpenToTheirShareOfThePeriod)
+{
+    // 720 wide, step 1: S 8, period 90, each blind 22 pixels open at P 25.
+    const Bitmap screen = frame(136, 720, 480, 25, 1);
+    for (int x = 0; x < 720; ++x)
+        ASSERT_EQ(isIncoming(screen.pixel(x, 200)), x % 90 < 22) << x;
+}
+
 TEST(Bars, FromTheRightFillEveryOtherRowThenTheRest)
 {
     // Step 1 gives S 8 on a 720-pixel-wide picture.
