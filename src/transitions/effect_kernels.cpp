@@ -597,24 +597,47 @@ void pivot(const EffectFrame& f, int pivotX, int pivotY)
     const int width = std::min(f.screen.width(), f.image.width());
     const int height = std::min(f.screen.height(), f.image.height());
     constexpr std::int64_t kOne = 65536;
+    // A turned picture is read across many rows for each target row, so the frame is drawn in
+    // square tiles to keep the rows being read in the cache.
+    constexpr int kTile = 64;
+    struct Run
+    {
+        std::int64_t startX = 0;
+        std::int64_t startY = 0;
+        int first = 0;
+        int last = 0;
+    };
+    std::vector<Run> runs(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
-        std::uint32_t* target = f.screen.row(y);
+        Run& run = runs[static_cast<std::size_t>(y)];
         const std::int64_t dy = y - pivotY;
         const std::int64_t dx0 = -pivotX;
-        const std::int64_t startX = dx0 * d - dy * c;
-        const std::int64_t startY = dx0 * c + dy * d;
+        run.startX = dx0 * d - dy * c;
+        run.startY = dx0 * c + dy * d;
         // For progress 1 to 99 both c and d are positive, so the source position only grows
         // along a row and the pixels that land inside the picture form one run.
-        const int first = std::max(firstAtLeast(startX, d, -pivotX * kOne, width),
-                                   firstAtLeast(startY, c, -pivotY * kOne, width));
-        const int last = std::min(firstAtLeast(startX, d, (width - pivotX) * kOne, width),
-                                  firstAtLeast(startY, c, (height - pivotY) * kOne, width));
-        std::int64_t numeratorX = startX + first * d;
-        std::int64_t numeratorY = startY + first * c;
-        for (int x = first; x < last; ++x, numeratorX += d, numeratorY += c) {
-            const auto sx = static_cast<int>(pivotX + (numeratorX >> 16));
-            const auto sy = static_cast<int>(pivotY + (numeratorY >> 16));
-            target[x] = f.image.row(sy)[sx];
+        run.first = std::max(firstAtLeast(run.startX, d, -pivotX * kOne, width),
+                             firstAtLeast(run.startY, c, -pivotY * kOne, width));
+        run.last = std::min(firstAtLeast(run.startX, d, (width - pivotX) * kOne, width),
+                            firstAtLeast(run.startY, c, (height - pivotY) * kOne, width));
+    }
+    for (int tileTop = 0; tileTop < height; tileTop += kTile) {
+        const int tileBottom = std::min(tileTop + kTile, height);
+        for (int tileLeft = 0; tileLeft < width; tileLeft += kTile) {
+            const int tileRight = std::min(tileLeft + kTile, width);
+            for (int y = tileTop; y < tileBottom; ++y) {
+                const Run& run = runs[static_cast<std::size_t>(y)];
+                const int first = std::max(run.first, tileLeft);
+                const int last = std::min(run.last, tileRight);
+                std::uint32_t* target = f.screen.row(y);
+                std::int64_t numeratorX = run.startX + first * d;
+                std::int64_t numeratorY = run.startY + first * c;
+                for (int x = first; x < last; ++x, numeratorX += d, numeratorY += c) {
+                    const auto sx = static_cast<int>(pivotX + (numeratorX >> 16));
+                    const auto sy = static_cast<int>(pivotY + (numeratorY >> 16));
+                    target[x] = f.image.row(sy)[sx];
+                }
+            }
         }
     }
 }
