@@ -323,6 +323,13 @@ void MainWindow::clearCaptions()
     m_listviewForm->view()->viewport()->update();
 }
 
+void MainWindow::assignTransitionsToSelection(TransitionAssignment assignment)
+{
+    assignTransitions(m_project, assignment, m_listviewForm->selectionOrder());
+    m_listviewForm->view()->viewport()->update();
+    emit transitionsAssigned();
+}
+
 void MainWindow::runLargePictureCheck()
 {
     LargePictureCheck check(this);

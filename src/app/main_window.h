@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/startup_settings.h"
+#include "windows/transition_assignment.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -55,13 +56,6 @@ struct CommandGroup
 
     void setEnabled(bool enabled) const;
     bool isEnabled() const;
-};
-
-enum class TransitionAssignment
-{
-    None,
-    Random,
-    Serial,
 };
 
 // The "Lumetta" main window: menus and tool bars, the Image page with the docked tool windows,
@@ -153,14 +147,17 @@ public slots:
     void showHelpContents();
     void showAbout();
     void openWebPage(const QString& address);
+    // "None", "Random" and "Serial" on the selected pictures.
+    void assignTransitionsToSelection(lumetta::TransitionAssignment assignment);
 
 signals:
-    // Commands whose windows come with the conversion, preview and first-frame work.
+    // Commands handled by the conversion, preview and first-frame windows.
     void convertRequested();
     void stopConversionRequested();
     void previewRequested();
     void firstFrameRequested();
-    void transitionAssignmentRequested(lumetta::TransitionAssignment assignment);
+    // After styles were assigned by the menu commands (the chooser follows the selection).
+    void transitionsAssigned();
     // The last picture is gone: the picture window clears its transition view.
     void pictureTransitionViewCleared();
 

@@ -201,13 +201,13 @@ void MainWindow::createMenus()
 
     QMenu* effects = bar->addMenu(QStringLiteral("Transition E&ff&ects"));
     connect(addItem(effects, QStringLiteral("None1"), QStringLiteral("&None")), &QAction::triggered,
-            this, [this] { emit transitionAssignmentRequested(TransitionAssignment::None); });
+            this, [this] { assignTransitionsToSelection(TransitionAssignment::None); });
     connect(addItem(effects, QStringLiteral("Random1"), QStringLiteral("&Random")),
             &QAction::triggered, this,
-            [this] { emit transitionAssignmentRequested(TransitionAssignment::Random); });
+            [this] { assignTransitionsToSelection(TransitionAssignment::Random); });
     connect(addItem(effects, QStringLiteral("Serial1"), QStringLiteral("&Serial")),
             &QAction::triggered, this,
-            [this] { emit transitionAssignmentRequested(TransitionAssignment::Serial); });
+            [this] { assignTransitionsToSelection(TransitionAssignment::Serial); });
 
     QMenu* action = bar->addMenu(QStringLiteral("&Action"));
     QAction* convertItem = addItem(action, QStringLiteral("Convert2"), QStringLiteral("&Convert"));
@@ -578,13 +578,13 @@ void MainWindow::createContextMenu()
     menu->addSeparator();
     connect(addItem(menu, QStringLiteral("PopupNoEffect"), QStringLiteral("&No Effect")),
             &QAction::triggered, this,
-            [this] { emit transitionAssignmentRequested(TransitionAssignment::None); });
+            [this] { assignTransitionsToSelection(TransitionAssignment::None); });
     connect(addItem(menu, QStringLiteral("PopupRandom"), QStringLiteral("Rand&om")),
             &QAction::triggered, this,
-            [this] { emit transitionAssignmentRequested(TransitionAssignment::Random); });
+            [this] { assignTransitionsToSelection(TransitionAssignment::Random); });
     connect(addItem(menu, QStringLiteral("PopupSerial"), QStringLiteral("S&erial")),
             &QAction::triggered, this,
-            [this] { emit transitionAssignmentRequested(TransitionAssignment::Serial); });
+            [this] { assignTransitionsToSelection(TransitionAssignment::Serial); });
     menu->addSeparator();
     connect(addItem(menu, QStringLiteral("PopupNameAsText"),
                     QStringLiteral("Add the p&icture name as the text")),

@@ -44,6 +44,13 @@ ListviewForm::ListviewForm(Project& project, const TransitionIcons& icons, QWidg
     connect(&project, &Project::pictureAppended, this, &ListviewForm::selectAppendedPicture);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &ListviewForm::followCurrentIndex);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ListviewForm::trackSelectionOrder);
+    // Rows that shift make the remembered order meaningless; it restarts in show order.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &ListviewForm::resetSelectionOrder);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ListviewForm::resetSelectionOrder);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, &ListviewForm::resetSelectionOrder);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ListviewForm::resetSelectionOrder);
     connect(m_view, &ThumbnailView::moveRequested, this, &ListviewForm::movePicture);
     connect(m_view, &ThumbnailView::filesDropped, this, &ListviewForm::filesDropped);
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](QPoint point) {
@@ -85,6 +92,7 @@ void ListviewForm::selectPicture(int index)
 void ListviewForm::selectAllPictures()
 {
     m_view->selectAll();
+    m_selectionOrder = selectedPictures(); // show order, whatever was selected before
 }
 
 void ListviewForm::unselectAllPictures()
@@ -118,6 +126,22 @@ void ListviewForm::reloadThumbnails()
 void ListviewForm::selectAppendedPicture(int index)
 {
     selectPicture(index);
+}
+
+void ListviewForm::trackSelectionOrder(const QItemSelection& selected,
+                                       const QItemSelection& deselected)
+{
+    for (const QModelIndex& index : deselected.indexes())
+        m_selectionOrder.removeAll(index.row());
+    for (const QModelIndex& index : selected.indexes()) {
+        if (!m_selectionOrder.contains(index.row()))
+            m_selectionOrder.append(index.row());
+    }
+}
+
+void ListviewForm::resetSelectionOrder()
+{
+    m_selectionOrder = selectedPictures();
 }
 
 void ListviewForm::followCurrentIndex()

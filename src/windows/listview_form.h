@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QItemSelection;
 class QMenu;
 
 namespace lumetta {
@@ -30,6 +31,9 @@ public:
 
     // The selected pictures in ascending order.
     QList<int> selectedPictures() const;
+    // The selected pictures in the order they were selected (all in show order after "select
+    // all"). The transition commands go through them in this order.
+    QList<int> selectionOrder() const { return m_selectionOrder; }
     // The selected picture the view acts on (its current index), -1 when none.
     int selectedPicture() const;
 
@@ -57,6 +61,8 @@ signals:
 private:
     void selectAppendedPicture(int index);
     void followCurrentIndex();
+    void trackSelectionOrder(const QItemSelection& selected, const QItemSelection& deselected);
+    void resetSelectionOrder();
 
     Project& m_project;
     ThumbnailCache* m_thumbnails = nullptr;
@@ -64,6 +70,7 @@ private:
     ThumbnailDelegate* m_delegate = nullptr;
     ThumbnailView* m_view = nullptr;
     QMenu* m_contextMenu = nullptr;
+    QList<int> m_selectionOrder;
 };
 
 } // namespace lumetta

@@ -7,10 +7,12 @@
 #include "windows/thumbnail_cache.h"
 #include "windows/thumbnail_label.h"
 #include "windows/thumbnail_view.h"
+#include "windows/transition_assignment.h"
 #include "windows/transition_icons.h"
 
 #include "transitions/random.h"
 
+#include <QItemSelectionModel>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -193,6 +195,45 @@ TEST_F(ListviewFormTest, AnUnreadablePictureGetsNoThumbnailAndNoRetry)
     QApplication::processEvents();
     EXPECT_TRUE(index.data(PictureListModel::ThumbnailFailedRole).toBool());
     EXPECT_TRUE(index.data(PictureListModel::ThumbnailRole).value<QImage>().isNull());
+}
+
+} // namespace
+} // namespace lumetta
+
+namespace lumetta {
+namespace {
+
+TEST_F(ListviewFormTest, TransitionCommandsFollowTheSelectionOrder)
+{
+    addFour();
+    m_project.setStyle(2, 149);
+    m_project.setModified(false);
+    QItemSelectionModel* selection = m_form->view()->selectionModel();
+    selection->clearSelection();
+    for (const int row : {2, 0, 3})
+        selection->select(model()->index(row, 0), QItemSelectionModel::Select);
+    ASSERT_EQ(m_form->selectionOrder(), (QList<int>{2, 0, 3}));
+
+    assignTransitions(m_project, TransitionAssignment::Serial, m_form->selectionOrder());
+    EXPECT_EQ(m_project.picture(2).style, 149);
+    EXPECT_EQ(m_project.picture(0).style, 150);
+    EXPECT_EQ(m_project.picture(3).style, 0);
+    EXPECT_EQ(m_project.picture(1).style, 11); // not selected
+    EXPECT_TRUE(m_project.projectModified());
+
+    transitions::setRandomSeed(77);
+    const int first = transitions::random(150);
+    const int second = transitions::random(150);
+    transitions::setRandomSeed(77);
+    assignTransitions(m_project, TransitionAssignment::Random, {3, 1});
+    EXPECT_EQ(m_project.picture(3).style, first);
+    EXPECT_EQ(m_project.picture(1).style, second);
+
+    m_form->selectAllPictures();
+    EXPECT_EQ(m_form->selectionOrder(), (QList<int>{0, 1, 2, 3}));
+    assignTransitions(m_project, TransitionAssignment::None, m_form->selectionOrder());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(m_project.picture(i).style, 0);
 }
 
 } // namespace
