@@ -90,6 +90,9 @@ void copyRect(Bitmap& target, const Rect& targetArea, const Bitmap& source, cons
     const int* columns = sourceColumns.data() + (firstX - clipped.left);
     const int runLength = lastX - firstX;
 
+    const std::size_t runBytes = static_cast<std::size_t>(runLength) * sizeof(std::uint32_t);
+    int previousSourceRow = -1;
+    const std::uint32_t* previousTargetRow = nullptr;
     for (int y = clipped.top; y < clipped.bottom; ++y) {
         const int sy =
             sourceArea.top + mapOffset(y - targetArea.top, targetHeight, sourceHeight, mirrorY);
@@ -97,13 +100,17 @@ void copyRect(Bitmap& target, const Rect& targetArea, const Bitmap& source, cons
             continue;
         const std::uint32_t* sourceRow = source.row(sy);
         std::uint32_t* targetRow = target.row(y) + firstX;
-        if (contiguous) {
-            std::memcpy(targetRow, sourceRow + columns[0],
-                        static_cast<std::size_t>(runLength) * sizeof(std::uint32_t));
+        if (sy == previousSourceRow) {
+            // Magnified: the row just drawn is the same, and copying it beats gathering again.
+            std::memcpy(targetRow, previousTargetRow, runBytes);
+        } else if (contiguous) {
+            std::memcpy(targetRow, sourceRow + columns[0], runBytes);
         } else {
             for (int i = 0; i < runLength; ++i)
                 targetRow[i] = sourceRow[columns[i]];
         }
+        previousSourceRow = sy;
+        previousTargetRow = targetRow;
     }
 }
 
