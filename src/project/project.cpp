@@ -139,10 +139,10 @@ void Project::clearCaptions()
         setCaptionRecord(index, defaultCaptionRecordText());
 }
 
-int Project::totalVideoSeconds() const
+int totalVideoSeconds(const ProjectData& data)
 {
     int total = 0;
-    for (const PictureEntry& entry : m_data.pictures)
+    for (const PictureEntry& entry : data.pictures)
         total += entry.transitionSeconds + entry.intervalSeconds;
     return total;
 }
@@ -192,10 +192,10 @@ void Project::setSilentSoundtrack(const QString& silentFilePath)
     markModified();
 }
 
-int Project::totalAudioSeconds() const
+int totalAudioSeconds(const ProjectData& data)
 {
     int total = 0;
-    for (const SoundtrackRow& row : m_data.soundtrack)
+    for (const SoundtrackRow& row : data.soundtrack)
         total += row.playSeconds.value_or(0);
     return total;
 }

@@ -19,6 +19,11 @@ enum class CaptionName
     FileNameWithoutExtension, // up to the first ".": "my.holiday.jpg" gives "my"
 };
 
+// Sum over all pictures of transition plus interval seconds.
+int totalVideoSeconds(const ProjectData& data);
+// Sum of the soundtrack rows' play times; a row without time counts 0.
+int totalAudioSeconds(const ProjectData& data);
+
 // The one slide show being edited: the pictures in show order, the soundtrack, the still first
 // frame and the file it was last opened from or saved to. Windows follow it through the signals;
 // the conversion takes a snapshot() and works on that copy.
@@ -79,7 +84,7 @@ public:
     void clearCaptions();
 
     // Sum over all pictures of transition plus interval seconds.
-    int totalVideoSeconds() const;
+    int totalVideoSeconds() const { return lumetta::totalVideoSeconds(m_data); }
 
     int currentPicture() const { return m_currentPicture; }
     void setCurrentPicture(int index);
@@ -100,7 +105,7 @@ public:
     void setSilentSoundtrack(const QString& silentFilePath);
 
     // Sum of the rows' play times; a row without time counts 0.
-    int totalAudioSeconds() const;
+    int totalAudioSeconds() const { return lumetta::totalAudioSeconds(m_data); }
 
     // --- Project-wide values ----------------------------------------------------------------
 
