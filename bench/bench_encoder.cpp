@@ -2,8 +2,7 @@
 // DVD program stream with silent audio. A held picture and changing frames are measured apart,
 // since a slide show is mostly the one and partly the other.
 
-#include "convert/output_types.h"
-#include "convert/run_encoder_job.h"
+#include <vector>
 
 #include <QColor>
 #include <QDir>
@@ -12,7 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <vector>
+#include "convert/output_types.h"
+#include "convert/run_encoder_job.h"
 
 namespace {
 

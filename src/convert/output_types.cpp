@@ -57,9 +57,8 @@ encoder::CodecPreset dvdPreset(int gopSize)
 
 OutputType makeType(int number, const char* dialogChoice, const char* shortName, int width,
                     int height, bool ntsc, bool mpeg2, int sampleRateHz,
-                    VideoBitRateSource bitRateSource, std::int64_t rateKbps,
-                    std::int64_t maxKbps, std::int64_t minKbps, bool constantRate,
-                    encoder::CodecPreset preset)
+                    VideoBitRateSource bitRateSource, std::int64_t rateKbps, std::int64_t maxKbps,
+                    std::int64_t minKbps, bool constantRate, encoder::CodecPreset preset)
 {
     OutputType type;
     type.number = number;
@@ -85,8 +84,8 @@ const std::array<OutputType, 6>& table()
 {
     using enum VideoBitRateSource;
     static const std::array<OutputType, 6> types = {
-        makeType(1, "NTSC DVD(720*480)", "ntsc-dvd", 720, 480, true, true, 48000, DvdChoices, 0,
-                 0, 0, false, dvdPreset(18)),
+        makeType(1, "NTSC DVD(720*480)", "ntsc-dvd", 720, 480, true, true, 48000, DvdChoices, 0, 0,
+                 0, false, dvdPreset(18)),
         makeType(2, "NTSC SVCD(480*480)", "ntsc-svcd", 480, 480, true, true, 44100, Fixed, 2375,
                  2420, 1982, false, svcdPreset(18)),
         makeType(3, "NTSC VCD(352*240)", "ntsc-vcd", 352, 240, true, false, 44100, Fixed, 1150,
@@ -95,8 +94,8 @@ const std::array<OutputType, 6>& table()
                  0, false, dvdPreset(15)),
         makeType(5, "PAL SVCD(480*576)", "pal-svcd", 480, 576, false, true, 44100, Fixed, 2375,
                  2420, 1982, false, svcdPreset(15)),
-        makeType(6, "PAL VCD(352*288)", "pal-vcd", 352, 288, false, false, 44100, Fixed, 1150,
-                 1151, 0, true, vcdPreset(15)),
+        makeType(6, "PAL VCD(352*288)", "pal-vcd", 352, 288, false, false, 44100, Fixed, 1150, 1151,
+                 0, true, vcdPreset(15)),
     };
     return types;
 }

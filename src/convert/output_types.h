@@ -1,11 +1,11 @@
 #pragma once
 
-#include "convert/encoder/encoder_job.h"
+#include <cstdint>
+#include <span>
 
 #include <QString>
 
-#include <cstdint>
-#include <span>
+#include "convert/encoder/encoder_job.h"
 
 namespace lumetta {
 
@@ -19,12 +19,12 @@ enum class VideoBitRateSource
 // One of the six output types: everything the encoder set-up needs, as data.
 struct OutputType
 {
-    int number = 0;           // 1..6, the value of ConversionOptions::outputType
-    QString dialogChoice;     // "NTSC DVD(720*480)" ...
-    QString shortName;        // "ntsc-dvd" ...
+    int number = 0;       // 1..6, the value of ConversionOptions::outputType
+    QString dialogChoice; // "NTSC DVD(720*480)" ...
+    QString shortName;    // "ntsc-dvd" ...
     int width = 0;
     int height = 0;
-    int framesPerSecond = 0;  // rate of the frame source, 29 or 25; transitions count in it
+    int framesPerSecond = 0;      // rate of the frame source, 29 or 25; transitions count in it
     double outputFrameRate = 0.0; // the double nearest 30000/1001, or 25.0
     bool mpeg2 = false;
     bool allowsSeparateStreams = false; // the dialog offers .m2v + .mp2 output
@@ -33,7 +33,7 @@ struct OutputType
     int audioBitsPerSample = 16;
     std::int64_t audioBitRateKbps = 224;
     VideoBitRateSource videoBitRateSource = VideoBitRateSource::Fixed;
-    std::int64_t videoBitRateKbps = 0;   // for Fixed
+    std::int64_t videoBitRateKbps = 0; // for Fixed
     std::int64_t videoMaxBitRateKbps = 0;
     std::int64_t videoMinBitRateKbps = 0;
     bool videoConstantRate = false;

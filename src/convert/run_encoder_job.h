@@ -1,14 +1,14 @@
 #pragma once
 
-#include "convert/conversion_options.h"
-#include "convert/encoder/encoder_job.h"
-#include "project/result.h"
+#include <mutex>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
 
-#include <mutex>
-#include <optional>
+#include "convert/conversion_options.h"
+#include "convert/encoder/encoder_job.h"
+#include "project/result.h"
 
 namespace lumetta {
 

@@ -1,15 +1,15 @@
-#include "convert/output_types.h"
-#include "convert/run_encoder_job.h"
-#include "convert/encoder_test_support.h"
+#include <chrono>
+#include <thread>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <chrono>
-#include <thread>
-
 #include <gtest/gtest.h>
+
+#include "convert/encoder_test_support.h"
+#include "convert/output_types.h"
+#include "convert/run_encoder_job.h"
 
 namespace lumetta {
 namespace {
@@ -38,7 +38,9 @@ ShowRun convertShow(const ConversionOptions& options, const QStringList& soundtr
     EncoderJobControl control;
     EncoderJobCallbacks callbacks;
     const int totalFrames = show.pictures * (show.movingFrames + 1);
-    callbacks.videoSource = [&run](encoder::VideoSource& source) { run.show.next(source); };
+    callbacks.videoSource = [&run](encoder::VideoSource& source) {
+        run.show.next(source);
+    };
     callbacks.videoFunction = std::move(videoFunction);
     callbacks.progress = [&](encoder::ProgressStatus status, std::int64_t, std::int64_t) {
         if (status == encoder::ProgressStatus::Encoding && options.stopMusicAtEnd &&
@@ -83,7 +85,8 @@ TEST_P(EncoderOutputTest, ConvertsToAStreamTheDiscToolsAccept)
 
     const QString keep = qEnvironmentVariable("LUMETTA_TEST_KEEP_OUTPUT");
     if (!keep.isEmpty())
-        QFile::copy(options.outputFileName, QDir(keep).filePath(type.shortName + QStringLiteral(".mpg")));
+        QFile::copy(options.outputFileName,
+                    QDir(keep).filePath(type.shortName + QStringLiteral(".mpg")));
 
     const ProbeResult probed = encoder_testing::probe(options.outputFileName);
     ASSERT_TRUE(probed.error.isEmpty()) << probed.error.toStdString();
@@ -93,8 +96,9 @@ TEST_P(EncoderOutputTest, ConvertsToAStreamTheDiscToolsAccept)
     EXPECT_EQ(probed.video.value(QStringLiteral("height")).toInt(), type.height);
     EXPECT_EQ(probed.video.value(QStringLiteral("r_frame_rate")).toString(),
               type.framesPerSecond == 29 ? QStringLiteral("30000/1001") : QStringLiteral("25/1"));
-    const QStringList aspect =
-        probed.video.value(QStringLiteral("display_aspect_ratio")).toString().split(QLatin1Char(':'));
+    const QStringList aspect = probed.video.value(QStringLiteral("display_aspect_ratio"))
+                                   .toString()
+                                   .split(QLatin1Char(':'));
     ASSERT_EQ(aspect.size(), 2);
     EXPECT_NEAR(aspect[0].toDouble() / aspect[1].toDouble(), 4.0 / 3.0, 0.03);
     EXPECT_EQ(probed.audio.value(QStringLiteral("codec_name")).toString(), QStringLiteral("mp2"));
@@ -110,8 +114,9 @@ TEST_P(EncoderOutputTest, ConvertsToAStreamTheDiscToolsAccept)
     QTemporaryDir disc;
     if (type.codec.muxerName == QLatin1String("dvd")) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VIDEO_FORMAT"),
-                           type.framesPerSecond == 29 ? QStringLiteral("NTSC") : QStringLiteral("PAL"));
+        environment.insert(QStringLiteral("VIDEO_FORMAT"), type.framesPerSecond == 29
+                                                               ? QStringLiteral("NTSC")
+                                                               : QStringLiteral("PAL"));
         const QString out = disc.filePath(QStringLiteral("dvd"));
         const ToolRun title = encoder_testing::runTool(
             QStringLiteral("dvdauthor"),
@@ -191,7 +196,8 @@ TEST_F(EncoderJobTest, MusicShorterThanThePicturesIsPaddedWithSilence)
     const ProbeResult probed = encoder_testing::probe(options.outputFileName);
     EXPECT_NEAR(probed.videoSeconds, run.show.expectedSeconds(), 1.0 / 25);
     EXPECT_NEAR(probed.audioSeconds, probed.videoSeconds, 1152.0 / 44100);
-    EXPECT_EQ(probed.audio.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("44100"));
+    EXPECT_EQ(probed.audio.value(QStringLiteral("sample_rate")).toString(),
+              QStringLiteral("44100"));
 }
 
 TEST_F(EncoderJobTest, SeparateStreamsGiveVideoAndAudioFilesBesideTheName)
@@ -213,7 +219,8 @@ TEST_F(EncoderJobTest, SeparateStreamsGiveVideoAndAudioFilesBesideTheName)
     EXPECT_FALSE(QFileInfo::exists(options.outputFileName));
 
     const ProbeResult video = encoder_testing::probe(run.outcome->videoFile);
-    EXPECT_EQ(video.video.value(QStringLiteral("codec_name")).toString(), QStringLiteral("mpeg2video"));
+    EXPECT_EQ(video.video.value(QStringLiteral("codec_name")).toString(),
+              QStringLiteral("mpeg2video"));
     EXPECT_TRUE(video.audio.isEmpty());
     EXPECT_EQ(video.video.value(QStringLiteral("width")).toInt(), 720);
     EXPECT_EQ(video.video.value(QStringLiteral("height")).toInt(), 576);
@@ -251,19 +258,20 @@ TEST_P(EncoderAspectTest, StreamSaysTheChosenAspect)
     const ShowRun run = convertShow(options, {path("music.wav")}, show);
     ASSERT_TRUE(run.outcome.ok()) << run.outcome.errorMessage().toStdString();
     const ProbeResult probed = encoder_testing::probe(options.outputFileName);
-    const QStringList ratio =
-        probed.video.value(QStringLiteral("display_aspect_ratio")).toString().split(QLatin1Char(':'));
+    const QStringList ratio = probed.video.value(QStringLiteral("display_aspect_ratio"))
+                                  .toString()
+                                  .split(QLatin1Char(':'));
     ASSERT_EQ(ratio.size(), 2);
     // MPEG-1 streams carry a pixel aspect from a fixed list; the nearest entry is within 3 %.
     EXPECT_NEAR(ratio[0].toDouble() / ratio[1].toDouble(), aspectCase.displayAspect,
                 aspectCase.displayAspect * 0.03);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, EncoderAspectTest,
-    ::testing::Values(AspectCase{1, 1, 720.0 / 480}, AspectCase{1, 0, 4.0 / 3},
-                      AspectCase{1, 3, 16.0 / 9}, AspectCase{4, 4, 2.21}, AspectCase{5, 3, 16.0 / 9},
-                      AspectCase{6, 3, 16.0 / 9}, AspectCase{3, 1, 352.0 / 240}));
+INSTANTIATE_TEST_SUITE_P(Codes, EncoderAspectTest,
+                         ::testing::Values(AspectCase{1, 1, 720.0 / 480}, AspectCase{1, 0, 4.0 / 3},
+                                           AspectCase{1, 3, 16.0 / 9}, AspectCase{4, 4, 2.21},
+                                           AspectCase{5, 3, 16.0 / 9}, AspectCase{6, 3, 16.0 / 9},
+                                           AspectCase{3, 1, 352.0 / 240}));
 
 TEST_F(EncoderJobTest, VideoFunctionDrawsOnTheEncodedFrame)
 {
@@ -276,13 +284,12 @@ TEST_F(EncoderJobTest, VideoFunctionDrawsOnTheEncodedFrame)
     show.movingFrames = 3;
     show.holdSeconds = 1.0;
     show.pictures = 1;
-    const ShowRun run =
-        convertShow(options, {path("music.wav")}, show, [&calls](QImage& frame) {
-            ++calls;
-            QPainter painter(&frame);
-            painter.fillRect(0, 0, frame.width(), frame.height(), QColor(20, 40, 160));
-            painter.fillRect(20, 8, 200, 64, QColor(250, 250, 250));
-        });
+    const ShowRun run = convertShow(options, {path("music.wav")}, show, [&calls](QImage& frame) {
+        ++calls;
+        QPainter painter(&frame);
+        painter.fillRect(0, 0, frame.width(), frame.height(), QColor(20, 40, 160));
+        painter.fillRect(20, 8, 200, 64, QColor(250, 250, 250));
+    });
     ASSERT_TRUE(run.outcome.ok()) << run.outcome.errorMessage().toStdString();
     // Once per frame handed over, not per output frame of the held one.
     EXPECT_EQ(calls, 4);
@@ -301,8 +308,10 @@ TEST_F(EncoderJobTest, VideoFunctionDrawsOnTheEncodedFrame)
                std::abs(actual.green() - expected.green()) < 14 &&
                std::abs(actual.blue() - expected.blue()) < 14;
     };
-    EXPECT_TRUE(near(image.pixelColor(120, 40), QColor(250, 250, 250))) << image.pixelColor(120, 40).name().toStdString();
-    EXPECT_TRUE(near(image.pixelColor(400, 300), QColor(20, 40, 160))) << image.pixelColor(400, 300).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(120, 40), QColor(250, 250, 250)))
+        << image.pixelColor(120, 40).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(400, 300), QColor(20, 40, 160)))
+        << image.pixelColor(400, 300).name().toStdString();
 }
 
 TEST_F(EncoderJobTest, AbortFromAnotherThreadEndsALongHoldAtOnce)
@@ -366,8 +375,11 @@ TEST_F(EncoderJobTest, FailuresNameTheirCause)
     const FailureCase cases[] = {
         // The set-up is checked before anything is written; the message names both values.
         {path("c.mpg"), {path("music.wav")}, QStringLiteral("9900 kbit/s"), 6000, 9900},
-        {path("d.mpg"), {path("music.wav")}, QStringLiteral("2000 kbit/s is below the rate 3000"),
-         3000, 2000},
+        {path("d.mpg"),
+         {path("music.wav")},
+         QStringLiteral("2000 kbit/s is below the rate 3000"),
+         3000,
+         2000},
         {path("plain/show.mpg"), {path("music.wav")}, path("plain/show.mpg")},
         {path("a.mpg"), {path("music.wav"), path("notes.mp3")}, path("notes.mp3")},
         {path("b.mpg"), {path("missing.wav")}, path("missing.wav")},
@@ -382,8 +394,12 @@ TEST_F(EncoderJobTest, FailuresNameTheirCause)
         EncoderJobControl control;
         EncoderJobCallbacks callbacks;
         SyntheticShow show;
-        callbacks.videoSource = [&show](encoder::VideoSource& source) { show.next(source); };
-        callbacks.error = [&reported](const QString& message) { reported = message; };
+        callbacks.videoSource = [&show](encoder::VideoSource& source) {
+            show.next(source);
+        };
+        callbacks.error = [&reported](const QString& message) {
+            reported = message;
+        };
         const Result<EncoderJobOutcome> outcome =
             runEncoderJob(options, failure.soundtrack, callbacks, control);
         ASSERT_FALSE(outcome.ok()) << failure.output.toStdString();

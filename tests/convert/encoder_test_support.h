@@ -3,7 +3,10 @@
 // Helpers of the encoder tests: generated music files, synthetic frame sources and the outside
 // tools (ffprobe, dvdauthor, vcdimager) that judge the output.
 
-#include "convert/encoder/encoder_job.h"
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
 
 #include <QByteArray>
 #include <QColor>
@@ -18,10 +21,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <cmath>
-#include <cstdint>
-#include <numbers>
-#include <vector>
+#include "convert/encoder/encoder_job.h"
 
 namespace lumetta::encoder_testing {
 
@@ -34,8 +34,8 @@ inline bool writeWav(const QString& path, int sampleRateHz, int channels, int bi
     QByteArray data;
     data.reserve(static_cast<qsizetype>(frames * channels * bytesPerSample));
     for (std::int64_t i = 0; i < frames; ++i) {
-        const double value = 0.4 * std::sin(2.0 * std::numbers::pi * 440.0 *
-                                            static_cast<double>(i) / sampleRateHz);
+        const double value =
+            0.4 * std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / sampleRateHz);
         for (int c = 0; c < channels; ++c) {
             if (bitsPerSample == 8) {
                 data.append(static_cast<char>(static_cast<std::uint8_t>(128 + value * 127)));
@@ -77,10 +77,9 @@ struct ToolRun
     QString output; // stdout and stderr together
 };
 
-inline ToolRun runTool(const QString& program, const QStringList& arguments,
-                       const QString& workingFolder = {},
-                       const QProcessEnvironment& environment =
-                           QProcessEnvironment::systemEnvironment())
+inline ToolRun
+runTool(const QString& program, const QStringList& arguments, const QString& workingFolder = {},
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -105,7 +104,9 @@ inline bool makeMp3(const QString& path, double seconds, int sampleRateHz, int c
         QStringLiteral("ffmpeg"),
         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
          QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("sine=frequency=330:sample_rate=%1:duration=%2").arg(sampleRateHz).arg(seconds),
+         QStringLiteral("sine=frequency=330:sample_rate=%1:duration=%2")
+             .arg(sampleRateHz)
+             .arg(seconds),
          QStringLiteral("-ac"), QString::number(channels), QStringLiteral("-c:a"),
          QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("128k"), path});
     return run.exitCode == 0;
@@ -125,18 +126,17 @@ struct ProbeResult
 inline ProbeResult probe(const QString& path)
 {
     ProbeResult result;
-    const ToolRun run = runTool(QStringLiteral("ffprobe"),
-                                {QStringLiteral("-v"), QStringLiteral("error"),
-                                 QStringLiteral("-count_frames"), QStringLiteral("-show_streams"),
-                                 QStringLiteral("-show_format"), QStringLiteral("-of"),
-                                 QStringLiteral("json"), path});
+    const ToolRun run =
+        runTool(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                 QStringLiteral("-show_streams"), QStringLiteral("-show_format"),
+                 QStringLiteral("-of"), QStringLiteral("json"), path});
     if (run.exitCode != 0) {
         result.error = run.output;
         return result;
     }
     const qsizetype jsonStart = run.output.indexOf(QLatin1Char('{'));
-    const QJsonObject root =
-        QJsonDocument::fromJson(run.output.mid(jsonStart).toUtf8()).object();
+    const QJsonObject root = QJsonDocument::fromJson(run.output.mid(jsonStart).toUtf8()).object();
     for (const QJsonValue& value : root.value(QStringLiteral("streams")).toArray()) {
         const QJsonObject stream = value.toObject();
         if (stream.value(QStringLiteral("codec_type")).toString() == QLatin1String("video"))
@@ -149,12 +149,14 @@ inline ProbeResult probe(const QString& path)
         const QStringList rate =
             result.video.value(QStringLiteral("r_frame_rate")).toString().split(QLatin1Char('/'));
         const double fps = rate.size() == 2 ? rate[0].toDouble() / rate[1].toDouble() : 0.0;
-        const double frames = result.video.value(QStringLiteral("nb_read_frames")).toString().toDouble();
+        const double frames =
+            result.video.value(QStringLiteral("nb_read_frames")).toString().toDouble();
         result.videoSeconds = fps > 0 ? frames / fps : 0.0;
     }
     if (!result.audio.isEmpty()) {
         const double rate = result.audio.value(QStringLiteral("sample_rate")).toString().toDouble();
-        const double frames = result.audio.value(QStringLiteral("nb_read_frames")).toString().toDouble();
+        const double frames =
+            result.audio.value(QStringLiteral("nb_read_frames")).toString().toDouble();
         result.audioSeconds = rate > 0 ? frames * 1152.0 / rate : 0.0;
     }
     return result;

@@ -1,9 +1,9 @@
-#include "convert/output_types.h"
+#include <bit>
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cstdint>
+#include "convert/output_types.h"
 
 namespace lumetta {
 namespace {
@@ -23,9 +23,12 @@ TEST(OutputTypesTest, SixTypesWithTheirSizesRatesAndStreams)
         int gopSize;
     };
     const Expected expected[] = {
-        {1, 720, 480, 29, true, 4, 48000, "dvd", 18},  {2, 480, 480, 29, true, 3, 44100, "svcd", 18},
-        {3, 352, 240, 29, false, 1, 44100, "vcd", 18}, {4, 720, 576, 25, true, 4, 48000, "dvd", 15},
-        {5, 480, 576, 25, true, 3, 44100, "svcd", 15}, {6, 352, 288, 25, false, 1, 44100, "vcd", 15},
+        {1, 720, 480, 29, true, 4, 48000, "dvd", 18},
+        {2, 480, 480, 29, true, 3, 44100, "svcd", 18},
+        {3, 352, 240, 29, false, 1, 44100, "vcd", 18},
+        {4, 720, 576, 25, true, 4, 48000, "dvd", 15},
+        {5, 480, 576, 25, true, 3, 44100, "svcd", 15},
+        {6, 352, 288, 25, false, 1, 44100, "vcd", 15},
     };
     ASSERT_EQ(outputTypes().size(), std::size(expected));
     for (const Expected& e : expected) {

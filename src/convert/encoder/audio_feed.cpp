@@ -1,9 +1,9 @@
 #include "convert/encoder/audio_feed.h"
 
-#include <QFile>
-
 #include <chrono>
 #include <vector>
+
+#include <QFile>
 
 namespace lumetta::encoder {
 
@@ -55,8 +55,7 @@ Result<OpenedInput> openInput(const QString& path)
 AudioFeed::AudioFeed(QStringList files, int sampleRateHz, int channels, std::int64_t bitRateKbps)
     : m_files(std::move(files)), m_sampleRateHz(sampleRateHz), m_channels(channels),
       m_bitRateKbps(bitRateKbps)
-{
-}
+{}
 
 AudioFeed::~AudioFeed()
 {
@@ -85,11 +84,12 @@ Result<void> AudioFeed::openEncoder()
     context->time_base = AVRational{1, m_sampleRateHz};
     const int status = avcodec_open2(context, codec, nullptr);
     if (status < 0) {
-        return Error{QStringLiteral("cannot set up the audio encoder (%1 Hz, %2 channels, %3 kbit/s): %4")
-                         .arg(m_sampleRateHz)
-                         .arg(m_channels)
-                         .arg(m_bitRateKbps)
-                         .arg(ffmpegErrorText(status))};
+        return Error{
+            QStringLiteral("cannot set up the audio encoder (%1 Hz, %2 channels, %3 kbit/s): %4")
+                .arg(m_sampleRateHz)
+                .arg(m_channels)
+                .arg(m_bitRateKbps)
+                .arg(ffmpegErrorText(status))};
     }
     m_fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, m_channels, context->frame_size * 4));
     return {};
@@ -173,7 +173,8 @@ Result<void> AudioFeed::encodeFromFifo(bool flushPartialFrame)
         m_samplesEncoded += frameSize;
         int status = avcodec_send_frame(context, frame.get());
         if (status < 0)
-            return Error{QStringLiteral("the audio encoder failed: %1").arg(ffmpegErrorText(status))};
+            return Error{
+                QStringLiteral("the audio encoder failed: %1").arg(ffmpegErrorText(status))};
         for (;;) {
             PacketPtr packet = makePacket();
             status = avcodec_receive_packet(context, packet.get());
@@ -207,22 +208,24 @@ Result<void> AudioFeed::feedFile(const QString& path)
     else
         av_channel_layout_copy(&inputLayout, &decoder->ch_layout);
     SwrContext* rawResampler = nullptr;
-    int status = swr_alloc_set_opts2(&rawResampler, &m_encoder->ch_layout, AV_SAMPLE_FMT_S16,
-                                     m_sampleRateHz, &inputLayout, decoder->sample_fmt,
-                                     decoder->sample_rate, 0, nullptr);
+    int status =
+        swr_alloc_set_opts2(&rawResampler, &m_encoder->ch_layout, AV_SAMPLE_FMT_S16, m_sampleRateHz,
+                            &inputLayout, decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&inputLayout);
     ResamplerPtr resampler(rawResampler);
     if (status >= 0)
         status = swr_init(resampler.get());
     if (status < 0)
-        return musicError(path, QStringLiteral("cannot convert its sound format: %1")
-                                    .arg(ffmpegErrorText(status)));
+        return musicError(
+            path,
+            QStringLiteral("cannot convert its sound format: %1").arg(ffmpegErrorText(status)));
 
     std::vector<std::uint8_t> buffer;
     auto resampleInto = [&](const AVFrame* frame) -> Result<void> {
         const int inputSamples = frame != nullptr ? frame->nb_samples : 0;
         const int capacity = swr_get_out_samples(resampler.get(), inputSamples) + 32;
-        buffer.resize(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(m_channels) * 2);
+        buffer.resize(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(m_channels) *
+                      2);
         std::uint8_t* out = buffer.data();
         const int produced = swr_convert(
             resampler.get(), &out, capacity,

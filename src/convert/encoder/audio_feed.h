@@ -1,12 +1,5 @@
 #pragma once
 
-#include "convert/encoder/blocking_queue.h"
-#include "convert/encoder/ffmpeg_util.h"
-#include "project/result.h"
-
-#include <QString>
-#include <QStringList>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -14,14 +7,21 @@
 #include <optional>
 #include <thread>
 
+#include <QString>
+#include <QStringList>
+
+#include "convert/encoder/blocking_queue.h"
+#include "convert/encoder/ffmpeg_util.h"
+#include "project/result.h"
+
 namespace lumetta::encoder {
 
 // One encoded audio packet, or the mark that the music files have all been used up.
 struct AudioItem
 {
-    PacketPtr packet;                  // timestamps in 1 / sample rate
+    PacketPtr packet; // timestamps in 1 / sample rate
     std::int64_t startSample = 0;
-    std::int64_t filesEndSample = -1;  // >= 0 on the mark: the samples of music before silence
+    std::int64_t filesEndSample = -1; // >= 0 on the mark: the samples of music before silence
 };
 
 // Decodes the music files one after the other whatever their format, resamples them to the

@@ -10,8 +10,7 @@ namespace lumetta::encoder {
 
 // A small bounded queue between one producer thread and one consumer thread. close() ends it:
 // push refuses further items, pop hands out what is left and then nothing.
-template <typename T>
-class BlockingQueue
+template <typename T> class BlockingQueue
 {
 public:
     explicit BlockingQueue(std::size_t capacity) : m_capacity(capacity) {}

@@ -2,6 +2,14 @@
 // video thread encodes and multiplexes, and the audio feed decodes and encodes the music on a
 // third thread. All timestamps come from frame and sample counts on one clock.
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include <QFile>
+
 #include "convert/encoder/audio_feed.h"
 #include "convert/encoder/blocking_queue.h"
 #include "convert/encoder/encoder_job.h"
@@ -9,14 +17,6 @@
 #include "convert/encoder/encoder_state.h"
 #include "convert/encoder/ffmpeg_util.h"
 #include "convert/encoder/yuv_conversion.h"
-
-#include <QFile>
-
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <cstring>
-#include <thread>
 
 namespace lumetta::encoder {
 
@@ -66,8 +66,7 @@ class ConvertRun
 public:
     ConvertRun(const EncoderJob::Settings& settings, EncoderJob::State& state)
         : m_settings(settings), m_state(state)
-    {
-    }
+    {}
     ~ConvertRun() { cleanUp(); }
     ConvertRun(const ConvertRun&) = delete;
     ConvertRun& operator=(const ConvertRun&) = delete;
@@ -164,9 +163,10 @@ Result<void> ConvertRun::checkSettings()
         return Error{
             QStringLiteral("the video bit rate %1 kbit/s is not above 0").arg(s.videoBitRateKbps)};
     if (!s.videoConstantRate && s.videoMaxBitRateKbps < s.videoBitRateKbps)
-        return Error{QStringLiteral("the maximum video bit rate %1 kbit/s is below the rate %2 kbit/s")
-                         .arg(s.videoMaxBitRateKbps)
-                         .arg(s.videoBitRateKbps)};
+        return Error{
+            QStringLiteral("the maximum video bit rate %1 kbit/s is below the rate %2 kbit/s")
+                .arg(s.videoMaxBitRateKbps)
+                .arg(s.videoBitRateKbps)};
     if (s.codec.highestVideoBitRateKbps > 0 &&
         std::max(s.videoBitRateKbps, s.videoMaxBitRateKbps) > s.codec.highestVideoBitRateKbps)
         return Error{QStringLiteral("the maximum video bit rate %1 kbit/s is above the %2 kbit/s "
@@ -174,9 +174,10 @@ Result<void> ConvertRun::checkSettings()
                          .arg(std::max(s.videoBitRateKbps, s.videoMaxBitRateKbps))
                          .arg(s.codec.highestVideoBitRateKbps)};
     if (!s.videoConstantRate && s.videoMinBitRateKbps > s.videoBitRateKbps)
-        return Error{QStringLiteral("the minimum video bit rate %1 kbit/s is above the rate %2 kbit/s")
-                         .arg(s.videoMinBitRateKbps)
-                         .arg(s.videoBitRateKbps)};
+        return Error{
+            QStringLiteral("the minimum video bit rate %1 kbit/s is above the rate %2 kbit/s")
+                .arg(s.videoMinBitRateKbps)
+                .arg(s.videoBitRateKbps)};
     if (s.audioSampleRateHz <= 0 || s.audioChannels < 1 || s.audioChannels > 2 ||
         s.audioBitsPerSample != 16)
         return Error{QStringLiteral("the audio format %1 Hz, %2 channels, %3 bits is not supported")
@@ -244,8 +245,7 @@ Result<void> ConvertRun::openVideoEncoder()
         c->sample_aspect_ratio = AVRational{1, 1};
     } else {
         av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den,
-                  std::int64_t{aspect.num} * s.height, std::int64_t{aspect.den} * s.width,
-                  1 << 30);
+                  std::int64_t{aspect.num} * s.height, std::int64_t{aspect.den} * s.width, 1 << 30);
     }
     // Slices encode in parallel while the caller renders the next frame.
     c->thread_count = 2;
@@ -307,13 +307,15 @@ Result<void> ConvertRun::openOutput(OutputFile& output, const QString& muxerName
         const bool existed = QFile::exists(output.path);
         status = avio_open(&context->pb, encodedPath.constData(), AVIO_FLAG_WRITE);
         if (status < 0)
-            return Error{QStringLiteral("cannot write %1: %2").arg(output.path, ffmpegErrorText(status))};
+            return Error{
+                QStringLiteral("cannot write %1: %2").arg(output.path, ffmpegErrorText(status))};
         if (!existed)
             m_createdFiles.append(output.path);
     }
     status = avformat_write_header(context, nullptr);
     if (status < 0)
-        return Error{QStringLiteral("cannot write %1: %2").arg(output.path, ffmpegErrorText(status))};
+        return Error{
+            QStringLiteral("cannot write %1: %2").arg(output.path, ffmpegErrorText(status))};
     output.headerWritten = true;
     return {};
 }
@@ -357,7 +359,8 @@ FramePtr ConvertRun::blackFrame() const
     for (int plane = 0; plane < 3; ++plane) {
         const int rows = plane == 0 ? frame->height : frame->height / 2;
         std::memset(frame->data[plane], plane == 0 ? 16 : 128,
-                    static_cast<std::size_t>(frame->linesize[plane]) * static_cast<std::size_t>(rows));
+                    static_cast<std::size_t>(frame->linesize[plane]) *
+                        static_cast<std::size_t>(rows));
     }
     return frame;
 }
@@ -406,8 +409,9 @@ void ConvertRun::feedVideo()
         if (source.frameRate()) {
             const double rate = *source.frameRate();
             if (!(rate > 0.0) || !std::isfinite(rate)) {
-                fail(Error{QStringLiteral("the video source set the frame rate %1; it must be above 0")
-                               .arg(rate)});
+                fail(Error{
+                    QStringLiteral("the video source set the frame rate %1; it must be above 0")
+                        .arg(rate)});
                 return;
             }
             sourceRate = rate;
@@ -425,8 +429,7 @@ void ConvertRun::feedVideo()
         else
             sourceSeconds += static_cast<long double>(m_outputRate.den) / m_outputRate.num;
         // Output frame n starts at n / rate and shows the source frame whose span covers it.
-        const long double endFrame =
-            sourceSeconds * m_outputRate.num / m_outputRate.den - 1e-6L;
+        const long double endFrame = sourceSeconds * m_outputRate.num / m_outputRate.den - 1e-6L;
         const auto lastFrame = static_cast<std::int64_t>(std::ceil(endFrame));
         const std::int64_t count = std::max<std::int64_t>(0, lastFrame - assignedFrames);
         ++m_sourceFrames;
@@ -458,7 +461,8 @@ bool ConvertRun::writePacket(OutputFile& output, AVStream* stream, AVPacket* pac
     const int status = av_interleaved_write_frame(output.context, packet);
     m_muxSeconds += secondsSince(started);
     if (status < 0) {
-        fail(Error{QStringLiteral("cannot write %1: %2").arg(output.path, ffmpegErrorText(status))});
+        fail(
+            Error{QStringLiteral("cannot write %1: %2").arg(output.path, ffmpegErrorText(status))});
         return false;
     }
     return true;
@@ -505,7 +509,8 @@ bool ConvertRun::receiveVideoPackets()
         if (status == errorAgain() || status == errorEndOfFile())
             return true;
         if (status < 0) {
-            fail(Error{QStringLiteral("the video encoder failed: %1").arg(ffmpegErrorText(status))});
+            fail(
+                Error{QStringLiteral("the video encoder failed: %1").arg(ffmpegErrorText(status))});
             return false;
         }
         if (!writePacket(m_videoOutput, m_videoOutput.videoStream, packet.get(),
@@ -613,9 +618,9 @@ Result<void> ConvertRun::run()
     if (result)
         result = collectAudioFiles();
     if (result) {
-        m_audio = std::make_unique<AudioFeed>(m_audioFiles, m_settings.audioSampleRateHz,
-                                              m_settings.audioChannels,
-                                              m_settings.audioBitRateKbps);
+        m_audio =
+            std::make_unique<AudioFeed>(m_audioFiles, m_settings.audioSampleRateHz,
+                                        m_settings.audioChannels, m_settings.audioBitRateKbps);
         result = m_audio->openEncoder();
     }
     if (result)
@@ -633,7 +638,8 @@ Result<void> ConvertRun::run()
     m_videoQueue.push(VideoItem{});
     m_videoQueue.close();
     if (m_settings.progress && !failed())
-        m_settings.progress(ProgressStatus::Finishing, m_sourceFrames, m_audioSamplesWritten.load());
+        m_settings.progress(ProgressStatus::Finishing, m_sourceFrames,
+                            m_audioSamplesWritten.load());
     m_videoThread.join();
     m_audio->stop();
 

@@ -23,9 +23,9 @@ void VideoSource::finished()
     m_finished = true;
 }
 
-EncoderJob::EncoderJob() : m_settings(std::make_unique<Settings>()), m_state(std::make_unique<State>())
-{
-}
+EncoderJob::EncoderJob()
+    : m_settings(std::make_unique<Settings>()), m_state(std::make_unique<State>())
+{}
 
 EncoderJob::~EncoderJob() = default;
 

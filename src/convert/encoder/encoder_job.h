@@ -1,14 +1,14 @@
 #pragma once
 
-#include "project/result.h"
-
-#include <QImage>
-#include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QImage>
+#include <QString>
+
+#include "project/result.h"
 
 namespace lumetta::encoder {
 
@@ -24,17 +24,17 @@ enum class Stream
 // per type; the job reads the fields and never asks which type it is serving.
 struct CodecPreset
 {
-    int codecValue = 0;              // 1 VCD, 3 SVCD, 4 DVD (informative)
-    int gopSize = 15;                // frames from one I frame to the next
-    int maxBFrames = 0;              // B frames between reference frames
-    std::int64_t vbvBufferBits = 0;  // video buffer verifier size; 0 lets the encoder choose
+    int codecValue = 0;             // 1 VCD, 3 SVCD, 4 DVD (informative)
+    int gopSize = 15;               // frames from one I frame to the next
+    int maxBFrames = 0;             // B frames between reference frames
+    std::int64_t vbvBufferBits = 0; // video buffer verifier size; 0 lets the encoder choose
     std::int64_t highestVideoBitRateKbps = 0; // the standard's ceiling for the maximum; 0 none
-    bool scanOffset = false;         // SVCD: write the scan information offsets in user data
-    QString muxerName;               // libavformat program-stream muxer: "vcd", "svcd", "dvd"
+    bool scanOffset = false;               // SVCD: write the scan information offsets in user data
+    QString muxerName;                     // libavformat program-stream muxer: "vcd", "svcd", "dvd"
     std::int64_t muxRateBitsPerSecond = 0; // 0 lets the muxer compute it from the streams
-    int packetSizeBytes = 2048;      // pack size of the program stream
-    double muxPreloadSeconds = 0.5;  // delay of the first decoding time after the first pack
-    double muxMaxDelaySeconds = 0.7; // largest gap between a pack and its presentation
+    int packetSizeBytes = 2048;            // pack size of the program stream
+    double muxPreloadSeconds = 0.5;        // delay of the first decoding time after the first pack
+    double muxMaxDelaySeconds = 0.7;       // largest gap between a pack and its presentation
 };
 
 // Handed to the video source callback. Hand over the next frame, or say there are no more.

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "convert/encoder/encoder_job.h"
+#include <cstdint>
 
 #include <QString>
 
-#include <cstdint>
+#include "convert/encoder/encoder_job.h"
 
 namespace lumetta::encoder {
 

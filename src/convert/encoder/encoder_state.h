@@ -1,9 +1,9 @@
 #pragma once
 
-#include "convert/encoder/encoder_job.h"
-
 #include <atomic>
 #include <mutex>
+
+#include "convert/encoder/encoder_job.h"
 
 namespace lumetta::encoder {
 

@@ -13,10 +13,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <QString>
-
 #include <cstdint>
 #include <memory>
+
+#include <QString>
 
 namespace lumetta::encoder {
 
