@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,33 @@ TEST_P(ConversionTypeTest, ConvertsTheShortShow)
     // 3 pictures x (1 s transition + 1 s interval).
     EXPECT_NEAR(probe.videoPackets * c.period, 6.0, c.period + 1e-6);
     EXPECT_NEAR(probe.audioSeconds(), 6.0, 0.05);
+
+    // The authoring tools take the show as it is, without a warning.
+    QTemporaryDir disc;
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.setWorkingDirectory(disc.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VIDEO_FORMAT"), c.sampleRate == 48000 && c.width == 720 && c.height == 480
+                                                          ? QStringLiteral("NTSC") : QStringLiteral("PAL"));
+    tool.setProcessEnvironment(environment);
+    if (c.sampleRate == 48000) {
+        tool.start(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), disc.filePath(QStringLiteral("dvd")),
+                                                 QStringLiteral("-t"), chosen.outputFileName});
+    } else {
+        tool.start(QStringLiteral("vcdimager"),
+                   {QStringLiteral("-t"), QLatin1String(c.codec) == QLatin1String("mpeg1video")
+                                              ? QStringLiteral("vcd2") : QStringLiteral("svcd"),
+                    QStringLiteral("-c"), QStringLiteral("show.cue"), QStringLiteral("-b"),
+                    QStringLiteral("show.bin"), chosen.outputFileName});
+    }
+    if (!tool.waitForStarted())
+        return; // the authoring tools are not installed
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QString report = QString::fromLocal8Bit(tool.readAll());
+    EXPECT_EQ(tool.exitCode(), 0) << report.toStdString();
+    for (const char* bad : {"WARN", "ERR", "underflow"})
+        EXPECT_FALSE(report.contains(QLatin1String(bad), Qt::CaseInsensitive)) << report.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
