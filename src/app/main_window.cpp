@@ -13,8 +13,10 @@
 #include "project/project_file.h"
 #include "windows/listview_form.h"
 #include "windows/thumbnail_view.h"
+#include "windows/tool_dock.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -438,6 +440,15 @@ void MainWindow::playSoundtrackRow()
 void MainWindow::stopSoundtrack()
 {
     m_environment.soundPlayer->stop();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // A floating tool window would otherwise refuse and keep the program alive.
+    for (ToolDock* dock : {m_transitionDock, m_listDock, m_pictureDock})
+        dock->allowClosing();
+    m_environment.soundPlayer->stop();
+    QMainWindow::closeEvent(event);
 }
 
 // --- Dropped files -----------------------------------------------------------------------------

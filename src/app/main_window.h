@@ -162,6 +162,8 @@ signals:
     void pictureTransitionViewCleared();
 
 protected:
+    // Closing the main window ends the program at once: no question, nothing saved.
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 

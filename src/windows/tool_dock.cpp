@@ -16,6 +16,10 @@ ToolDock::ToolDock(const QString& title, QWidget* content, RefusalNotice refusal
 
 void ToolDock::closeEvent(QCloseEvent* event)
 {
+    if (m_closing == Closing::Allowed) {
+        QDockWidget::closeEvent(event);
+        return;
+    }
     event->ignore();
     if (m_refusalNotice)
         m_refusalNotice(this, refusalText());

@@ -21,11 +21,21 @@ public:
 
     static QString refusalText() { return QStringLiteral("Can not close this window"); }
 
+    // The main window lets its tool windows go when the program ends.
+    void allowClosing() { m_closing = Closing::Allowed; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    enum class Closing
+    {
+        Refused,
+        Allowed,
+    };
+
     RefusalNotice m_refusalNotice;
+    Closing m_closing = Closing::Refused;
 };
 
 } // namespace lumetta

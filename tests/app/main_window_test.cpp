@@ -303,7 +303,13 @@ TEST_F(MainWindowTest, ToolWindowsRefuseToClose)
     EXPECT_EQ(m_dialogs.messages.size(), 6);
     for (const QString& message : m_dialogs.messages)
         EXPECT_EQ(message, QStringLiteral("Can not close this window"));
-    m_window->hide();
+
+    // Closing the main window ends the program without a question, floating tool windows
+    // included.
+    m_dialogs.messages.clear();
+    find<QDockWidget>("PictureDock")->setFloating(true);
+    EXPECT_TRUE(m_window->close());
+    EXPECT_TRUE(m_dialogs.messages.isEmpty());
 }
 
 TEST_F(MainWindowTest, AuthoringWithoutTheProgramDoesNothing)
