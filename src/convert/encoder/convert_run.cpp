@@ -205,6 +205,8 @@ Result<void> ConvertRun::collectAudioFiles()
         Result<void> check = AudioFeed::checkFile(m_audioFiles.at(index));
         if (!check)
             return check;
+        if (m_settings.audioFunction)
+            m_settings.audioFunction();
         if (m_settings.progress)
             m_settings.progress(ProgressStatus::AudioFileOpened, 0, index);
     }

@@ -81,7 +81,8 @@ private:
 enum class ProgressStatus
 {
     Started = 0,         // the output files are open
-    AudioFileOpened = 1, // an audio file of the list has been opened
+    AudioFileOpened = 1, // an audio file has been opened and checked; the sample number is
+                         // its index
     Finishing = 2,       // the sources are done; the encoders are being flushed
     Encoding = 3,        // a source frame has been handed over (sent after each one)
 };
@@ -118,11 +119,14 @@ using VideoSourceCallback = std::function<void(VideoSource&)>;
 // The frame about to be encoded, 32-bit BGRX (QImage::Format_RGB32), writable: draw captions here.
 // Called once per source frame handed over, whatever its duration.
 using VideoFunctionCallback = std::function<void(QImage& frame)>;
-// index 0, 1, 2 ...: answer with AudioSource::setFile or AudioSource::finished.
+// index 0, 1, 2 ...: answer with AudioSource::setFile or AudioSource::finished. All indexes are
+// asked for when convert() starts, so that every file is checked before anything is written.
 using AudioSourceCallback = std::function<void(AudioSource&, int index)>;
+// Called once for each audio file after it has been checked.
 using AudioFunctionCallback = std::function<void()>;
 using ProgressCallback =
     std::function<void(ProgressStatus, std::int64_t frameNumber, std::int64_t sampleNumber)>;
+// Called with the reason when convert() fails, just before it returns the same Error.
 using ErrorCallback = std::function<void(const QString& message)>;
 
 // One conversion: set it up, then convert() once.
