@@ -119,8 +119,31 @@ void copyWithin(Bitmap& bitmap, const Rect& targetArea, const Rect& sourceArea)
     const Rect inside = sourceArea.intersected(bitmap.rect());
     if (inside.isEmpty() || targetArea.isEmpty())
         return;
-    // Take the source as it is now, then copy from the snapshot; offsets are kept so that what
-    // lies outside the bitmap still maps outside the snapshot.
+    if (targetArea.width() == sourceArea.width() && targetArea.height() == sourceArea.height()) {
+        // Unscaled: move the rows in place, in the order that reads each row before it is
+        // overwritten (memmove takes care of the overlap within a row).
+        const int dx = targetArea.left - sourceArea.left;
+        const int dy = targetArea.top - sourceArea.top;
+        const Rect moved =
+            Rect{inside.left + dx, inside.top + dy, inside.right + dx, inside.bottom + dy}
+                .intersected(targetArea)
+                .intersected(bitmap.rect());
+        if (moved.isEmpty())
+            return;
+        const auto bytes = static_cast<std::size_t>(moved.width()) * sizeof(std::uint32_t);
+        if (dy > 0) {
+            for (int y = moved.bottom - 1; y >= moved.top; --y)
+                std::memmove(bitmap.row(y) + moved.left, bitmap.row(y - dy) + moved.left - dx,
+                             bytes);
+        } else {
+            for (int y = moved.top; y < moved.bottom; ++y)
+                std::memmove(bitmap.row(y) + moved.left, bitmap.row(y - dy) + moved.left - dx,
+                             bytes);
+        }
+        return;
+    }
+    // Scaled: take the source as it is now, then copy from the snapshot; offsets are kept so that
+    // what lies outside the bitmap still maps outside the snapshot.
     Bitmap snapshot(inside.width(), inside.height());
     for (int y = inside.top; y < inside.bottom; ++y)
         std::memcpy(snapshot.row(y - inside.top), bitmap.row(y) + inside.left,

@@ -88,6 +88,22 @@ TEST(CopyWithin, ReadsTheSourceAsItWasBefore)
         EXPECT_EQ(sourceX(bitmap.pixel(x, 1)), x - 3);
     EXPECT_EQ(sourceX(bitmap.pixel(2, 0)), 2);
 
+    // Down and up by two rows, and a source reaching above the bitmap.
+    Bitmap down = coordinatePicture(3, 8);
+    copyWithin(down, {0, 2, 3, 8}, {0, 0, 3, 6});
+    for (int y = 2; y < 8; ++y)
+        EXPECT_EQ(sourceY(down.pixel(1, y)), y - 2);
+    EXPECT_EQ(sourceY(down.pixel(1, 1)), 1);
+    Bitmap up = coordinatePicture(3, 8);
+    copyWithin(up, {0, 0, 3, 6}, {0, 2, 3, 8});
+    for (int y = 0; y < 6; ++y)
+        EXPECT_EQ(sourceY(up.pixel(1, y)), y + 2);
+    Bitmap partly = coordinatePicture(3, 8);
+    copyWithin(partly, {0, 0, 3, 4}, {0, -2, 3, 2});
+    EXPECT_EQ(sourceY(partly.pixel(0, 1)), 1); // its source lies above the bitmap: unchanged
+    EXPECT_EQ(sourceY(partly.pixel(0, 2)), 0);
+    EXPECT_EQ(sourceY(partly.pixel(0, 3)), 1);
+
     Bitmap squeezed = coordinatePicture(10, 2);
     copyWithin(squeezed, {0, 0, 5, 2}, {0, 0, 10, 2}); // whole picture squeezed into the left half
     for (int x = 0; x < 5; ++x)
