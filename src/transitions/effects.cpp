@@ -559,6 +559,18 @@ constexpr std::array<Effect, kStyleCount> kEffects{{
 }};
 // clang-format on
 
+// Every entry is filled in (a missing row at the end would otherwise be an empty entry).
+constexpr bool everyEntryComplete()
+{
+    for (const Effect& entry : kEffects) {
+        if (entry.name.empty() || entry.kernel == nullptr)
+            return false;
+    }
+    return true;
+}
+static_assert(everyEntryComplete());
+static_assert(kEffects[0].name == "Expand from right" && kEffects[153].name == "Ken Burn");
+
 constexpr Effect kNoEffect{"", EffectFamily::None, drawNothing, ""};
 
 bool sameLetters(char a, char b)
