@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace lumetta {
 
@@ -29,6 +30,29 @@ ThumbnailView::ThumbnailView(QWidget* parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
+    m_edgeScrollTimer.setInterval(40);
+    connect(&m_edgeScrollTimer, &QTimer::timeout, this, &ThumbnailView::scrollTowardsEdge);
+}
+
+void ThumbnailView::followDragEdge(QPoint point)
+{
+    const int margin = 32;
+    const int height = viewport()->height();
+    if (point.y() < margin)
+        m_edgeScrollPixels = -(margin - point.y()) / 2 - 4;
+    else if (point.y() > height - margin)
+        m_edgeScrollPixels = (point.y() - (height - margin)) / 2 + 4;
+    else
+        m_edgeScrollPixels = 0;
+    if (m_edgeScrollPixels != 0 && !m_edgeScrollTimer.isActive())
+        m_edgeScrollTimer.start();
+    else if (m_edgeScrollPixels == 0)
+        m_edgeScrollTimer.stop();
+}
+
+void ThumbnailView::scrollTowardsEdge()
+{
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + m_edgeScrollPixels);
 }
 
 int ThumbnailView::dropTargetAt(QPoint point) const
@@ -108,14 +132,23 @@ void ThumbnailView::dragEnterEvent(QDragEnterEvent* event)
 
 void ThumbnailView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (acceptsDrag(event))
+    if (acceptsDrag(event)) {
         event->acceptProposedAction();
-    else
+        followDragEdge(event->position().toPoint());
+    } else {
         event->ignore();
+    }
+}
+
+void ThumbnailView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_edgeScrollTimer.stop();
+    QListView::dragLeaveEvent(event);
 }
 
 void ThumbnailView::dropEvent(QDropEvent* event)
 {
+    m_edgeScrollTimer.stop();
     if (!acceptsDrag(event)) {
         event->ignore();
         return;

@@ -3,6 +3,7 @@
 #include <QListView>
 #include <QPoint>
 #include <QStringList>
+#include <QTimer>
 
 namespace lumetta {
 
@@ -34,14 +35,21 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void startPictureDrag(int row);
+    // Scrolls while a dragged thumbnail is held near the top or bottom edge, so that a picture
+    // can be carried to any place of a long show.
+    void followDragEdge(QPoint point);
+    void scrollTowardsEdge();
     bool acceptsDrag(const QDropEvent* event) const;
 
     QPoint m_pressPoint;
     int m_pressRow = -1;
+    QTimer m_edgeScrollTimer;
+    int m_edgeScrollPixels = 0; // per tick; negative scrolls up
 };
 
 } // namespace lumetta
