@@ -439,7 +439,8 @@ void ConvertRun::feedVideo()
             VideoItem item;
             item.frame = toYuv(image);
             if (!item.frame) {
-                fail(Error{QStringLiteral("out of memory while converting a frame")});
+                fail(Error{QStringLiteral("cannot write %1: out of memory while converting a frame")
+                               .arg(m_videoOutput.path)});
                 return;
             }
             item.outputFrames = count;
@@ -481,7 +482,14 @@ bool ConvertRun::pumpAudio(std::int64_t untilSample)
         if (!m_pendingAudio) {
             m_pendingAudio = m_audio->next();
             if (!m_pendingAudio) {
-                fail(m_audio->failure().value_or(Error{QStringLiteral("the audio feed stopped")}));
+                // A music file that cannot be read names itself; an encoder failure names the
+                // output it was meant for.
+                Error error =
+                    m_audio->failure().value_or(Error{QStringLiteral("the audio feed stopped")});
+                if (!error.message.startsWith(QLatin1String("cannot read music file")))
+                    error.message =
+                        QStringLiteral("cannot write %1: %2").arg(output.path, error.message);
+                fail(std::move(error));
                 return false;
             }
         }
@@ -511,8 +519,8 @@ bool ConvertRun::receiveVideoPackets()
         if (status == errorAgain() || status == errorEndOfFile())
             return true;
         if (status < 0) {
-            fail(
-                Error{QStringLiteral("the video encoder failed: %1").arg(ffmpegErrorText(status))});
+            fail(Error{QStringLiteral("cannot write %1: the video encoder failed: %2")
+                           .arg(m_videoOutput.path, ffmpegErrorText(status))});
             return false;
         }
         if (!writePacket(m_videoOutput, m_videoOutput.videoStream, packet.get(),
@@ -532,7 +540,8 @@ bool ConvertRun::encodeVideoFrame(AVFrame* frame, std::int64_t index)
     const int status = avcodec_send_frame(m_videoEncoder.get(), frame);
     m_encodeSeconds += secondsSince(started);
     if (status < 0) {
-        fail(Error{QStringLiteral("the video encoder failed: %1").arg(ffmpegErrorText(status))});
+        fail(Error{QStringLiteral("cannot write %1: the video encoder failed: %2")
+                       .arg(m_videoOutput.path, ffmpegErrorText(status))});
         return false;
     }
     ++m_outputFrames;
