@@ -1,15 +1,22 @@
 #include "app/user_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
 namespace lumetta {
 
+QString QtUserDialogs::startFolder() const
+{
+    // Before anything was chosen: the home folder, not wherever the program was started from.
+    return m_lastFolder.isEmpty() ? QDir::homePath() : m_lastFolder;
+}
+
 QStringList QtUserDialogs::chooseFilesToOpen(QWidget* parent, const QString& title,
                                              const QString& filter, FileSelection selection)
 {
-    QFileDialog dialog(parent, title, m_lastFolder, filter);
+    QFileDialog dialog(parent, title, startFolder(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(selection == FileSelection::Several ? QFileDialog::ExistingFiles
                                                            : QFileDialog::ExistingFile);
@@ -26,8 +33,8 @@ QString QtUserDialogs::chooseFileToSave(QWidget* parent, const QString& title,
                                         const QString& presetName)
 {
     QString start = presetName;
-    if (!m_lastFolder.isEmpty() && QFileInfo(presetName).isRelative())
-        start = m_lastFolder + QLatin1Char('/') + presetName;
+    if (QFileInfo(presetName).isRelative())
+        start = startFolder() + QLatin1Char('/') + presetName;
     QFileDialog dialog(parent, title, start, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

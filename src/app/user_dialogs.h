@@ -47,6 +47,8 @@ public:
     void showMessage(QWidget* parent, MessageKind kind, const QString& text) override;
 
 private:
+    QString startFolder() const;
+
     QString m_lastFolder; // the folder of the last chosen file, where the next dialog opens
 };
 
