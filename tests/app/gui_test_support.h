@@ -14,14 +14,12 @@
 
 namespace lumetta::testing {
 
-// The one QApplication of the test program, made on first use (offscreen platform).
+// The one QApplication of the test program (offscreen platform). A global test environment
+// (qt_test_environment.cpp) makes it before the first test and deletes it after the last one:
+// left to static destruction at exit, Qt's clean-up would run after parts of Qt are gone.
 inline QApplication& testApplication()
 {
-    static int argc = 1;
-    static char name[] = "lumetta_tests_app";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    return *qApp;
 }
 
 // Dialog answers given in advance, and a record of the messages shown.
