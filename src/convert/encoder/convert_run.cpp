@@ -423,7 +423,9 @@ void ConvertRun::feedVideo()
         QImage image = source.frame();
         if (s.videoFunction) {
             s.videoFunction(image);
-            if (image.depth() != 32)
+            if (image.isNull())
+                image = source.frame();
+            else if (image.depth() != 32)
                 image = image.convertToFormat(QImage::Format_RGB32);
         }
         if (s.keepDuration)
