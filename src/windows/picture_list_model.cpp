@@ -88,6 +88,7 @@ void PictureListModel::movePicture(int from, int to)
 
 void PictureListModel::resetPictures()
 {
+    m_thumbnails.cancelPending();
     beginResetModel();
     m_rowCount = m_project.pictureCount();
     endResetModel();

@@ -97,6 +97,13 @@ void ThumbnailCache::recheckFiles()
     m_failed.clear();
 }
 
+void ThumbnailCache::cancelPending()
+{
+    m_pool.clear();
+    // Jobs already running still deliver; the others are asked for again when painted.
+    m_pending.clear();
+}
+
 void ThumbnailCache::waitForDone()
 {
     m_pool.waitForDone();

@@ -43,6 +43,9 @@ public:
     // edited outside the program).
     void recheckFiles();
 
+    // Drops the queued requests that have not started (the picture list was replaced).
+    void cancelPending();
+
     // Blocks until every queued thumbnail is made; for tests and shut-down.
     void waitForDone();
 

@@ -320,3 +320,45 @@ TEST_F(MainWindowTest, AuthoringWithoutTheProgramDoesNothing)
 
 } // namespace
 } // namespace lumetta
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+namespace lumetta {
+namespace {
+
+// Files dropped from a file manager: pictures onto the Image page, music onto the Audio page.
+TEST_F(MainWindowTest, DroppedFilesGoToThePageShown)
+{
+    const QString picture = testing::writePicture(m_dir, QStringLiteral("a.png"));
+    const QString song = testing::writeWav(m_dir, QStringLiteral("song.wav"), 1);
+    const auto drop = [this](const QStringList& paths) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        mime.setUrls(urls);
+        // As from a drag: the window accepts the entering drag, then takes the drop.
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window.get(), &event);
+    };
+
+    drop({picture});
+    EXPECT_EQ(m_project.pictureCount(), 1);
+    EXPECT_EQ(find<QToolButton>("ToolButton15")->isEnabled(), true);
+
+    m_window->showPage(MainWindow::Page::Audio);
+    drop({song, picture});
+    ASSERT_EQ(m_project.soundtrackCount(), 1);
+    EXPECT_EQ(m_project.soundtrackRow(0).path, song);
+    EXPECT_EQ(m_project.pictureCount(), 1);
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_TRUE(m_dialogs.messages.first().contains(picture));
+}
+
+} // namespace
+} // namespace lumetta
