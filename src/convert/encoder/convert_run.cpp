@@ -50,7 +50,8 @@ struct OutputFile
 // The display aspect of an MPEG aspect code. The encoder is given the matching pixel aspect:
 // MPEG-2 streams then carry the code itself; MPEG-1 streams can only carry a pixel aspect from
 // their fixed list, and the encoder writes the nearest one (4:3 on a VCD frame becomes the
-// CCIR 601 525- or 625-line entry, within 1 %; 16:9 and 2.21:1 come within a few per cent).
+// CCIR 601 525- or 625-line entry, within 1 %; 16:9 comes within 3 %; 2.21:1 lies beyond the
+// list on a PAL VCD frame and comes out as about 1.8:1).
 AVRational displayAspect(int code)
 {
     switch (code) {
