@@ -79,7 +79,7 @@ EffectFamily styleFamily(int style);
 int styleByName(std::string_view name);
 
 // Transition style number (0 to kStyleCount) to the quick preview's effect name, empty for none
-// (style 0, the pixel styles 119 to 122, 151 to 154 and a few others). Each effect is drawn by
+// (style 0, the pivots 119 to 122, 151 to 154 and a few others). Each effect is drawn by
 // the engine with the style it belongs to.
 extern const std::array<std::string_view, kStyleCount + 1> PreviewEffectTable;
 
