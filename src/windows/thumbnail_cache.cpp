@@ -29,6 +29,8 @@ ThumbnailCache::ThumbnailCache(QSize thumbnailSize, QObject* parent)
     , m_images(kCacheKilobytes)
 {
     m_pool.setMaxThreadCount(kMaxThreads);
+    // Decoding must not take the processor from painting and scrolling.
+    m_pool.setThreadPriority(QThread::LowPriority);
 }
 
 ThumbnailCache::~ThumbnailCache()
