@@ -60,7 +60,7 @@ protected:
         ASSERT_TRUE(m_folder.isValid());
         m_wav16 = m_folder.filePath(QStringLiteral("tone16.wav"));
         m_wav8 = m_folder.filePath(QStringLiteral("tone8.wav"));
-        ASSERT_TRUE(encoder_testing::writeWav(m_wav16, 44100, 2, 16, 1.5));
+        ASSERT_TRUE(encoder_testing::writeWav(m_wav16, 44100, 2, 16, 6.0));
         ASSERT_TRUE(encoder_testing::writeWav(m_wav8, 22050, 1, 8, 1.0));
     }
 
@@ -75,10 +75,12 @@ TEST_P(EncoderOutputTest, ConvertsToAStreamTheDiscToolsAccept)
     ConversionOptions options;
     options.outputType = type.number;
     options.outputFileName = m_folder.filePath(QStringLiteral("show.mpg"));
+    // About seven seconds: long enough for the timestamp and buffer faults that the disc tools
+    // report several times a second.
     SyntheticShow show;
-    show.movingFrames = 12;
-    show.holdSeconds = 1.0;
-    show.pictures = 2;
+    show.movingFrames = 24;
+    show.holdSeconds = 1.5;
+    show.pictures = 3;
     const ShowRun run = convertShow(options, {m_wav16, m_wav8}, show);
     ASSERT_TRUE(run.outcome.ok()) << run.outcome.errorMessage().toStdString();
     EXPECT_EQ(run.outcome->endReason, encoder::EndReason::Aborted);
@@ -108,7 +110,7 @@ TEST_P(EncoderOutputTest, ConvertsToAStreamTheDiscToolsAccept)
 
     const double frame = 1.0 / type.outputFrameRate;
     EXPECT_NEAR(probed.videoSeconds, run.show.expectedSeconds(), frame);
-    // The music (2.5 s) outlasts the pictures: it is cut where the video ends.
+    // The music (8 s) outlasts the pictures: it is cut where the video ends.
     EXPECT_NEAR(probed.audioSeconds, probed.videoSeconds, 1152.0 / type.audioSampleRateHz);
 
     QTemporaryDir disc;
