@@ -2,6 +2,7 @@
 
 #include "media/picture_decoder.h"
 #include "media/resampler.h"
+#include "transitions/effects.h"
 
 #include <algorithm>
 #include <chrono>
@@ -35,11 +36,6 @@ void copyInto(transitions::Bitmap& canvas, const QImage& picture, QPoint at)
         for (int x = 0; x < width; ++x)
             to[x] = from[x] | opaque;
     }
-}
-
-QString fileProblem(const QString& message)
-{
-    return message;
 }
 
 } // namespace
@@ -76,7 +72,7 @@ ComposedPicture composePicture(const QString& path, QSize output, int resampleFi
         decodePicture(path, resamples ? std::optional<QSize>(output) : std::nullopt, &fullSize);
     composed.decodeSeconds = secondsSince(decodeStart);
     if (!decoded) {
-        composed.error = fileProblem(decoded.errorMessage());
+        composed.error = decoded.errorMessage();
         return composed;
     }
     const Clock::time_point fitStart = Clock::now();
@@ -97,7 +93,7 @@ ComposedPicture composeFirstFrame(const QString& path, QSize output)
     Result<QImage> decoded = decodePicture(path, std::nullopt, &fullSize);
     composed.decodeSeconds = secondsSince(decodeStart);
     if (!decoded) {
-        composed.error = fileProblem(decoded.errorMessage());
+        composed.error = decoded.errorMessage();
         return composed;
     }
     const Clock::time_point fitStart = Clock::now();
@@ -110,10 +106,12 @@ ComposedPicture composeFirstFrame(const QString& path, QSize output)
 FrameSource::FrameSource(QList<PictureEntry> pictures, FrameSourceSettings settings)
     : m_pictures(std::move(pictures)), m_settings(std::move(settings))
 {
-    // Negative times cannot come from the editor; count them as 0 once, here.
+    // Negative times and unknown styles cannot come from the editor; they count as 0, once, here.
     for (PictureEntry& picture : m_pictures) {
         picture.transitionSeconds = std::max(picture.transitionSeconds, 0);
         picture.intervalSeconds = std::max(picture.intervalSeconds, 0);
+        if (picture.style < 0 || picture.style > transitions::kStyleCount)
+            picture.style = 0;
     }
     m_engine.setOnAfterNewFrame(
         [this](const transitions::Bitmap&, transitions::Bitmap& screen) { captureScreen(screen); });
