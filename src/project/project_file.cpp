@@ -215,14 +215,9 @@ void Reader::readAttributes(const QString& line, PictureEntry& entry)
     const qsizetype bar = line.indexOf(u'|');
     const qsizetype star = line.indexOf(u'*');
     const qsizetype bang = line.indexOf(u'!');
-    QString styleText = line;
-    if (bar >= 0 && star >= 0 && bang >= 0) {
-        styleText = line.left(bar);
-        entry.transitionSeconds =
-            secondsValue(between(line, bar, star), defaultTransitionSeconds, QStringLiteral("transition time"));
-        entry.intervalSeconds =
-            secondsValue(between(line, star, bang), defaultIntervalSeconds, QStringLiteral("interval"));
-    }
+    const bool fullLayout = bar >= 0 && star >= 0 && bang >= 0;
+    const QString styleText = fullLayout ? line.left(bar) : line;
+
     const std::optional<int> style = wholeNumber(styleText);
     if (!style) {
         problem(m_attributeLine,
@@ -234,6 +229,12 @@ void Reader::readAttributes(const QString& line, PictureEntry& entry)
                                      .arg(highestStyle));
     } else {
         entry.style = *style;
+    }
+    if (fullLayout) {
+        entry.transitionSeconds = secondsValue(between(line, bar, star), defaultTransitionSeconds,
+                                               QStringLiteral("transition time"));
+        entry.intervalSeconds = secondsValue(between(line, star, bang), defaultIntervalSeconds,
+                                             QStringLiteral("interval"));
     }
 }
 

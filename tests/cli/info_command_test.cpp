@@ -1,0 +1,121 @@
+// Runs the built lumetta-cli on hand-written project files, as a user would.
+
+#include "media/test_files.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace lumetta {
+namespace {
+
+struct CliRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun runInfo(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(LUMETTA_BINARY_DIR "/bin/lumetta-cli"),
+                  QStringList{QStringLiteral("info")} + arguments);
+    CliRun run;
+    if (!process.waitForFinished(60000)) {
+        ADD_FAILURE() << "lumetta-cli did not finish: " << process.errorString().toStdString();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+class InfoCommandTest : public ::testing::Test
+{
+protected:
+    QString writeShow(const QString& name, const QByteArray& text) const
+    {
+        const QString path = QDir(m_folder.path()).filePath(name);
+        EXPECT_TRUE(test::writeBytes(path, text));
+        return path;
+    }
+
+    QTemporaryDir m_folder;
+};
+
+TEST_F(InfoCommandTest, PrintsTheSampleShow)
+{
+    const CliRun run = runInfo({QStringLiteral(LUMETTA_SOURCE_DIR "/data/sample/sample.psp")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const char* expected : {"Pictures: 8", "p01-mandelbrot.jpg", "1024x768x24b",
+                                 "768x1024x24b", "caption: \"Test card\"", "First frame: none",
+                                 "tune.mp3  00:00:30", "Totals: video 00:00:33, audio 00:00:30"}) {
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                   << run.out.toStdString();
+    }
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Problems")));
+}
+
+// Old layout, a vanished picture, values that are not whole numbers, a missing music file and a
+// file that ends early: everything that can be read is shown, the rest is listed with its line.
+TEST_F(InfoCommandTest, ReportsTheProblemsOfAHandWrittenFile)
+{
+    const QDir folder(m_folder.path());
+    test::writePicture(folder, QStringLiteral("one.jpg"), 64, 48, "JPEG");
+    test::writePicture(folder, QStringLiteral("three.png"), 30, 40);
+    const QString show = writeShow(QStringLiteral("hand.psp"),
+                                   "4| C:\\shows\\title.bmp \r\n"
+                                   "one.jpg\r\n"
+                                   "12\r\n"
+                                   "two.jpg\r\n"
+                                   "1|1*1!\r\n"
+                                   "three.png\r\n"
+                                   "seven|2*x!\r\n"
+                                   "\r\n"
+                                   "\r\n"
+                                   "2\r\n"
+                                   "music\\gone.mp3\r\n");
+    const CliRun run = runInfo({show});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString& out = run.out;
+    for (const char* expected :
+         {"Pictures: 2", "64x48x24b, style 12", "transition 3 s, interval 3 s",
+          "30x40x24b, style 0 (no transition), transition 2 s, interval 3 s",
+          "First frame: C:\\shows\\title.bmp", "gone.mp3  no play time",
+          "Totals: video 00:00:11, audio 00:00:00", "line 4: picture 2 left out",
+          "two.jpg: file not found", "line 7: style \"seven\"", "line 7: interval \"x\"",
+          "picture 4 left out: no file name", "line 11: music file", "music file 2 of 2"}) {
+        EXPECT_TRUE(out.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                               << out.toStdString();
+    }
+}
+
+TEST_F(InfoCommandTest, FailsOnlyWhenTheFileCannotBeRead)
+{
+    struct Case
+    {
+        QString argument;
+        const char* message;
+    };
+    const Case cases[] = {
+        {QDir(m_folder.path()).filePath(QStringLiteral("absent.psp")), "file not found"},
+        {writeShow(QStringLiteral("broken.psp"), "pictures: many\r\n0\r\n"),
+         "the picture count \"pictures: many\" is not a whole number"},
+        {writeShow(QStringLiteral("binary.psp"), QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)),
+         "is not a whole number"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = runInfo({c.argument});
+        EXPECT_EQ(run.exitCode, 1) << c.message;
+        EXPECT_TRUE(run.err.contains(c.argument)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    EXPECT_EQ(runInfo({}).exitCode, 2);
+}
+
+} // namespace
+} // namespace lumetta
