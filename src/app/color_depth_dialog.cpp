@@ -31,7 +31,8 @@ ColorDepthDialog::ColorDepthDialog(int colorDepth, OpenPage openPage, QWidget* p
 
     auto* depthLine = new QHBoxLayout;
     depthLine->setSpacing(0);
-    depthLine->addWidget(line(QStringLiteral("Label1"), QStringLiteral("Your pc system color depth is ")));
+    depthLine->addWidget(
+        line(QStringLiteral("Label1"), QStringLiteral("Your pc system color depth is ")));
     depthLine->addWidget(line(QStringLiteral("Label2"), QString::number(colorDepth)));
     depthLine->addWidget(line(QStringLiteral("Label3"), QStringLiteral("bit.")));
     depthLine->addStretch();
@@ -53,8 +54,10 @@ ColorDepthDialog::ColorDepthDialog(int colorDepth, OpenPage openPage, QWidget* p
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(depthLine);
-    layout->addWidget(line(QStringLiteral("Label4"), QStringLiteral("To run Lumetta correctly, you must change")));
-    layout->addWidget(line(QStringLiteral("Label5"), QStringLiteral("system color depth to 24/32 bit (true color).")));
+    layout->addWidget(line(QStringLiteral("Label4"),
+                           QStringLiteral("To run Lumetta correctly, you must change")));
+    layout->addWidget(line(QStringLiteral("Label5"),
+                           QStringLiteral("system color depth to 24/32 bit (true color).")));
     layout->addSpacing(8);
     layout->addLayout(buttons);
 }

@@ -26,8 +26,8 @@ bool graphicsLibraryMessageNeeded(const QString& version)
 
 QString graphicsLibraryMessage()
 {
-    return QStringLiteral("To run Lumetta correctly, please download and install DirectX9 from ")
-           + QStringLiteral("www.microsoft.com");
+    return QStringLiteral("To run Lumetta correctly, please download and install DirectX9 from ") +
+           QStringLiteral("www.microsoft.com");
 }
 
 bool colorDepthWarningNeeded(int bitsPerPixel)

@@ -1,19 +1,19 @@
 // The desktop program: reads the settings, creates the main window with its docked tool
 // windows, runs the start-up checks and opens a project named on the command line.
 
-#include "app/main_window.h"
-#include "app/program_folder.h"
-#include "app/sound_player.h"
-#include "app/startup_settings.h"
-#include "app/user_dialogs.h"
-#include "project/project.h"
-
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QSettings>
 #include <QStringList>
+
+#include "app/main_window.h"
+#include "app/program_folder.h"
+#include "app/sound_player.h"
+#include "app/startup_settings.h"
+#include "app/user_dialogs.h"
+#include "project/project.h"
 
 int main(int argc, char* argv[])
 {

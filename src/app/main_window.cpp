@@ -3,18 +3,6 @@
 
 #include "app/main_window.h"
 
-#include "app/about_dialog.h"
-#include "app/color_depth_dialog.h"
-#include "app/environment_checks.h"
-#include "app/large_picture_check.h"
-#include "app/sound_player.h"
-#include "app/user_dialogs.h"
-#include "project/project.h"
-#include "project/project_file.h"
-#include "windows/listview_form.h"
-#include "windows/thumbnail_view.h"
-#include "windows/tool_dock.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -32,6 +20,18 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "app/about_dialog.h"
+#include "app/color_depth_dialog.h"
+#include "app/environment_checks.h"
+#include "app/large_picture_check.h"
+#include "app/sound_player.h"
+#include "app/user_dialogs.h"
+#include "project/project.h"
+#include "project/project_file.h"
+#include "windows/listview_form.h"
+#include "windows/thumbnail_view.h"
+#include "windows/tool_dock.h"
+
 namespace lumetta {
 
 namespace {
@@ -41,8 +41,8 @@ const QString kProjectFilter = QStringLiteral("Photo Slide Show Project (*.psp)"
 const QString kPictureFilter = QStringLiteral(
     "Image Files(*.jpg,*.gif,*.bmp,*.pcx, *.png,*.tiff) (*.jpg *.jpeg *.gif *.bmp *.pcx *.png "
     "*.tif *.tiff *.JPG *.JPEG *.GIF *.BMP *.PCX *.PNG *.TIF *.TIFF)");
-const QString kSoundFilter =
-    QStringLiteral("*.mp3;*.wav (*.mp3 *.wav *.MP3 *.WAV);;*.mp3 (*.mp3 *.MP3);;*.wav (*.wav *.WAV)");
+const QString kSoundFilter = QStringLiteral(
+    "*.mp3;*.wav (*.mp3 *.wav *.MP3 *.WAV);;*.mp3 (*.mp3 *.MP3);;*.wav (*.wav *.WAV)");
 
 QString silentFileName()
 {
@@ -106,9 +106,9 @@ void MainWindow::refreshTotals()
     m_audioBar->setValue(audioBar);
 
     // The glyph shows whether a first frame is set; a missing glyph file leaves the button bare.
-    const QString glyph = programFolder()
-                          + (m_project.firstFrameFile().isEmpty() ? QStringLiteral("first0.bmp")
-                                                                  : QStringLiteral("first1.bmp"));
+    const QString glyph =
+        programFolder() + (m_project.firstFrameFile().isEmpty() ? QStringLiteral("first0.bmp")
+                                                                : QStringLiteral("first1.bmp"));
     const QPixmap pixmap(glyph);
     if (!pixmap.isNull())
         m_firstFrameButton->setIcon(QIcon(pixmap));
@@ -138,9 +138,9 @@ void MainWindow::openProjectFile(const QString& fileName)
 {
     const Result<QList<ProjectProblem>> loaded = m_project.load(fileName);
     if (!loaded.ok()) {
-        m_environment.dialogs->showMessage(
-            this, MessageKind::Error,
-            QStringLiteral("Could not open the project %1:\n%2").arg(fileName, loaded.errorMessage()));
+        m_environment.dialogs->showMessage(this, MessageKind::Error,
+                                           QStringLiteral("Could not open the project %1:\n%2")
+                                               .arg(fileName, loaded.errorMessage()));
         refreshTotals();
         return;
     }
@@ -164,16 +164,17 @@ void MainWindow::openProjectFile(const QString& fileName)
 
 void MainWindow::saveProject()
 {
-    const QString fileName = m_environment.dialogs->chooseFileToSave(
-        this, QStringLiteral("Save"), kProjectFilter, QStringLiteral("psp"),
-        m_project.projectFileName());
+    const QString fileName =
+        m_environment.dialogs->chooseFileToSave(this, QStringLiteral("Save"), kProjectFilter,
+                                                QStringLiteral("psp"), m_project.projectFileName());
     if (fileName.isEmpty())
         return;
     const Result<void> saved = m_project.save(fileName);
     if (!saved.ok()) {
         m_environment.dialogs->showMessage(
             this, MessageKind::Error,
-            QStringLiteral("Could not save the project %1:\n%2\nAn earlier file of that name was left as it was.")
+            QStringLiteral("Could not save the project %1:\n%2\nAn earlier file of that name was "
+                           "left as it was.")
                 .arg(fileName, saved.errorMessage()));
     }
 }
@@ -376,8 +377,8 @@ void MainWindow::addSoundtrack()
 void MainWindow::addSoundtrackFiles(const QStringList& paths)
 {
     // Real music replaces the silent file of "No Sound".
-    if (m_project.soundtrackCount() == 1
-        && m_project.soundtrackRow(0).path == programFolder() + silentFileName())
+    if (m_project.soundtrackCount() == 1 &&
+        m_project.soundtrackRow(0).path == programFolder() + silentFileName())
         m_project.clearSoundtrack();
     QStringList unreadable;
     for (const QString& path : paths) {
@@ -430,8 +431,9 @@ void MainWindow::playSoundtrackRow()
 {
     const int row = selectedSoundtrackRow();
     if (row < 0) {
-        m_environment.dialogs->showMessage(this, MessageKind::Information,
-                                           QStringLiteral("You have to choose the music/sound file to play!"));
+        m_environment.dialogs->showMessage(
+            this, MessageKind::Information,
+            QStringLiteral("You have to choose the music/sound file to play!"));
         return;
     }
     m_environment.soundPlayer->play(m_project.soundtrackRow(row).path);
@@ -455,7 +457,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls() && !event->mimeData()->hasFormat(ThumbnailView::pictureMimeType()))
+    if (event->mimeData()->hasUrls() &&
+        !event->mimeData()->hasFormat(ThumbnailView::pictureMimeType()))
         event->acceptProposedAction();
 }
 
@@ -493,7 +496,8 @@ void MainWindow::dropEvent(QDropEvent* event)
 void MainWindow::checkGraphicsLibrary()
 {
     if (graphicsLibraryMessageNeeded(graphicsLibraryVersion()))
-        m_environment.dialogs->showMessage(this, MessageKind::Information, graphicsLibraryMessage());
+        m_environment.dialogs->showMessage(this, MessageKind::Information,
+                                           graphicsLibraryMessage());
 }
 
 void MainWindow::startColorDepthCheck()
@@ -511,8 +515,8 @@ void MainWindow::showColorDepthWarning()
     const int colorDepth = desktopColorDepth();
     if (!colorDepthWarningNeeded(colorDepth))
         return;
-    ColorDepthDialog dialog(colorDepth, [this](const QString& address) { openWebPage(address); },
-                            this);
+    ColorDepthDialog dialog(
+        colorDepth, [this](const QString& address) { openWebPage(address); }, this);
     dialog.exec();
 }
 
@@ -536,7 +540,8 @@ void MainWindow::showHelpContents()
     const QString contents = programFolder() + QStringLiteral("help/index.html");
     if (!QFileInfo::exists(contents)) {
         m_environment.dialogs->showMessage(
-            this, MessageKind::Warning, QStringLiteral("The help file %1 is missing.").arg(contents));
+            this, MessageKind::Warning,
+            QStringLiteral("The help file %1 is missing.").arg(contents));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(contents)))

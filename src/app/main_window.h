@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/startup_settings.h"
-#include "windows/transition_assignment.h"
+#include <memory>
 
 #include <QMainWindow>
 #include <QStringList>
 
-#include <memory>
+#include "app/startup_settings.h"
+#include "windows/transition_assignment.h"
 
 class QAction;
 class QLabel;

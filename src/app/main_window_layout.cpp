@@ -1,16 +1,6 @@
 // The main window's construction: menus, tool bars, pages, totals, status bar and the docked
 // tool windows. The commands themselves are in main_window.cpp.
 
-#include "app/main_window.h"
-
-#include "app/user_dialogs.h"
-#include "project/project.h"
-#include "windows/image2_form.h"
-#include "windows/listview_form.h"
-#include "windows/tool_dock.h"
-#include "windows/transition_form.h"
-#include "windows/transition_icons.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QFontDatabase>
@@ -29,6 +19,15 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "app/main_window.h"
+#include "app/user_dialogs.h"
+#include "project/project.h"
+#include "windows/image2_form.h"
+#include "windows/listview_form.h"
+#include "windows/tool_dock.h"
+#include "windows/transition_form.h"
+#include "windows/transition_icons.h"
 
 // The program's picture and icon live in a resource of this static library; the linker keeps
 // them only when something refers to them.
@@ -101,10 +100,8 @@ bool CommandGroup::isEnabled() const
 }
 
 MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWidget* parent)
-    : QMainWindow(parent)
-    , m_project(project)
-    , m_environment(std::move(environment))
-    , m_transitionIcons(std::make_unique<TransitionIcons>())
+    : QMainWindow(parent), m_project(project), m_environment(std::move(environment)),
+      m_transitionIcons(std::make_unique<TransitionIcons>())
 {
     initResources();
     setObjectName(QStringLiteral("Form1"));
@@ -129,7 +126,8 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
     m_pages = new QTabWidget(central);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
     m_pages->setDocumentMode(true);
-    m_pages->addTab(createImagePage(), themeIcon(QStringLiteral("image-x-generic"), QStyle::SP_FileIcon),
+    m_pages->addTab(createImagePage(),
+                    themeIcon(QStringLiteral("image-x-generic"), QStyle::SP_FileIcon),
                     QStringLiteral("      Image      "));
     m_pages->addTab(createAudioPage(),
                     themeIcon(QStringLiteral("audio-x-generic"), QStyle::SP_MediaVolume),
@@ -193,7 +191,8 @@ void MainWindow::createMenus()
     connect(addItem(edit, QStringLiteral("Clear1"), QStringLiteral("&Clear")), &QAction::triggered,
             this, &MainWindow::clearCurrentPage);
     edit->addSeparator();
-    QAction* selectAllItem = addItem(edit, QStringLiteral("Convert1"), QStringLiteral("&Select all"));
+    QAction* selectAllItem =
+        addItem(edit, QStringLiteral("Convert1"), QStringLiteral("&Select all"));
     selectAllItem->setShortcut(QKeySequence::SelectAll);
     connect(selectAllItem, &QAction::triggered, this, &MainWindow::selectAllOnCurrentPage);
     connect(addItem(edit, QStringLiteral("Unseletall1"), QStringLiteral("&Unselet all")),
@@ -229,7 +228,8 @@ void MainWindow::createMenus()
     QMenu* tool = bar->addMenu(QStringLiteral("Tool"));
     tool->menuAction()->setVisible(false);
     addItem(tool, QStringLiteral("Option1"), QStringLiteral("&Option"));
-    addItem(tool, QStringLiteral("Preprocess1"), QStringLiteral("&Pre-process the large size pictures"))
+    addItem(tool, QStringLiteral("Preprocess1"),
+            QStringLiteral("&Pre-process the large size pictures"))
         ->setEnabled(false);
 
     QMenu* language = bar->addMenu(QStringLiteral("&Language"));
@@ -286,12 +286,15 @@ void MainWindow::createTopToolBar()
         button->setMinimumSize(57, 52);
         return button;
     };
-    m_newGroup.button = add(QStringLiteral("ToolButton4"), QStringLiteral("New"),
-                            QStringLiteral("Open a new project file"), QStringLiteral("document-new"));
-    m_openGroup.button = add(QStringLiteral("ToolButton10"), QStringLiteral("Open"),
-                             QStringLiteral("Open a project file"), QStringLiteral("document-open"));
-    m_saveGroup.button = add(QStringLiteral("ToolButton12"), QStringLiteral("Save"),
-                             QStringLiteral("Save a project file"), QStringLiteral("document-save"));
+    m_newGroup.button =
+        add(QStringLiteral("ToolButton4"), QStringLiteral("New"),
+            QStringLiteral("Open a new project file"), QStringLiteral("document-new"));
+    m_openGroup.button =
+        add(QStringLiteral("ToolButton10"), QStringLiteral("Open"),
+            QStringLiteral("Open a project file"), QStringLiteral("document-open"));
+    m_saveGroup.button =
+        add(QStringLiteral("ToolButton12"), QStringLiteral("Save"),
+            QStringLiteral("Save a project file"), QStringLiteral("document-save"));
     toolBar->addSeparator();
     m_convertGroup.button = add(QStringLiteral("ToolButton15"), QStringLiteral("Convert"),
                                 QStringLiteral("Convert"), QStringLiteral("media-record"));
@@ -301,8 +304,9 @@ void MainWindow::createTopToolBar()
     QToolButton* authoring = add(QStringLiteral("ToolButton18"), QStringLiteral("Authoring"),
                                  QStringLiteral("DVD Authoring"), QStringLiteral("media-optical"));
     toolBar->addSeparator();
-    m_stopGroup.button = add(QStringLiteral("ToolButton19"), QStringLiteral("Stop"),
-                             QStringLiteral("Stop converting"), QStringLiteral("media-playback-stop"));
+    m_stopGroup.button =
+        add(QStringLiteral("ToolButton19"), QStringLiteral("Stop"),
+            QStringLiteral("Stop converting"), QStringLiteral("media-playback-stop"));
     m_playGroup.button = add(QStringLiteral("ToolButton20"), QStringLiteral("Play"),
                              QStringLiteral("Play"), QStringLiteral("media-playback-start"));
     // Stop and Play stay hidden: their commands live in the conversion's progress window.
@@ -347,10 +351,9 @@ QWidget* MainWindow::createImagePage()
                           QStringLiteral("view-refresh")),
             &QToolButton::clicked, this, &MainWindow::refreshPictures);
     toolBar->addSeparator();
-    m_firstFrameButton = addToolButton(toolBar, QStringLiteral("SpeedButton1"),
-                                       QStringLiteral("first frame"),
-                                       QStringLiteral("Set the first frame of the output mpeg file"),
-                                       QString());
+    m_firstFrameButton =
+        addToolButton(toolBar, QStringLiteral("SpeedButton1"), QStringLiteral("first frame"),
+                      QStringLiteral("Set the first frame of the output mpeg file"), QString());
     m_firstFrameButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(m_firstFrameButton, &QToolButton::clicked, this, &MainWindow::firstFrameRequested);
     toolBar->addSeparator();
@@ -363,8 +366,8 @@ QWidget* MainWindow::createImagePage()
     auto* dockSite = new QMainWindow(page);
     dockSite->setObjectName(QStringLiteral("Panel3"));
     dockSite->setWindowFlags(Qt::Widget);
-    dockSite->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks
-                             | QMainWindow::AllowTabbedDocks);
+    dockSite->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks |
+                             QMainWindow::AllowTabbedDocks);
     createToolWindows(dockSite);
     layout->addWidget(dockSite, 1);
     return page;
@@ -377,8 +380,8 @@ void MainWindow::createToolWindows(QMainWindow* dockSite)
     };
     // Created in this order: the chooser, the picture list, the picture window.
     m_transitionForm = new TransitionForm;
-    m_transitionDock = new ToolDock(QStringLiteral("Transition Effects"), m_transitionForm, refuse,
-                                    dockSite);
+    m_transitionDock =
+        new ToolDock(QStringLiteral("Transition Effects"), m_transitionForm, refuse, dockSite);
     m_transitionDock->setObjectName(QStringLiteral("TransitionEffectsDock"));
     dockSite->addDockWidget(Qt::LeftDockWidgetArea, m_transitionDock);
 
@@ -410,8 +413,8 @@ QWidget* MainWindow::createAudioPage()
     connect(addToolButton(toolBar, QStringLiteral("AudioAdd"), QStringLiteral("Add"), QString(),
                           QStringLiteral("list-add")),
             &QToolButton::clicked, this, &MainWindow::addSoundtrack);
-    connect(addToolButton(toolBar, QStringLiteral("AudioRemove"), QStringLiteral("Remove"), QString(),
-                          QStringLiteral("list-remove")),
+    connect(addToolButton(toolBar, QStringLiteral("AudioRemove"), QStringLiteral("Remove"),
+                          QString(), QStringLiteral("list-remove")),
             &QToolButton::clicked, this, &MainWindow::removeSoundtrackRow);
     connect(addToolButton(toolBar, QStringLiteral("AudioClear"), QStringLiteral("Clear"), QString(),
                           QStringLiteral("edit-clear")),
@@ -434,9 +437,9 @@ QWidget* MainWindow::createAudioPage()
     notice->setFrameShape(QFrame::StyledPanel);
     auto* noticeLayout = new QHBoxLayout(notice);
     auto* noticeIcon = new QLabel(notice);
-    noticeIcon->setPixmap(themeIcon(QStringLiteral("dialog-information"),
-                                    QStyle::SP_MessageBoxInformation)
-                              .pixmap(32, 32));
+    noticeIcon->setPixmap(
+        themeIcon(QStringLiteral("dialog-information"), QStyle::SP_MessageBoxInformation)
+            .pixmap(32, 32));
     noticeLayout->addWidget(noticeIcon);
     auto* noticeText = new QLabel(
         QStringLiteral("To generate the mpeg/mpeg2 file without audio, please click on button "
@@ -460,7 +463,8 @@ QWidget* MainWindow::createAudioPage()
     m_soundtrackList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_soundtrackList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_soundtrackList->setWordWrap(false);
-    m_soundtrackList->verticalHeader()->setDefaultSectionSize(m_soundtrackList->fontMetrics().height() + 6);
+    m_soundtrackList->verticalHeader()->setDefaultSectionSize(
+        m_soundtrackList->fontMetrics().height() + 6);
     QPalette palette = m_soundtrackList->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
     palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));

@@ -7,8 +7,7 @@
 namespace lumetta {
 
 QtSoundPlayer::QtSoundPlayer()
-    : m_output(std::make_unique<QAudioOutput>())
-    , m_player(std::make_unique<QMediaPlayer>())
+    : m_output(std::make_unique<QAudioOutput>()), m_player(std::make_unique<QMediaPlayer>())
 {
     m_output->setVolume(1.0F);
     m_player->setAudioOutput(m_output.get());

@@ -1,8 +1,8 @@
 #include "app/startup_settings.h"
 
-#include <QSettings>
-
 #include <optional>
+
+#include <QSettings>
 
 namespace lumetta {
 

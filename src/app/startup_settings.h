@@ -8,7 +8,7 @@ namespace lumetta {
 // maker's DVD authoring program (organisation "VANTREL", application "Discarra Pro").
 struct StartupSettings
 {
-    int peach = 2;            // kept for the authoring program; nothing here uses them
+    int peach = 2; // kept for the authoring program; nothing here uses them
     int tstep = 6;
     int crate = 1;
     int outputTypeChoice = 1; // "otype": the output type the conversion dialog preselects, 1..6

@@ -2,8 +2,7 @@
 
 namespace lumetta {
 
-Image2Form::Image2Form(QWidget* parent)
-    : QWidget(parent)
+Image2Form::Image2Form(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Image2Form"));
     setMinimumWidth(150);

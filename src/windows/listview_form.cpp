@@ -1,16 +1,16 @@
 #include "windows/listview_form.h"
 
-#include "project/project.h"
-#include "windows/picture_list_model.h"
-#include "windows/thumbnail_cache.h"
-#include "windows/thumbnail_delegate.h"
-#include "windows/thumbnail_view.h"
+#include <algorithm>
 
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QVBoxLayout>
 
-#include <algorithm>
+#include "project/project.h"
+#include "windows/picture_list_model.h"
+#include "windows/thumbnail_cache.h"
+#include "windows/thumbnail_delegate.h"
+#include "windows/thumbnail_view.h"
 
 namespace lumetta {
 
@@ -21,12 +21,10 @@ const QSize kThumbnailSize(120, 90);
 } // namespace
 
 ListviewForm::ListviewForm(Project& project, const TransitionIcons& icons, QWidget* parent)
-    : QWidget(parent)
-    , m_project(project)
-    , m_thumbnails(new ThumbnailCache(kThumbnailSize, this))
-    , m_model(new PictureListModel(project, *m_thumbnails, this))
-    , m_delegate(new ThumbnailDelegate(icons, kThumbnailSize, this))
-    , m_view(new ThumbnailView(this))
+    : QWidget(parent), m_project(project), m_thumbnails(new ThumbnailCache(kThumbnailSize, this)),
+      m_model(new PictureListModel(project, *m_thumbnails, this)),
+      m_delegate(new ThumbnailDelegate(icons, kThumbnailSize, this)),
+      m_view(new ThumbnailView(this))
 {
     setObjectName(QStringLiteral("listviewForm"));
     // The thumbnails take the room the window gains; the chooser and the picture window keep

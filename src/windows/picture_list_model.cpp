@@ -7,18 +7,15 @@
 namespace lumetta {
 
 PictureListModel::PictureListModel(Project& project, ThumbnailCache& thumbnails, QObject* parent)
-    : QAbstractListModel(parent)
-    , m_project(project)
-    , m_thumbnails(thumbnails)
-    , m_rowCount(project.pictureCount())
+    : QAbstractListModel(parent), m_project(project), m_thumbnails(thumbnails),
+      m_rowCount(project.pictureCount())
 {
     connect(&project, &Project::pictureAppended, this, &PictureListModel::insertPicture);
     connect(&project, &Project::pictureRemoved, this, &PictureListModel::removePicture);
     connect(&project, &Project::pictureMoved, this, &PictureListModel::movePicture);
     connect(&project, &Project::picturesReset, this, &PictureListModel::resetPictures);
     connect(&project, &Project::pictureChanged, this, &PictureListModel::updatePicture);
-    connect(&thumbnails, &ThumbnailCache::thumbnailReady, this,
-            &PictureListModel::updateThumbnail);
+    connect(&thumbnails, &ThumbnailCache::thumbnailReady, this, &PictureListModel::updateThumbnail);
 }
 
 int PictureListModel::rowCount(const QModelIndex& parent) const

@@ -17,10 +17,10 @@ public:
     enum Role
     {
         PathRole = Qt::UserRole + 1,
-        LowerLabelRole,  // "[3-3]  caption" as drawn under the thumbnail
-        InfoLabelRole,   // "1024x768x24b"
-        StyleRole,       // transition style number
-        ThumbnailRole,   // QImage, null while it is being made
+        LowerLabelRole,      // "[3-3]  caption" as drawn under the thumbnail
+        InfoLabelRole,       // "1024x768x24b"
+        StyleRole,           // transition style number
+        ThumbnailRole,       // QImage, null while it is being made
         ThumbnailFailedRole, // true when the file could not be decoded
     };
 

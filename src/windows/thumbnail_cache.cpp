@@ -1,11 +1,11 @@
 #include "windows/thumbnail_cache.h"
 
-#include "media/picture_decoder.h"
+#include <climits>
 
 #include <QFileInfo>
 #include <QMetaObject>
 
-#include <climits>
+#include "media/picture_decoder.h"
 
 namespace lumetta {
 
@@ -24,9 +24,7 @@ QImage makeThumbnail(const QString& path, QSize size)
 } // namespace
 
 ThumbnailCache::ThumbnailCache(QSize thumbnailSize, QObject* parent)
-    : QObject(parent)
-    , m_thumbnailSize(thumbnailSize)
-    , m_images(kCacheKilobytes)
+    : QObject(parent), m_thumbnailSize(thumbnailSize), m_images(kCacheKilobytes)
 {
     m_pool.setMaxThreadCount(kMaxThreads);
     // Decoding must not take the processor from painting and scrolling.
@@ -74,8 +72,7 @@ QImage ThumbnailCache::thumbnail(const QString& path, State* state)
         [this, key, path, size] {
             const QImage image = makeThumbnail(path, size);
             QMetaObject::invokeMethod(
-                this, [this, key, path, image] { store(key, path, image); },
-                Qt::QueuedConnection);
+                this, [this, key, path, image] { store(key, path, image); }, Qt::QueuedConnection);
         },
         priority);
     return {};

@@ -58,7 +58,7 @@ private:
 
     QSize m_thumbnailSize;
     QThreadPool m_pool;
-    QCache<QString, QImage> m_images;  // cost in kilobytes
+    QCache<QString, QImage> m_images; // cost in kilobytes
     QSet<QString> m_pending;
     QSet<QString> m_failed;
     QHash<QString, QDateTime> m_modifiedTimes;

@@ -1,9 +1,9 @@
 #include "windows/thumbnail_delegate.h"
 
+#include <QPainter>
+
 #include "windows/picture_list_model.h"
 #include "windows/transition_icons.h"
-
-#include <QPainter>
 
 namespace lumetta {
 
@@ -16,11 +16,8 @@ constexpr int kSideMarginPixels = 6; // left and right of the box
 
 ThumbnailDelegate::ThumbnailDelegate(const TransitionIcons& icons, QSize thumbnailSize,
                                      QObject* parent)
-    : QStyledItemDelegate(parent)
-    , m_icons(icons)
-    , m_thumbnailSize(thumbnailSize)
-{
-}
+    : QStyledItemDelegate(parent), m_icons(icons), m_thumbnailSize(thumbnailSize)
+{}
 
 int ThumbnailDelegate::labelHeight(const QFontMetrics& metrics)
 {
@@ -48,7 +45,8 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
     const QRect box(cell.left() + kSideMarginPixels, cell.top() + kGapPixels,
                     m_thumbnailSize.width(), m_thumbnailSize.height());
-    const QRect label(box.left(), box.bottom() + 1 + kGapPixels, box.width(), labelHeight(option.fontMetrics));
+    const QRect label(box.left(), box.bottom() + 1 + kGapPixels, box.width(),
+                      labelHeight(option.fontMetrics));
 
     if (selected)
         painter->fillRect(cell.adjusted(1, 1, -1, -1), palette.color(QPalette::Highlight));

@@ -1,7 +1,5 @@
 #include "windows/thumbnail_view.h"
 
-#include "windows/picture_list_model.h"
-
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -9,10 +7,11 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "windows/picture_list_model.h"
+
 namespace lumetta {
 
-ThumbnailView::ThumbnailView(QWidget* parent)
-    : QListView(parent)
+ThumbnailView::ThumbnailView(QWidget* parent) : QListView(parent)
 {
     setObjectName(QStringLiteral("ThumbnailView1"));
     setViewMode(QListView::IconMode);
@@ -71,9 +70,9 @@ void ThumbnailView::mousePressEvent(QMouseEvent* event)
 
 void ThumbnailView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_pressRow >= 0 && (event->buttons() & Qt::LeftButton) != 0
-        && (event->position().toPoint() - m_pressPoint).manhattanLength()
-               >= QApplication::startDragDistance()) {
+    if (m_pressRow >= 0 && (event->buttons() & Qt::LeftButton) != 0 &&
+        (event->position().toPoint() - m_pressPoint).manhattanLength() >=
+            QApplication::startDragDistance()) {
         const int row = m_pressRow;
         m_pressRow = -1;
         startPictureDrag(row);

@@ -15,7 +15,10 @@ class ThumbnailView : public QListView
     Q_OBJECT
 
 public:
-    static QString pictureMimeType() { return QStringLiteral("application/x-lumetta-picture-index"); }
+    static QString pictureMimeType()
+    {
+        return QStringLiteral("application/x-lumetta-picture-index");
+    }
 
     explicit ThumbnailView(QWidget* parent = nullptr);
 

@@ -6,8 +6,7 @@ namespace lumetta {
 
 ToolDock::ToolDock(const QString& title, QWidget* content, RefusalNotice refusalNotice,
                    QWidget* parent)
-    : QDockWidget(title, parent)
-    , m_refusalNotice(std::move(refusalNotice))
+    : QDockWidget(title, parent), m_refusalNotice(std::move(refusalNotice))
 {
     // No close button: the title bar offers only float and re-dock.
     setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);

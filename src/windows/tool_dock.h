@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QDockWidget>
-
 #include <functional>
+
+#include <QDockWidget>
 
 namespace lumetta {
 

@@ -2,8 +2,7 @@
 
 namespace lumetta {
 
-TransitionForm::TransitionForm(QWidget* parent)
-    : QWidget(parent)
+TransitionForm::TransitionForm(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("transitionform"));
     setMinimumWidth(150);

@@ -1,13 +1,13 @@
 #include "windows/transition_icons.h"
 
-#include "transitions/bitmap.h"
-#include "transitions/random.h"
-#include "transitions/transition_engine.h"
+#include <cstring>
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include <cstring>
+#include "transitions/bitmap.h"
+#include "transitions/random.h"
+#include "transitions/transition_engine.h"
 
 namespace lumetta {
 
@@ -36,8 +36,8 @@ QImage incomingPicture()
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 244, 200));
-    painter.drawEllipse(QRectF(kRenderSize * 0.2, kRenderSize * 0.2, kRenderSize * 0.35,
-                               kRenderSize * 0.35));
+    painter.drawEllipse(
+        QRectF(kRenderSize * 0.2, kRenderSize * 0.2, kRenderSize * 0.35, kRenderSize * 0.35));
     painter.fillRect(0, kRenderSize * 3 / 4, kRenderSize, kRenderSize / 4, QColor(200, 96, 20));
     return image;
 }
@@ -62,8 +62,9 @@ QImage toImage(const transitions::Bitmap& bitmap)
 
 QImage framed(const QImage& picture)
 {
-    QImage icon = picture.scaled(TransitionIcons::kIconSize, TransitionIcons::kIconSize,
-                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    QImage icon = picture
+                      .scaled(TransitionIcons::kIconSize, TransitionIcons::kIconSize,
+                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&icon);
     painter.setPen(QColor(60, 60, 60));
@@ -131,8 +132,8 @@ QImage randomIcon()
     painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
-    for (const QPointF centre : {QPointF(5, 5), QPointF(11, 5), QPointF(8, 8), QPointF(5, 11),
-                                 QPointF(11, 11)})
+    for (const QPointF centre :
+         {QPointF(5, 5), QPointF(11, 5), QPointF(8, 8), QPointF(5, 11), QPointF(11, 11)})
         painter.drawEllipse(centre, 1.4, 1.4);
     return icon;
 }

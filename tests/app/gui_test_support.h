@@ -1,8 +1,5 @@
 #pragma once
 
-#include "app/sound_player.h"
-#include "app/user_dialogs.h"
-
 #include <QApplication>
 #include <QColor>
 #include <QDataStream>
@@ -11,6 +8,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "app/sound_player.h"
+#include "app/user_dialogs.h"
 
 namespace lumetta::testing {
 

@@ -1,11 +1,3 @@
-#include "app/main_window.h"
-
-#include "app/gui_test_support.h"
-#include "project/caption_record.h"
-#include "project/project.h"
-#include "windows/listview_form.h"
-#include "windows/tool_dock.h"
-
 #include <QAction>
 #include <QDockWidget>
 #include <QFile>
@@ -15,6 +7,13 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include "app/gui_test_support.h"
+#include "app/main_window.h"
+#include "project/caption_record.h"
+#include "project/project.h"
+#include "windows/listview_form.h"
+#include "windows/tool_dock.h"
 
 namespace lumetta {
 namespace {
@@ -37,8 +36,7 @@ protected:
         m_window = std::make_unique<MainWindow>(m_project, environment);
     }
 
-    template <typename T>
-    T* find(const char* name) const
+    template <typename T> T* find(const char* name) const
     {
         T* child = m_window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(child, nullptr) << name;
@@ -92,7 +90,8 @@ TEST_F(MainWindowTest, StartsWithTheDescribedControls)
     EXPECT_FALSE(find<QToolButton>("ToolButton19")->isVisibleTo(m_window.get()));
     EXPECT_FALSE(find<QToolButton>("ToolButton20")->isVisibleTo(m_window.get()));
     EXPECT_EQ(find<QToolButton>("ToolButton13")->text(), QStringLiteral("  Preview  "));
-    EXPECT_EQ(find<QToolButton>("ToolButton4")->toolTip(), QStringLiteral("Open a new project file"));
+    EXPECT_EQ(find<QToolButton>("ToolButton4")->toolTip(),
+              QStringLiteral("Open a new project file"));
 
     auto* list = find<QTableWidget>("ListView2");
     EXPECT_EQ(list->horizontalHeaderItem(0)->text(), QStringLiteral("File"));
@@ -166,7 +165,8 @@ TEST_F(MainWindowTest, MusicReplacesTheSilentFileButKeepsOtherRows)
 {
     find<QToolButton>("NoSound")->click();
     ASSERT_EQ(m_project.soundtrackCount(), 1);
-    EXPECT_EQ(m_project.soundtrackRow(0).path, m_window->programFolder() + QStringLiteral("nosound.mp3"));
+    EXPECT_EQ(m_project.soundtrackRow(0).path,
+              m_window->programFolder() + QStringLiteral("nosound.mp3"));
 
     const QString song = testing::writeWav(m_dir, QStringLiteral("song.wav"), 2);
     m_dialogs.filesToOpen = {song};
@@ -233,7 +233,8 @@ TEST_F(MainWindowTest, PlayNeedsASelectedRow)
     find<QToolButton>("AudioAdd")->click();
     trigger("Unseletall1");
     find<QToolButton>("AudioPlay")->click();
-    EXPECT_EQ(m_dialogs.messages, QStringList{QStringLiteral("You have to choose the music/sound file to play!")});
+    EXPECT_EQ(m_dialogs.messages,
+              QStringList{QStringLiteral("You have to choose the music/sound file to play!")});
     EXPECT_TRUE(m_player.played.isEmpty());
 
     trigger("Convert1"); // select all: the last row
@@ -340,7 +341,8 @@ TEST_F(MainWindowTest, DroppedFilesGoToThePageShown)
             urls.append(QUrl::fromLocalFile(path));
         mime.setUrls(urls);
         // As from a drag: the window accepts the entering drag, then takes the drop.
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(m_window.get(), &enter);
         EXPECT_TRUE(enter.isAccepted());
         QDropEvent event(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);

@@ -1,8 +1,8 @@
+#include <memory>
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 

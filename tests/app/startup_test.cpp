@@ -1,12 +1,12 @@
-#include "app/environment_checks.h"
-#include "app/program_folder.h"
-#include "app/startup_settings.h"
-#include "app/gui_test_support.h"
-
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "app/environment_checks.h"
+#include "app/gui_test_support.h"
+#include "app/program_folder.h"
+#include "app/startup_settings.h"
 
 namespace lumetta {
 namespace {
@@ -34,7 +34,8 @@ TEST_F(StartupSettingsTest, FirstRunWritesDefaultsAndChecksLargePicturesOnlyOnce
     EXPECT_EQ(written.value(QStringLiteral("tstep")).toString(), QStringLiteral("6"));
     EXPECT_EQ(written.value(QStringLiteral("crate")).toString(), QStringLiteral("1"));
     EXPECT_EQ(written.value(QStringLiteral("otype")).toString(), QStringLiteral("1"));
-    EXPECT_EQ(written.value(QStringLiteral("is_process_bigpictures")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(written.value(QStringLiteral("is_process_bigpictures")).toString(),
+              QStringLiteral("1"));
 
     const StartupSettings second = readStartupSettings(written);
     EXPECT_FALSE(second.checkLargePictures);
@@ -50,8 +51,8 @@ TEST_F(StartupSettingsTest, PresentValuesAreUsedAndNeverRewritten)
     }
     QSettings store(storePath(), QSettings::IniFormat);
     const StartupSettings settings = readStartupSettings(store);
-    EXPECT_EQ(settings.outputTypeChoice, 4); // PAL DVD preselected
-    EXPECT_EQ(settings.peach, 2);            // not a number: the default stands for this run
+    EXPECT_EQ(settings.outputTypeChoice, 4);   // PAL DVD preselected
+    EXPECT_EQ(settings.peach, 2);              // not a number: the default stands for this run
     EXPECT_FALSE(settings.checkLargePictures); // only whether the value exists counts
     EXPECT_EQ(store.value(QStringLiteral("peach")).toString(), QStringLiteral("many"));
     EXPECT_EQ(store.value(QStringLiteral("otype")).toString(), QStringLiteral("4"));
@@ -72,15 +73,13 @@ TEST(GraphicsLibraryCheck, VersionStrings)
         bool message;
     };
     const Case cases[] = {
-        {"4.09.00.0904", false},
-        {"4.08.01.0810", true},
-        {"", true},
-        {"4.10.00.0000", false},
-        {"4.x9.00.0000", true}, // not digits: like a missing value
+        {"4.09.00.0904", false}, {"4.08.01.0810", true}, {"", true},
+        {"4.10.00.0000", false}, {"4.x9.00.0000", true}, // not digits: like a missing value
         {"4.0", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(graphicsLibraryMessageNeeded(QString::fromLatin1(c.version)), c.message) << c.version;
+        EXPECT_EQ(graphicsLibraryMessageNeeded(QString::fromLatin1(c.version)), c.message)
+            << c.version;
 }
 
 TEST(GraphicsLibraryCheck, AWorkingDesktopNeverWarns)
