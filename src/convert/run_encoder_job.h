@@ -13,7 +13,8 @@
 namespace lumetta {
 
 // Lets another thread (or a callback) abort the job that runEncoderJob is running. An abort
-// that arrives before the job exists is kept and applied as soon as it does.
+// that arrives before the job exists is kept and applied as soon as it does, so use one control
+// per conversion.
 class EncoderJobControl
 {
 public:

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <thread>
 
@@ -133,7 +134,11 @@ private:
     double m_encodeSeconds = 0.0;
     double m_muxSeconds = 0.0;
     std::int64_t m_sourceFrames = 0;
-    std::int64_t m_outputFrames = 0;
+    std::atomic<std::int64_t> m_outputFrames = 0;
+
+    std::mutex m_videoDoneMutex;
+    std::condition_variable m_videoDoneCondition;
+    bool m_videoDone = false;
 };
 
 void ConvertRun::fail(Error error)
@@ -651,17 +656,31 @@ Result<void> ConvertRun::run()
         m_settings.progress(ProgressStatus::Started, 0, 0);
 
     m_audio->start();
-    m_videoThread = std::thread([this] { videoThreadMain(); });
+    m_videoThread = std::thread([this] {
+        videoThreadMain();
+        const std::lock_guard lock(m_videoDoneMutex);
+        m_videoDone = true;
+        m_videoDoneCondition.notify_all();
+    });
     feedVideo();
     m_videoQueue.push(VideoItem{});
     m_videoQueue.close();
-    if (m_settings.progress && !failed())
-        m_settings.progress(ProgressStatus::Finishing, m_sourceFrames,
-                            m_audioSamplesWritten.load());
+    // The rest can take long (the last picture stays until the music ends): keep reporting.
+    std::unique_lock lock(m_videoDoneMutex);
+    while (!m_videoDone) {
+        lock.unlock();
+        if (m_settings.progress && !failed())
+            m_settings.progress(ProgressStatus::Finishing, m_outputFrames.load(),
+                                m_audioSamplesWritten.load());
+        lock.lock();
+        m_videoDoneCondition.wait_for(lock, std::chrono::milliseconds(250),
+                                      [this] { return m_videoDone; });
+    }
+    lock.unlock();
     m_videoThread.join();
     m_audio->stop();
 
-    const std::lock_guard lock(m_failureMutex);
+    const std::lock_guard failureLock(m_failureMutex);
     if (m_failure)
         return *m_failure;
     return {};
@@ -675,7 +694,7 @@ EncoderStatistics ConvertRun::statistics() const
     statistics.audioSeconds = m_audio ? m_audio->busySeconds() : 0.0;
     statistics.muxSeconds = m_muxSeconds;
     statistics.sourceFrames = m_sourceFrames;
-    statistics.outputFrames = m_outputFrames;
+    statistics.outputFrames = m_outputFrames.load();
     statistics.audioSamples = m_audioSamplesWritten.load();
     return statistics;
 }

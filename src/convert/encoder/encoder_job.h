@@ -83,7 +83,9 @@ enum class ProgressStatus
     Started = 0,         // the output files are open
     AudioFileOpened = 1, // an audio file has been opened and checked; the sample number is
                          // its index
-    Finishing = 2,       // the sources are done; the encoders are being flushed
+    Finishing = 2,       // the video source is done; the rest is encoded (the last frame until
+                         // the music ends) and the files are closed. Sent every quarter second
+                         // with the output frames encoded so far as the frame number.
     Encoding = 3,        // a source frame has been handed over (sent after each one)
 };
 
