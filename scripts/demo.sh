@@ -21,7 +21,12 @@ out="$(realpath "$out_dir")/sample-ntsc-dvd.mpg"
 echo
 echo "The demo video is $out"
 if command -v ffprobe >/dev/null; then
-  ffprobe -v error \
-    -show_entries format=format_name,duration,size:stream=index,codec_type,codec_name,width,height,r_frame_rate,display_aspect_ratio,sample_rate,channels,bit_rate \
-    -of default=noprint_wrappers=0 "$out"
+  probe() { ffprobe -v error -select_streams "$1" -show_entries "$2" -of default=nw=1:nk=1 "$out" | paste -sd' '; }
+  read -r vcodec width height aspect rate <<<"$(probe v:0 stream=codec_name,width,height,r_frame_rate,display_aspect_ratio)"
+  read -r acodec samplerate channels abitrate <<<"$(probe a:0 stream=codec_name,sample_rate,channels,bit_rate)"
+  read -r duration size <<<"$(ffprobe -v error -show_entries format=duration,size -of default=nw=1:nk=1 "$out" | paste -sd' ')"
+  echo "It holds:"
+  echo "  video: $vcodec ${width}x${height} at $rate frames per second, aspect $aspect"
+  echo "  audio: $acodec ${samplerate} Hz, $channels channels, $((abitrate / 1000)) kbit/s"
+  echo "  length ${duration} s, $((size / 1024)) KiB (an MPEG program stream for DVD authoring)"
 fi
