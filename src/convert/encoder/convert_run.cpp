@@ -120,7 +120,8 @@ private:
     int m_scalerWidth = 0;
     int m_scalerHeight = 0;
 
-    BlockingQueue<VideoItem> m_videoQueue{3};
+    // A few frames of slack let the encoder go on while the caller loads the next picture.
+    BlockingQueue<VideoItem> m_videoQueue{8};
     std::thread m_videoThread;
     std::optional<AudioItem> m_pendingAudio;
     std::int64_t m_musicEndSample = -1;
