@@ -372,8 +372,10 @@ void rectangularShred(const EffectFrame& f)
     const int ws = f.W / h;
     const int hs = f.H / h;
     RegionBuilder region = f.region();
-    for (int m = h; m >= 0; --m) {
-        for (int n = h; n >= 0; --n)
+    // The shapes are added left to right (the union does not depend on the order), so the
+    // spans of each row arrive sorted.
+    for (int m = 0; m <= h; ++m) {
+        for (int n = 0; n <= h; ++n)
             region.addRect({m * ws - xs, n * hs - ys, m * ws + xs, n * hs + ys});
     }
     f.show(region.build());
@@ -388,15 +390,9 @@ void triangularShred(const EffectFrame& f)
     const int ws = f.W / h;
     const int hs = f.H / h;
     RegionBuilder region = f.region();
-    if (xs > 0 && ys > 0) {
-        for (int m = h; m >= 0; --m) {
-            for (int n = h; n >= 0; --n) {
-                const Point corners[] = {{m * ws - xs, n * hs - ys},
-                                         {m * ws + xs, n * hs - ys},
-                                         {m * ws - xs, n * hs + ys}};
-                region.addPolygon(corners);
-            }
-        }
+    for (int m = 0; m <= h; ++m) {
+        for (int n = 0; n <= h; ++n)
+            region.addRightTriangle({m * ws - xs, n * hs - ys}, 2 * xs, 2 * ys);
     }
     f.show(region.build());
 }

@@ -9,6 +9,34 @@ namespace lumetta::transitions {
 
 namespace {
 
+// Per-thread spare vectors, reused by the regions of the next frames.
+template <typename T> std::vector<std::vector<T>>& spares()
+{
+    thread_local std::vector<std::vector<T>> pool;
+    return pool;
+}
+
+template <typename T> std::vector<T> takeScratch()
+{
+    std::vector<std::vector<T>>& pool = spares<T>();
+    if (pool.empty())
+        return {};
+    std::vector<T> vector = std::move(pool.back());
+    pool.pop_back();
+    vector.clear();
+    return vector;
+}
+
+template <typename T> void giveScratch(std::vector<T>& vector)
+{
+    constexpr std::size_t kKept = 4;
+    std::vector<std::vector<T>>& pool = spares<T>();
+    if (vector.capacity() == 0 || pool.size() >= kKept)
+        return;
+    vector.clear();
+    pool.push_back(std::move(vector));
+}
+
 // Sorts the spans of one row and merges those that overlap or touch; returns the new count.
 std::size_t mergeRow(Span* first, std::size_t count)
 {
@@ -18,21 +46,22 @@ std::size_t mergeRow(Span* first, std::size_t count)
     const auto byLeft = [](const Span& a, const Span& b) {
         return a.left < b.left;
     };
-    if (!std::is_sorted(first, last, byLeft)) {
+    std::size_t descents = 0;
+    for (const Span* span = first + 1; span != last; ++span)
+        descents += span->left < (span - 1)->left ? 1 : 0;
+    if (descents > 8) {
+        std::sort(first, last, byLeft);
+    } else if (descents > 0) {
         // Rows are mostly in order already (shapes are added left to right, with a few spans
         // of another part in between), so a short insertion sort beats a full sort.
-        if (count <= 256) {
-            for (Span* span = first + 1; span != last; ++span) {
-                const Span moving = *span;
-                Span* hole = span;
-                while (hole != first && (hole - 1)->left > moving.left) {
-                    *hole = *(hole - 1);
-                    --hole;
-                }
-                *hole = moving;
+        for (Span* span = first + 1; span != last; ++span) {
+            const Span moving = *span;
+            Span* hole = span;
+            while (hole != first && (hole - 1)->left > moving.left) {
+                *hole = *(hole - 1);
+                --hole;
             }
-        } else {
-            std::sort(first, last, byLeft);
+            *hole = moving;
         }
     }
     std::size_t kept = 0;
@@ -87,6 +116,7 @@ template <typename Rule> Region Region::combine(const Region& a, const Region& b
     // Walks both rows' edges in order (each row is sorted and disjoint, so its edges are
     // sorted); `rule` of two outside pixels must be false.
     Region result;
+    result.m_spans = takeScratch<Span>();
     result.m_width = std::max(a.m_width, b.m_width);
     result.m_height = std::max(a.m_height, b.m_height);
     result.m_rowStart.assign(static_cast<std::size_t>(result.m_height) + 1, 0);
@@ -135,9 +165,21 @@ Region Region::exclusiveOr(const Region& a, const Region& b)
     return combine(a, b, [](bool inA, bool inB) { return inA != inB; });
 }
 
+Region::~Region()
+{
+    giveScratch(m_spans);
+}
+
 RegionBuilder::RegionBuilder(int width, int height)
-    : m_width(std::max(width, 0)), m_height(std::max(height, 0))
+    : m_width(std::max(width, 0)), m_height(std::max(height, 0)), m_rects(takeScratch<Rect>()),
+      m_rowSpans(takeScratch<RowSpan>())
 {}
+
+RegionBuilder::~RegionBuilder()
+{
+    giveScratch(m_rects);
+    giveScratch(m_rowSpans);
+}
 
 void RegionBuilder::addRect(const Rect& rect)
 {
@@ -193,12 +235,9 @@ void RegionBuilder::addPolygon(std::span<const Point> points)
     }
     top = std::max(top, 0);
     bottom = std::min(bottom, m_height);
-    struct Crossing
-    {
-        double x = 0.0;
-        int winding = 0;
-    };
-    std::vector<Crossing> crossings;
+    if (top >= bottom)
+        return;
+    std::vector<Crossing>& crossings = m_crossings; // reused: grids add thousands of polygons
     for (int y = top; y < bottom; ++y) {
         const double centreY = y + 0.5;
         crossings.clear();
@@ -230,6 +269,29 @@ void RegionBuilder::addPolygon(std::span<const Point> points)
     }
 }
 
+void RegionBuilder::addRightTriangle(Point corner, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const int top = std::max(corner.y, 0);
+    const int bottom = std::min(corner.y + height, m_height);
+    if (top >= bottom || corner.x >= m_width || corner.x + width <= 0)
+        return;
+    // Row y holds the pixels whose centres lie left of the hypotenuse, which runs from
+    // (x + width, y) down to (x, y + height): x <= px < x + width - floor(((2k + 1) width +
+    // height) / (2 height)) with k = y - corner.y, in whole numbers.
+    const int left = std::max(corner.x, 0);
+    const std::int64_t twiceHeight = 2 * static_cast<std::int64_t>(height);
+    for (int y = top; y < bottom; ++y) {
+        const std::int64_t k = y - corner.y;
+        const std::int64_t inset = ((2 * k + 1) * width + height) / twiceHeight;
+        const auto right = static_cast<int>(
+            std::min<std::int64_t>(corner.x + static_cast<std::int64_t>(width) - inset, m_width));
+        if (left < right)
+            m_rowSpans.push_back(RowSpan{y, Span{left, right}});
+    }
+}
+
 Region RegionBuilder::build()
 {
     Region region;
@@ -252,7 +314,8 @@ Region RegionBuilder::build()
     std::vector<int> start(rows + 1, 0);
     for (std::size_t y = 0; y < rows; ++y)
         start[y + 1] = start[y] + counts[y];
-    std::vector<Span> spans(static_cast<std::size_t>(start[rows]));
+    std::vector<Span> spans = takeScratch<Span>();
+    spans.resize(static_cast<std::size_t>(start[rows]));
     std::vector<int> fill(start.begin(), start.end() - 1);
     for (const Rect& rect : m_rects) {
         for (int y = rect.top; y < rect.bottom; ++y)

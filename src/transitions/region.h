@@ -29,6 +29,13 @@ class Region
 {
 public:
     Region() = default;
+    // The span storage goes back to a per-thread pool, so that drawing frame after frame does
+    // not allocate and fault in fresh memory for every region.
+    ~Region();
+    Region(const Region&) = default;
+    Region(Region&&) noexcept = default;
+    Region& operator=(const Region&) = default;
+    Region& operator=(Region&&) noexcept = default;
 
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -60,6 +67,9 @@ class RegionBuilder
 {
 public:
     RegionBuilder(int width, int height);
+    ~RegionBuilder();
+    RegionBuilder(const RegionBuilder&) = delete;
+    RegionBuilder& operator=(const RegionBuilder&) = delete;
 
     void addRect(const Rect& rect);
     // The rectangle with its corners rounded by an ellipse ellipseWidth x ellipseHeight (each
@@ -68,6 +78,11 @@ public:
     // A polygon (closed implicitly) filled by the non-zero winding rule; a pixel belongs to it
     // when its centre lies inside.
     void addPolygon(std::span<const Point> points);
+
+    // The right triangle with its right angle at `corner` and legs `width` to the right and
+    // `height` down: the same pixels as addPolygon of its three corners, without the general
+    // machinery (grids add tens of thousands of them).
+    void addRightTriangle(Point corner, int width, int height);
 
     Region build();
 
@@ -83,6 +98,12 @@ private:
     int m_height = 0;
     std::vector<Rect> m_rects;
     std::vector<RowSpan> m_rowSpans;
+    struct Crossing
+    {
+        double x = 0.0;
+        int winding = 0;
+    };
+    std::vector<Crossing> m_crossings;
 };
 
 // Draws `image` through `region` onto `screen`: inside the region the screen takes the image's

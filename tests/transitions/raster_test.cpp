@@ -198,6 +198,30 @@ TEST(Region, PolygonUsesWindingFill)
     EXPECT_FALSE(corner.contains(3, 1));
 }
 
+TEST(Region, RightTrianglesMatchTheGeneralPolygon)
+{
+    for (int width = 1; width <= 13; ++width) {
+        for (int height = 1; height <= 11; ++height) {
+            for (const Point corner : {Point{2, 3}, Point{-4, -2}, Point{14, 9}}) {
+                RegionBuilder fast(18, 12);
+                fast.addRightTriangle(corner, width, height);
+                RegionBuilder general(18, 12);
+                const Point corners[] = {
+                    corner, {corner.x + width, corner.y}, {corner.x, corner.y + height}};
+                general.addPolygon(corners);
+                const Region a = fast.build();
+                const Region b = general.build();
+                for (int y = 0; y < 12; ++y) {
+                    ASSERT_EQ(std::vector<Span>(a.row(y).begin(), a.row(y).end()),
+                              std::vector<Span>(b.row(y).begin(), b.row(y).end()))
+                        << width << "x" << height << " at " << corner.x << "," << corner.y
+                        << " row " << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(Region, RoundedRectangle)
 {
     RegionBuilder builder(40, 40);
