@@ -1,12 +1,9 @@
 // lumetta-cli convert: converts a project into an MPEG file without any window, with the same
 // choices as the desktop's conversion dialog.
 
-#include "commands.h"
-
-#include "convert/conversion.h"
-#include "convert/output_types.h"
-#include "media/resampler.h"
-#include "project/project_file.h"
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,9 +13,11 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <csignal>
-#include <cstdio>
-#include <unistd.h>
+#include "commands.h"
+#include "convert/conversion.h"
+#include "convert/output_types.h"
+#include "media/resampler.h"
+#include "project/project_file.h"
 
 namespace lumetta::cli {
 
@@ -53,9 +52,8 @@ int storedOutputType()
 
 bool hasMpegExtension(const QString& name)
 {
-    return name.size() >= 4
-           && (name.right(4).toUpper() == QLatin1String(".MPG")
-               || name.right(5).toUpper() == QLatin1String(".MPEG"));
+    return name.size() >= 4 && (name.right(4).toUpper() == QLatin1String(".MPG") ||
+                                name.right(5).toUpper() == QLatin1String(".MPEG"));
 }
 
 std::optional<int> wholeNumberIn(const QString& text, int low, int high)
@@ -88,7 +86,8 @@ public:
             left = clockText(m_clock.elapsed() * (100 - percent) / percent / 1000);
         constexpr int barWidth = 30;
         const int filled = percent * barWidth / 100;
-        const QString bar = QString(filled, QLatin1Char('#')) + QString(barWidth - filled, QLatin1Char('.'));
+        const QString bar =
+            QString(filled, QLatin1Char('#')) + QString(barWidth - filled, QLatin1Char('.'));
         const QString line = QStringLiteral("\r[%1] %2%  elapsed %3  left %4 ")
                                  .arg(bar)
                                  .arg(percent, 3)
@@ -96,7 +95,11 @@ public:
         std::fputs(line.toLocal8Bit().constData(), stdout);
         std::fflush(stdout);
     }
-    void tick() { if (m_terminal) show(std::max(m_lastPercent, 0)); }
+    void tick()
+    {
+        if (m_terminal)
+            show(std::max(m_lastPercent, 0));
+    }
     void end()
     {
         if (m_terminal) {
@@ -121,10 +124,12 @@ int runConvert(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Converts a slide-show project (.psp) into an MPEG file for a DVD, SVCD or VCD."));
-    parser.addPositionalArgument(QStringLiteral("SHOW.psp"), QStringLiteral("The project to convert."));
+    parser.addPositionalArgument(QStringLiteral("SHOW.psp"),
+                                 QStringLiteral("The project to convert."));
     const QCommandLineOption outputOption(
         {QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("The MPEG file to write; it must end in .mpg or .mpeg."), QStringLiteral("OUT"));
+        QStringLiteral("The MPEG file to write; it must end in .mpg or .mpeg."),
+        QStringLiteral("OUT"));
     const QCommandLineOption typeOption(
         QStringLiteral("type"),
         QStringLiteral("Output type: 1 ntsc-dvd, 2 ntsc-svcd, 3 ntsc-vcd, 4 pal-dvd, 5 pal-svcd, "
@@ -144,13 +149,16 @@ int runConvert(const QStringList& arguments)
                        "8 rfLinear, 9 rfFastLinear; 10 or 11 do no resampling."),
         QStringLiteral("FILTER"), QStringLiteral("2"));
     const QCommandLineOption bitrateOption(
-        QStringLiteral("dvd-bitrate"), QStringLiteral("DVD video bit rate, 3000 to 6000 kbit/s (default 6000)."),
+        QStringLiteral("dvd-bitrate"),
+        QStringLiteral("DVD video bit rate, 3000 to 6000 kbit/s (default 6000)."),
         QStringLiteral("KBPS"), QStringLiteral("6000"));
     const QCommandLineOption minOption(
-        QStringLiteral("dvd-min"), QStringLiteral("DVD minimum bit rate, 0 to 3000 kbit/s (default 2500)."),
+        QStringLiteral("dvd-min"),
+        QStringLiteral("DVD minimum bit rate, 0 to 3000 kbit/s (default 2500)."),
         QStringLiteral("KBPS"), QStringLiteral("2500"));
     const QCommandLineOption maxOption(
-        QStringLiteral("dvd-max"), QStringLiteral("DVD maximum bit rate, 6000 to 8000 kbit/s (default 8000)."),
+        QStringLiteral("dvd-max"),
+        QStringLiteral("DVD maximum bit rate, 6000 to 8000 kbit/s (default 8000)."),
         QStringLiteral("KBPS"), QStringLiteral("8000"));
     const QCommandLineOption noFadeOption(
         QStringLiteral("no-fade-previous"),
@@ -158,8 +166,8 @@ int runConvert(const QStringList& arguments)
     const QCommandLineOption keepMusicOption(
         QStringLiteral("keep-music"),
         QStringLiteral("Let the music play to its end, the last picture staying on screen."));
-    const QCommandLineOption profileOption(
-        QStringLiteral("profile"), QStringLiteral("Print the time spent in each stage."));
+    const QCommandLineOption profileOption(QStringLiteral("profile"),
+                                           QStringLiteral("Print the time spent in each stage."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help."));
     parser.addOptions({outputOption, typeOption, separateOption, aspectOption, filterOption,
@@ -174,8 +182,9 @@ int runConvert(const QStringList& arguments)
     if (!parser.parse(QStringList{QStringLiteral("lumetta-cli convert")} + arguments))
         return usageError(parser.errorText());
     if (parser.isSet(helpOption)) {
-        out << parser.helpText().replace(QStringLiteral("lumetta-cli convert [options]"),
-                                         QStringLiteral("lumetta-cli convert [options] -o OUT.mpg"));
+        out << parser.helpText().replace(
+            QStringLiteral("lumetta-cli convert [options]"),
+            QStringLiteral("lumetta-cli convert [options] -o OUT.mpg"));
         return 0;
     }
     const QStringList positional = parser.positionalArguments();
@@ -209,16 +218,18 @@ int runConvert(const QStringList& arguments)
     options.aspectRatio = *aspect;
     const std::optional<int> filter = parseResampleFilter(parser.value(filterOption));
     if (!filter || *filter < 0 || *filter > 11)
-        return usageError(QStringLiteral("unknown filter \"%1\" (a name from rfNone to rfFastLinear, "
-                                         "or a number from 0 to 11)")
-                              .arg(parser.value(filterOption)));
+        return usageError(
+            QStringLiteral("unknown filter \"%1\" (a name from rfNone to rfFastLinear, "
+                           "or a number from 0 to 11)")
+                .arg(parser.value(filterOption)));
     options.resampleFilter = *filter;
     const std::optional<int> bitrate = wholeNumberIn(parser.value(bitrateOption), 3000, 6000);
     const std::optional<int> minimum = wholeNumberIn(parser.value(minOption), 0, 3000);
     const std::optional<int> maximum = wholeNumberIn(parser.value(maxOption), 6000, 8000);
     if (!bitrate)
-        return usageError(QStringLiteral("--dvd-bitrate must be a number from 3000 to 6000, not \"%1\"")
-                              .arg(parser.value(bitrateOption)));
+        return usageError(
+            QStringLiteral("--dvd-bitrate must be a number from 3000 to 6000, not \"%1\"")
+                .arg(parser.value(bitrateOption)));
     if (!minimum)
         return usageError(QStringLiteral("--dvd-min must be a number from 0 to 3000, not \"%1\"")
                               .arg(parser.value(minOption)));

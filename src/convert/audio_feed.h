@@ -1,8 +1,8 @@
 #pragma once
 
-#include "convert/encoder/encoder_job.h"
-
 #include <QStringList>
+
+#include "convert/encoder/encoder_job.h"
 
 namespace lumetta {
 

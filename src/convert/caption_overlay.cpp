@@ -1,13 +1,13 @@
 #include "convert/caption_overlay.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <QColor>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
-
-#include <algorithm>
-#include <chrono>
 
 namespace lumetta {
 
@@ -60,9 +60,9 @@ QFont captionFont(const CaptionRecord& caption)
     const QFontDatabase::WritingSystem script = writingSystemOf(caption.charset);
     if (script != QFontDatabase::Latin) {
         const QStringList withScript = QFontDatabase::families(script);
-        if (!withScript.isEmpty()
-            && (caption.fontName.isEmpty()
-                || !QFontDatabase::writingSystems(caption.fontName).contains(script)))
+        if (!withScript.isEmpty() &&
+            (caption.fontName.isEmpty() ||
+             !QFontDatabase::writingSystems(caption.fontName).contains(script)))
             families.append(withScript.front());
     }
     if (!families.isEmpty())
@@ -116,10 +116,8 @@ RenderedCaption renderCaption(const CaptionRecord& caption)
     return rendered;
 }
 
-CaptionOverlay::CaptionOverlay(QList<QString> captionRecords)
-    : m_records(std::move(captionRecords))
-{
-}
+CaptionOverlay::CaptionOverlay(QList<QString> captionRecords) : m_records(std::move(captionRecords))
+{}
 
 void CaptionOverlay::draw(QImage& frame, int pictureIndex)
 {

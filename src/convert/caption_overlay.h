@@ -1,13 +1,13 @@
 #pragma once
 
-#include "project/caption_record.h"
+#include <optional>
 
 #include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QString>
 
-#include <optional>
+#include "project/caption_record.h"
 
 namespace lumetta {
 

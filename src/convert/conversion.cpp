@@ -1,15 +1,15 @@
 #include "convert/conversion.h"
 
+#include <chrono>
+
+#include <QFileInfo>
+#include <QMetaMethod>
+
 #include "convert/audio_feed.h"
 #include "convert/caption_overlay.h"
 #include "convert/frame_source.h"
 #include "convert/output_types.h"
 #include "convert/run_encoder_job.h"
-
-#include <QFileInfo>
-#include <QMetaMethod>
-
-#include <chrono>
 
 namespace lumetta {
 
@@ -33,12 +33,9 @@ struct Conversion::Control
 };
 
 Conversion::Conversion(ProjectData project, ConversionOptions options, QObject* parent)
-    : QObject(parent),
-      m_project(std::move(project)),
-      m_options(std::move(options)),
+    : QObject(parent), m_project(std::move(project)), m_options(std::move(options)),
       m_control(std::make_unique<Control>())
-{
-}
+{}
 
 Conversion::~Conversion()
 {
@@ -100,8 +97,8 @@ ConversionResult Conversion::convert()
     // Everything is checked here, once, before any frame is made.
     const OutputType* type = findOutputType(m_options.outputType);
     if (type == nullptr)
-        return failure(QStringLiteral("The output type %1 is not one of 1 to 6.")
-                           .arg(m_options.outputType));
+        return failure(
+            QStringLiteral("The output type %1 is not one of 1 to 6.").arg(m_options.outputType));
     if (m_options.outputFileName.trimmed().isEmpty())
         return failure(QStringLiteral("No output file name was given."));
     if (m_project.pictures.isEmpty())
@@ -112,7 +109,8 @@ ConversionResult Conversion::convert()
     for (const SoundtrackRow& row : m_project.soundtrack) {
         const QFileInfo info(row.path);
         if (!info.exists())
-            return failure(QStringLiteral("cannot read music file %1: file not found").arg(row.path));
+            return failure(
+                QStringLiteral("cannot read music file %1: file not found").arg(row.path));
         if (!info.isFile() || !info.isReadable())
             return failure(
                 QStringLiteral("cannot read music file %1: permission denied or not a file")
@@ -159,8 +157,7 @@ ConversionResult Conversion::convert()
             return;
         }
         frames.deliverFrame(source);
-        const bool nowHolding =
-            frames.lastFramePicture() >= 0 && frames.engine().progress() == 100;
+        const bool nowHolding = frames.lastFramePicture() >= 0 && frames.engine().progress() == 100;
         if (nowHolding != holding) {
             holding = nowHolding;
             emit holdingChanged(holding);
@@ -177,7 +174,8 @@ ConversionResult Conversion::convert()
     callbacks.progress = [&](encoder::ProgressStatus status, std::int64_t, std::int64_t) {
         if (status != encoder::ProgressStatus::Encoding || frames.totalFrames() == 0)
             return;
-        const int percent = static_cast<int>(qint64(frames.frameCounter()) * 100 / frames.totalFrames());
+        const int percent =
+            static_cast<int>(qint64(frames.frameCounter()) * 100 / frames.totalFrames());
         m_percent = percent;
         if (percent != lastPercent) {
             lastPercent = percent;
@@ -193,7 +191,9 @@ ConversionResult Conversion::convert()
         }
     };
     QStringList encoderErrors;
-    callbacks.error = [&](const QString& message) { encoderErrors.append(message); };
+    callbacks.error = [&](const QString& message) {
+        encoderErrors.append(message);
+    };
 
     if (m_cancelRequested)
         m_control->job.abort(encoder::AbortMode::Immediately);

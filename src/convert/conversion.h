@@ -1,19 +1,19 @@
 #pragma once
 
-#include "convert/conversion_options.h"
-#include "convert/stage_profile.h"
-#include "project/project_data.h"
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
+#include "convert/conversion_options.h"
+#include "convert/stage_profile.h"
+#include "project/project_data.h"
 
 namespace lumetta {
 
@@ -27,12 +27,12 @@ enum class ConversionOutcome
 struct ConversionResult
 {
     ConversionOutcome outcome = ConversionOutcome::Failed;
-    QString errorMessage;          // why it failed; empty otherwise
+    QString errorMessage;           // why it failed; empty otherwise
     QStringList unreadablePictures; // "path: reason" for pictures shown black
-    QString videoFile;             // the files written (the same name twice for one MPEG file)
+    QString videoFile;              // the files written (the same name twice for one MPEG file)
     QString audioFile;
     int totalFrames = 0;
-    int framesDelivered = 0;       // segment frames handed to the encoder
+    int framesDelivered = 0; // segment frames handed to the encoder
     StageProfile profile;
 };
 

@@ -1,12 +1,12 @@
 #include "convert/frame_source.h"
 
-#include "media/picture_decoder.h"
-#include "media/resampler.h"
-#include "transitions/effects.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+
+#include "media/picture_decoder.h"
+#include "media/resampler.h"
+#include "transitions/effects.h"
 
 namespace lumetta {
 
@@ -263,8 +263,8 @@ bool FrameSource::renderNextFrame(QImage& frame)
     if (m_frameCounter < m_segmentEnd) {
         const Clock::time_point start = Clock::now();
         if (m_frameCounter < m_segmentEnd - 1)
-            m_engine.setProgress((m_frameCounter - m_segmentStart) * 100
-                                 / (m_segmentEnd - m_segmentStart));
+            m_engine.setProgress((m_frameCounter - m_segmentStart) * 100 /
+                                 (m_segmentEnd - m_segmentStart));
         else
             m_engine.setProgress(100);
         m_times.transitionSeconds += secondsSince(start);

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "convert/encoder/encoder_job.h"
-#include "project/project_data.h"
-#include "transitions/bitmap.h"
-#include "transitions/transition_engine.h"
+#include <functional>
+#include <future>
+#include <optional>
 
 #include <QImage>
 #include <QRect>
@@ -11,9 +10,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <future>
-#include <optional>
+#include "convert/encoder/encoder_job.h"
+#include "project/project_data.h"
+#include "transitions/bitmap.h"
+#include "transitions/transition_engine.h"
 
 namespace lumetta {
 
@@ -22,10 +22,10 @@ struct FrameSourceSettings
 {
     int outputWidth = 720;
     int outputHeight = 480;
-    int framesPerSecond = 29;  // 29 for NTSC, 25 for PAL: transitions count in this rate
-    int resampleFilter = 2;    // 0..9 a filter, anything else cuts or extends
-    bool fadePrevious = true;  // transitions start from the previous picture, not from black
-    QString firstFrameFile;    // "" for none
+    int framesPerSecond = 29; // 29 for NTSC, 25 for PAL: transitions count in this rate
+    int resampleFilter = 2;   // 0..9 a filter, anything else cuts or extends
+    bool fadePrevious = true; // transitions start from the previous picture, not from black
+    QString firstFrameFile;   // "" for none
 };
 
 // The rectangle a W x H picture takes in the output frame: as large as fits with its

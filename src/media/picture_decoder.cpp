@@ -52,27 +52,26 @@ Result<QImage> decodeWithFfmpeg(const QString& path, const QByteArray& bytes)
         return pictureError(path, QStringLiteral("no PCX decoder available"));
     std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> context(
         avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
-    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(
-        av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
-    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(
-        av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(),
+                                                          [](AVPacket* p) { av_packet_free(&p); });
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(),
+                                                       [](AVFrame* f) { av_frame_free(&f); });
     if (!context || !packet || !frame || avcodec_open2(context.get(), codec, nullptr) < 0)
         return pictureError(path, QStringLiteral("out of memory"));
     if (av_new_packet(packet.get(), static_cast<int>(bytes.size())) < 0)
         return pictureError(path, QStringLiteral("out of memory"));
     std::copy(bytes.begin(), bytes.end(), packet->data);
-    if (avcodec_send_packet(context.get(), packet.get()) < 0
-        || avcodec_receive_frame(context.get(), frame.get()) < 0 || frame->width <= 0
-        || frame->height <= 0)
+    if (avcodec_send_packet(context.get(), packet.get()) < 0 ||
+        avcodec_receive_frame(context.get(), frame.get()) < 0 || frame->width <= 0 ||
+        frame->height <= 0)
         return pictureError(path, QStringLiteral("damaged PCX picture"));
 
     QImage image(frame->width, frame->height, QImage::Format_RGB32);
     if (image.isNull())
         return pictureError(path, QStringLiteral("picture too large"));
-    SwsContext* scaler = sws_getContext(frame->width, frame->height,
-                                        static_cast<AVPixelFormat>(frame->format), frame->width,
-                                        frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr,
-                                        nullptr, nullptr);
+    SwsContext* scaler = sws_getContext(
+        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+        frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
     if (scaler == nullptr)
         return pictureError(path, QStringLiteral("unsupported PCX pixel format"));
     uint8_t* destination[4] = {image.bits(), nullptr, nullptr, nullptr};
@@ -92,9 +91,9 @@ Result<QImage> decodeWithFfmpeg(const QString& path, const QByteArray& bytes)
 bool looksLikePcx(const QByteArray& bytes)
 {
     // Manufacturer 10, version 0..5, encoding 0 or 1, 1/2/4/8 bits per plane.
-    return bytes.size() > 128 && bytes.at(0) == 10 && bytes.at(1) >= 0 && bytes.at(1) <= 5
-           && (bytes.at(2) == 0 || bytes.at(2) == 1)
-           && (bytes.at(3) == 1 || bytes.at(3) == 2 || bytes.at(3) == 4 || bytes.at(3) == 8);
+    return bytes.size() > 128 && bytes.at(0) == 10 && bytes.at(1) >= 0 && bytes.at(1) <= 5 &&
+           (bytes.at(2) == 0 || bytes.at(2) == 1) &&
+           (bytes.at(3) == 1 || bytes.at(3) == 2 || bytes.at(3) == 4 || bytes.at(3) == 8);
 }
 
 } // namespace
@@ -110,16 +109,16 @@ int pictureReductionFactor(QSize pictureSize, QSize boundingSize)
     int fittedHeight = 0;
     if (boxRatio > pictureRatio) {
         fittedHeight = boundingSize.height();
-        fittedWidth = static_cast<int>(qint64(pictureSize.width()) * boundingSize.height()
-                                       / pictureSize.height());
+        fittedWidth = static_cast<int>(qint64(pictureSize.width()) * boundingSize.height() /
+                                       pictureSize.height());
     } else {
         fittedWidth = boundingSize.width();
-        fittedHeight = static_cast<int>(qint64(pictureSize.height()) * boundingSize.width()
-                                        / pictureSize.width());
+        fittedHeight = static_cast<int>(qint64(pictureSize.height()) * boundingSize.width() /
+                                        pictureSize.width());
     }
     for (int factor : {8, 4, 2}) {
-        if (reducedLength(pictureSize.width(), factor) >= fittedWidth
-            && reducedLength(pictureSize.height(), factor) >= fittedHeight)
+        if (reducedLength(pictureSize.width(), factor) >= fittedWidth &&
+            reducedLength(pictureSize.height(), factor) >= fittedHeight)
             return factor;
     }
     return 1;
@@ -156,10 +155,10 @@ Result<QImage> decodePicture(const QString& path, std::optional<QSize> boundingS
         }
         QImage image = reader.read();
         if (image.isNull())
-            return pictureError(path, reader.errorString().isEmpty()
-                                          ? QStringLiteral("damaged picture")
-                                          : QStringLiteral("damaged picture (%1)")
-                                                .arg(reader.errorString()));
+            return pictureError(
+                path, reader.errorString().isEmpty()
+                          ? QStringLiteral("damaged picture")
+                          : QStringLiteral("damaged picture (%1)").arg(reader.errorString()));
         if (fullSize != nullptr)
             *fullSize = storedSize.isValid() ? (quarterTurn ? storedSize.transposed() : storedSize)
                                              : image.size();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "project/result.h"
+#include <optional>
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 
-#include <optional>
+#include "project/result.h"
 
 namespace lumetta {
 

@@ -1,11 +1,11 @@
 #include "media/resampler.h"
 
-#include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include <QPainter>
 
 namespace lumetta {
 
@@ -83,13 +83,13 @@ double mitchellWeight(double t)
     t = std::abs(t);
     const double t2 = t * t;
     if (t < 1.0)
-        return ((12.0 - 9.0 * b - 6.0 * c) * t * t2 + (-18.0 + 12.0 * b + 6.0 * c) * t2
-                + (6.0 - 2.0 * b))
-               / 6.0;
+        return ((12.0 - 9.0 * b - 6.0 * c) * t * t2 + (-18.0 + 12.0 * b + 6.0 * c) * t2 +
+                (6.0 - 2.0 * b)) /
+               6.0;
     if (t < 2.0)
-        return ((-b - 6.0 * c) * t * t2 + (6.0 * b + 30.0 * c) * t2 + (-12.0 * b - 48.0 * c) * t
-                + (8.0 * b + 24.0 * c))
-               / 6.0;
+        return ((-b - 6.0 * c) * t * t2 + (6.0 * b + 30.0 * c) * t2 + (-12.0 * b - 48.0 * c) * t +
+                (8.0 * b + 24.0 * c)) /
+               6.0;
     return 0.0;
 }
 
@@ -102,8 +102,8 @@ enum class Footprint
 // For one axis: which source pixels each target pixel takes, and with which weights.
 struct AxisWeights
 {
-    std::vector<int> first;           // first source index per target index
-    std::vector<int> count;           // taps per target index
+    std::vector<int> first;            // first source index per target index
+    std::vector<int> count;            // taps per target index
     std::vector<std::int32_t> weights; // maxTaps per target index, weightOne in total
     int maxTaps = 0;
 };
@@ -116,8 +116,8 @@ AxisWeights pointWeights(int sourceLength, int targetLength)
     axis.count.assign(targetLength, 1);
     axis.weights.assign(targetLength, weightOne);
     for (int i = 0; i < targetLength; ++i) {
-        const auto index = static_cast<int>((std::int64_t(i) * 2 + 1) * sourceLength
-                                            / (std::int64_t(targetLength) * 2));
+        const auto index = static_cast<int>((std::int64_t(i) * 2 + 1) * sourceLength /
+                                            (std::int64_t(targetLength) * 2));
         axis.first[i] = std::clamp(index, 0, sourceLength - 1);
     }
     return axis;
@@ -126,7 +126,8 @@ AxisWeights pointWeights(int sourceLength, int targetLength)
 AxisWeights filterWeights(int sourceLength, int targetLength, Kernel kernel, Footprint footprint)
 {
     const double scale = double(targetLength) / sourceLength;
-    const double widen = (footprint == Footprint::WidenWhenShrinking && scale < 1.0) ? 1.0 / scale : 1.0;
+    const double widen =
+        (footprint == Footprint::WidenWhenShrinking && scale < 1.0) ? 1.0 / scale : 1.0;
     const double support = kernel.support * widen;
     AxisWeights axis;
     axis.maxTaps = std::max(1, static_cast<int>(std::ceil(support * 2.0)) + 1);
@@ -155,7 +156,8 @@ AxisWeights filterWeights(int sourceLength, int targetLength, Kernel kernel, Foo
         taps = lastIndex - firstIndex + 1;
         if (total == 0.0) {
             // A kernel that misses every pixel (a box between samples): take the nearest.
-            const int nearest = std::clamp(static_cast<int>(std::lround(centre)), 0, sourceLength - 1);
+            const int nearest =
+                std::clamp(static_cast<int>(std::lround(centre)), 0, sourceLength - 1);
             axis.first[i] = nearest;
             axis.count[i] = 1;
             axis.weights[std::size_t(i) * axis.maxTaps] = weightOne;
@@ -185,19 +187,26 @@ AxisWeights axisWeights(int sourceLength, int targetLength, ResampleFilter filte
         return pointWeights(sourceLength, targetLength);
     case ResampleFilter::Triangle:
     case ResampleFilter::Linear:
-        return filterWeights(sourceLength, targetLength, {1.0, triangleWeight}, Footprint::WidenWhenShrinking);
+        return filterWeights(sourceLength, targetLength, {1.0, triangleWeight},
+                             Footprint::WidenWhenShrinking);
     case ResampleFilter::Hermite:
-        return filterWeights(sourceLength, targetLength, {1.0, hermiteWeight}, Footprint::WidenWhenShrinking);
+        return filterWeights(sourceLength, targetLength, {1.0, hermiteWeight},
+                             Footprint::WidenWhenShrinking);
     case ResampleFilter::Bell:
-        return filterWeights(sourceLength, targetLength, {1.5, bellWeight}, Footprint::WidenWhenShrinking);
+        return filterWeights(sourceLength, targetLength, {1.5, bellWeight},
+                             Footprint::WidenWhenShrinking);
     case ResampleFilter::BSpline:
-        return filterWeights(sourceLength, targetLength, {2.0, bSplineWeight}, Footprint::WidenWhenShrinking);
+        return filterWeights(sourceLength, targetLength, {2.0, bSplineWeight},
+                             Footprint::WidenWhenShrinking);
     case ResampleFilter::Lanczos3:
-        return filterWeights(sourceLength, targetLength, {3.0, lanczos3Weight}, Footprint::WidenWhenShrinking);
+        return filterWeights(sourceLength, targetLength, {3.0, lanczos3Weight},
+                             Footprint::WidenWhenShrinking);
     case ResampleFilter::Mitchell:
-        return filterWeights(sourceLength, targetLength, {2.0, mitchellWeight}, Footprint::WidenWhenShrinking);
+        return filterWeights(sourceLength, targetLength, {2.0, mitchellWeight},
+                             Footprint::WidenWhenShrinking);
     case ResampleFilter::Nearest:
-        return filterWeights(sourceLength, targetLength, {0.5, boxWeight}, Footprint::WidenWhenShrinking);
+        return filterWeights(sourceLength, targetLength, {0.5, boxWeight},
+                             Footprint::WidenWhenShrinking);
     case ResampleFilter::FastLinear:
         return filterWeights(sourceLength, targetLength, {1.0, triangleWeight}, Footprint::Fixed);
     }
@@ -230,11 +239,11 @@ QImage cutOrExtend(const QImage& source, QSize targetSize)
 
 const QStringList& resampleFilterNames()
 {
-    static const QStringList names{
-        QStringLiteral("rfNone"),     QStringLiteral("rfTriangle"), QStringLiteral("rfHermite"),
-        QStringLiteral("rfBell"),     QStringLiteral("rfBSpline"),  QStringLiteral("rfLanczos3"),
-        QStringLiteral("rfMitchell"), QStringLiteral("rfNearest"),  QStringLiteral("rfLinear"),
-        QStringLiteral("rfFastLinear")};
+    static const QStringList names{QStringLiteral("rfNone"),     QStringLiteral("rfTriangle"),
+                                   QStringLiteral("rfHermite"),  QStringLiteral("rfBell"),
+                                   QStringLiteral("rfBSpline"),  QStringLiteral("rfLanczos3"),
+                                   QStringLiteral("rfMitchell"), QStringLiteral("rfNearest"),
+                                   QStringLiteral("rfLinear"),   QStringLiteral("rfFastLinear")};
     return names;
 }
 

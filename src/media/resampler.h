@@ -1,11 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 namespace lumetta {
 
@@ -14,7 +14,7 @@ namespace lumetta {
 // resampling": the picture is only cut or extended to the new size.
 enum class ResampleFilter
 {
-    None = 0,      // "rfNone": resize without interpolation (each target pixel takes one source pixel)
+    None = 0, // "rfNone": resize without interpolation (each target pixel takes one source pixel)
     Triangle = 1,  // "rfTriangle"
     Hermite = 2,   // "rfHermite", the default
     Bell = 3,      // "rfBell"

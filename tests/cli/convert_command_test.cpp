@@ -1,5 +1,4 @@
-#include "convert/conversion_show.h"
-#include "project/project_file.h"
+#include <csignal>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -7,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include "convert/conversion_show.h"
+#include "project/project_file.h"
 
 namespace lumetta {
 namespace {
@@ -32,7 +32,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         // Settings go to a folder of this test, never to the user's.
         m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                             m_dir.filePath(QStringLiteral("config")));
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
     CliRun run(const QStringList& arguments)
@@ -62,8 +63,9 @@ TEST_F(ConvertCommandTest, HelpListsTheChoices)
 {
     const CliRun help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* option : {"--type", "--separate-streams", "--aspect", "--filter", "--dvd-bitrate",
-                               "--dvd-min", "--dvd-max", "--no-fade-previous", "--keep-music", "--profile"})
+    for (const char* option :
+         {"--type", "--separate-streams", "--aspect", "--filter", "--dvd-bitrate", "--dvd-min",
+          "--dvd-max", "--no-fade-previous", "--keep-music", "--profile"})
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
 }
 
@@ -78,15 +80,23 @@ TEST_F(ConvertCommandTest, BadArgumentsAreRefusedWithTheReason)
     };
     const Case cases[] = {
         {{show}, "-o OUT.mpg"},
-        {{show, QStringLiteral("-o"), m_dir.filePath(QStringLiteral("out.avi"))}, "Such as abc.mpg or abc.mpeg"},
+        {{show, QStringLiteral("-o"), m_dir.filePath(QStringLiteral("out.avi"))},
+         "Such as abc.mpg or abc.mpeg"},
         {{show, QStringLiteral("-o"), QStringLiteral(".mp")}, "Output file name error."},
-        {{show, QStringLiteral("-o"), out, QStringLiteral("--type"), QStringLiteral("ntsc-xvd")}, "unknown output type"},
-        {{show, QStringLiteral("-o"), out, QStringLiteral("--type"), QStringLiteral("7")}, "unknown output type"},
-        {{show, QStringLiteral("-o"), out, QStringLiteral("--aspect"), QStringLiteral("5")}, "--aspect"},
-        {{show, QStringLiteral("-o"), out, QStringLiteral("--filter"), QStringLiteral("rfBicubic")}, "unknown filter"},
-        {{show, QStringLiteral("-o"), out, QStringLiteral("--dvd-bitrate"), QStringLiteral("7000")}, "--dvd-bitrate"},
-        {{show, QStringLiteral("-o"), out, QStringLiteral("--dvd-min"), QStringLiteral("-1")}, "--dvd-min"},
-        {{show, QStringLiteral("-o"), out, QStringLiteral("--dvd-max"), QStringLiteral("9000")}, "--dvd-max"},
+        {{show, QStringLiteral("-o"), out, QStringLiteral("--type"), QStringLiteral("ntsc-xvd")},
+         "unknown output type"},
+        {{show, QStringLiteral("-o"), out, QStringLiteral("--type"), QStringLiteral("7")},
+         "unknown output type"},
+        {{show, QStringLiteral("-o"), out, QStringLiteral("--aspect"), QStringLiteral("5")},
+         "--aspect"},
+        {{show, QStringLiteral("-o"), out, QStringLiteral("--filter"), QStringLiteral("rfBicubic")},
+         "unknown filter"},
+        {{show, QStringLiteral("-o"), out, QStringLiteral("--dvd-bitrate"), QStringLiteral("7000")},
+         "--dvd-bitrate"},
+        {{show, QStringLiteral("-o"), out, QStringLiteral("--dvd-min"), QStringLiteral("-1")},
+         "--dvd-min"},
+        {{show, QStringLiteral("-o"), out, QStringLiteral("--dvd-max"), QStringLiteral("9000")},
+         "--dvd-max"},
         {{show, QStringLiteral("-o"), out, QStringLiteral("--frobnicate")}, "frobnicate"},
     };
     for (const Case& c : cases) {
@@ -113,7 +123,7 @@ TEST_F(ConvertCommandTest, ConvertsWithTheStoredTypeAndReportsStages)
     }
     const QString out = m_dir.filePath(QStringLiteral("stored.mpg"));
     const CliRun converted = run({show, QStringLiteral("-o"), out, QStringLiteral("--profile"),
-                               QStringLiteral("--filter"), QStringLiteral("rfLanczos3")});
+                                  QStringLiteral("--filter"), QStringLiteral("rfLanczos3")});
     ASSERT_EQ(converted.exitCode, 0) << converted.err.toStdString();
     EXPECT_TRUE(converted.out.contains(QStringLiteral("Conversion completed.")));
     EXPECT_TRUE(converted.out.contains(QStringLiteral("progress 100%")));
@@ -131,9 +141,9 @@ TEST_F(ConvertCommandTest, ConvertsWithTheStoredTypeAndReportsStages)
     file.write(QByteArray(4000, '\x01'));
     file.close();
     broken.soundtrack = {SoundtrackRow{garbage, 0}};
-    const CliRun failed = run({writeShow(broken, QStringLiteral("broken.psp")), QStringLiteral("-o"),
-                            m_dir.filePath(QStringLiteral("broken.mpg")), QStringLiteral("--type"),
-                            QStringLiteral("ntsc-vcd")});
+    const CliRun failed = run({writeShow(broken, QStringLiteral("broken.psp")),
+                               QStringLiteral("-o"), m_dir.filePath(QStringLiteral("broken.mpg")),
+                               QStringLiteral("--type"), QStringLiteral("ntsc-vcd")});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(failed.err.contains(QStringLiteral("Conversion failed")));
     EXPECT_TRUE(failed.err.contains(garbage)) << failed.err.toStdString();

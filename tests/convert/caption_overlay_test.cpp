@@ -1,11 +1,11 @@
-#include "convert/audio_feed.h"
-#include "convert/caption_overlay.h"
-
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include "convert/audio_feed.h"
+#include "convert/caption_overlay.h"
 
 namespace lumetta {
 namespace {
@@ -40,7 +40,8 @@ QRect pixelsOf(const QImage& frame, QRgb colour)
 }
 
 // White 36-point text (48 pixels) with a pure red shadow (Windows value 255) at (3, 2).
-const QString whiteWithRedShadow = QStringLiteral("0|0|36|16777215|0|0|3|2|255|1|Holiday|0|0|Arial||");
+const QString whiteWithRedShadow =
+    QStringLiteral("0|0|36|16777215|0|0|3|2|255|1|Holiday|0|0|Arial||");
 
 TEST(CaptionOverlayTest, CaptionIsDrawnAtItsPlaceWithItsShadow)
 {
@@ -93,7 +94,7 @@ TEST(CaptionOverlayTest, ColoursAreWindowsValuesAndSizesArePoints)
     CaptionRecord caption;
     caption.text = QStringLiteral("HHHH");
     caption.fontName = QStringLiteral("Arial");
-    caption.fontSize = 18; // 24 pixels
+    caption.fontSize = 18;        // 24 pixels
     caption.textColor = 0xff0000; // blue in a Windows colour value
     caption.shadowOffsetX = 0;
     caption.shadowOffsetY = 0;
@@ -113,8 +114,8 @@ TEST(CaptionOverlayTest, ColoursAreWindowsValuesAndSizesArePoints)
 
 TEST(AudioFeedTest, AnswersEachIndexWithTheSoundtrackInOrder)
 {
-    const auto feed = makeAudioFeed({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.wav"),
-                                     QStringLiteral("/m/c.mp3")});
+    const auto feed = makeAudioFeed(
+        {QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.wav"), QStringLiteral("/m/c.mp3")});
     const QStringList expected{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.wav"),
                                QStringLiteral("/m/c.mp3")};
     for (int index = 0; index < 3; ++index) {

@@ -3,7 +3,7 @@
 // Small real shows for the end-to-end tests: tiny pictures (one of them portrait), a caption,
 // a WAV and an MP3 file, and ffprobe to look at what was written.
 
-#include "project/project_data.h"
+#include <cmath>
 
 #include <QDir>
 #include <QFile>
@@ -15,17 +15,18 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
-#include <cmath>
+#include "project/project_data.h"
 
 namespace lumetta::testing {
 
 inline bool haveFfmpegTools()
 {
-    return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
-           && !QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty();
+    return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty();
 }
 
-inline bool runTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
+inline bool runTool(const QString& program, const QStringList& arguments,
+                    QByteArray* output = nullptr)
 {
     QProcess process;
     process.start(program, arguments);
@@ -42,12 +43,19 @@ inline bool writeWav(const QString& path, double seconds, int sampleRate)
     const int samples = static_cast<int>(seconds * sampleRate);
     QByteArray data;
     for (int i = 0; i < samples; ++i) {
-        const auto value = static_cast<qint16>(8000 * std::sin(2 * 3.14159265 * 440 * i / sampleRate));
+        const auto value =
+            static_cast<qint16>(8000 * std::sin(2 * 3.14159265 * 440 * i / sampleRate));
         data.append(reinterpret_cast<const char*>(&value), 2);
     }
     QByteArray header("RIFF");
-    const auto put32 = [&header](quint32 v) { v = qToLittleEndian(v); header.append(reinterpret_cast<const char*>(&v), 4); };
-    const auto put16 = [&header](quint16 v) { v = qToLittleEndian(v); header.append(reinterpret_cast<const char*>(&v), 2); };
+    const auto put32 = [&header](quint32 v) {
+        v = qToLittleEndian(v);
+        header.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    const auto put16 = [&header](quint16 v) {
+        v = qToLittleEndian(v);
+        header.append(reinterpret_cast<const char*>(&v), 2);
+    };
     put32(quint32(36 + data.size()));
     header.append("WAVEfmt ");
     put32(16);
@@ -60,7 +68,8 @@ inline bool writeWav(const QString& path, double seconds, int sampleRate)
     header.append("data");
     put32(quint32(data.size()));
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(header + data) == header.size() + data.size();
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(header + data) == header.size() + data.size();
 }
 
 inline bool writeMp3(const QString& path, double seconds)
@@ -103,7 +112,8 @@ inline ProjectData makeShow(const QDir& dir, int transitionSeconds = 1, int inte
         picture.intervalSeconds = intervalSeconds;
         show.pictures.append(picture);
     }
-    show.pictures[0].captionRecord = QStringLiteral("0|0|24|16777215|0|0|2|2|0|1|Caption|0|0|Arial||");
+    show.pictures[0].captionRecord =
+        QStringLiteral("0|0|24|16777215|0|0|2|2|0|1|Caption|0|0|Arial||");
     const QString wav = dir.filePath(QStringLiteral("tone.wav"));
     const QString mp3 = dir.filePath(QStringLiteral("tone.mp3"));
     writeWav(wav, wavSeconds, 22050);
@@ -145,10 +155,12 @@ inline Probe probe(const QString& path)
         const QString kind = stream.value(QStringLiteral("codec_type")).toString();
         if (kind == QLatin1String("video") && result.video.isEmpty()) {
             result.video = stream;
-            result.videoPackets = stream.value(QStringLiteral("nb_read_packets")).toString().toInt();
+            result.videoPackets =
+                stream.value(QStringLiteral("nb_read_packets")).toString().toInt();
         } else if (kind == QLatin1String("audio") && result.audio.isEmpty()) {
             result.audio = stream;
-            result.audioPackets = stream.value(QStringLiteral("nb_read_packets")).toString().toInt();
+            result.audioPackets =
+                stream.value(QStringLiteral("nb_read_packets")).toString().toInt();
         }
     }
     result.format = root.value(QStringLiteral("format")).toObject();

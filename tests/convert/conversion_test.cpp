@@ -1,17 +1,16 @@
-#include "convert/conversion.h"
-
-#include "convert/conversion_show.h"
-#include "convert/output_types.h"
+#include <cmath>
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include "convert/conversion.h"
+#include "convert/conversion_show.h"
+#include "convert/output_types.h"
 
 namespace lumetta {
 namespace {
@@ -87,7 +86,8 @@ TEST_P(ConversionTypeTest, ConvertsTheShortShow)
     EXPECT_EQ(probe.video.value(QStringLiteral("height")).toInt(), c.height);
     EXPECT_EQ(testing::text(probe.video, "r_frame_rate"), QLatin1String(c.frameRate));
     // MPEG-1 stores a pixel aspect, so its display ratio comes out near, not exactly at, 4:3.
-    const QStringList ratio = testing::text(probe.video, "display_aspect_ratio").split(QLatin1Char(':'));
+    const QStringList ratio =
+        testing::text(probe.video, "display_aspect_ratio").split(QLatin1Char(':'));
     ASSERT_EQ(ratio.size(), 2);
     EXPECT_NEAR(ratio[0].toDouble() / ratio[1].toDouble(), c.type == 1 ? 16.0 / 9 : 4.0 / 3, 0.01);
     EXPECT_EQ(testing::text(probe.audio, "codec_name"), QStringLiteral("mp2"));
@@ -103,16 +103,20 @@ TEST_P(ConversionTypeTest, ConvertsTheShortShow)
     tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.setWorkingDirectory(disc.path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VIDEO_FORMAT"), c.sampleRate == 48000 && c.width == 720 && c.height == 480
-                                                          ? QStringLiteral("NTSC") : QStringLiteral("PAL"));
+    environment.insert(QStringLiteral("VIDEO_FORMAT"),
+                       c.sampleRate == 48000 && c.width == 720 && c.height == 480
+                           ? QStringLiteral("NTSC")
+                           : QStringLiteral("PAL"));
     tool.setProcessEnvironment(environment);
     if (c.sampleRate == 48000) {
-        tool.start(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), disc.filePath(QStringLiteral("dvd")),
-                                                 QStringLiteral("-t"), chosen.outputFileName});
+        tool.start(QStringLiteral("dvdauthor"),
+                   {QStringLiteral("-o"), disc.filePath(QStringLiteral("dvd")),
+                    QStringLiteral("-t"), chosen.outputFileName});
     } else {
         tool.start(QStringLiteral("vcdimager"),
-                   {QStringLiteral("-t"), QLatin1String(c.codec) == QLatin1String("mpeg1video")
-                                              ? QStringLiteral("vcd2") : QStringLiteral("svcd"),
+                   {QStringLiteral("-t"),
+                    QLatin1String(c.codec) == QLatin1String("mpeg1video") ? QStringLiteral("vcd2")
+                                                                          : QStringLiteral("svcd"),
                     QStringLiteral("-c"), QStringLiteral("show.cue"), QStringLiteral("-b"),
                     QStringLiteral("show.bin"), chosen.outputFileName});
     }
@@ -122,7 +126,8 @@ TEST_P(ConversionTypeTest, ConvertsTheShortShow)
     const QString report = QString::fromLocal8Bit(tool.readAll());
     EXPECT_EQ(tool.exitCode(), 0) << report.toStdString();
     for (const char* bad : {"WARN", "ERR", "underflow"})
-        EXPECT_FALSE(report.contains(QLatin1String(bad), Qt::CaseInsensitive)) << report.toStdString();
+        EXPECT_FALSE(report.contains(QLatin1String(bad), Qt::CaseInsensitive))
+            << report.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,13 +147,16 @@ INSTANTIATE_TEST_SUITE_P(
 // with the last picture when it is to be kept, and is cut with the pictures otherwise.
 TEST_F(ConversionTest, FirstFrameAndTheEndOfThePictures)
 {
-    ProjectData show = testing::makeShow(QDir(m_dir.path()), 1, 1, 6.0, 1.0); // 6 s of pictures, 7 s of music
+    ProjectData show =
+        testing::makeShow(QDir(m_dir.path()), 1, 1, 6.0, 1.0); // 6 s of pictures, 7 s of music
     show.firstFrameFile = show.pictures[1].path;
     for (bool keepMusic : {false, true}) {
-        ConversionOptions chosen = options(4, keepMusic ? QStringLiteral("keep.mpg") : QStringLiteral("stop.mpg"));
+        ConversionOptions chosen =
+            options(4, keepMusic ? QStringLiteral("keep.mpg") : QStringLiteral("stop.mpg"));
         chosen.stopMusicAtEnd = !keepMusic;
         const ConversionResult result = Conversion(show, chosen).run();
-        ASSERT_EQ(result.outcome, ConversionOutcome::Completed) << result.errorMessage.toStdString();
+        ASSERT_EQ(result.outcome, ConversionOutcome::Completed)
+            << result.errorMessage.toStdString();
         const testing::Probe probe = testing::probe(chosen.outputFileName);
         const double videoSeconds = probe.videoPackets / 25.0;
         const double audioSeconds = probe.audioSeconds();
@@ -173,8 +181,10 @@ TEST_F(ConversionTest, SeparateStreamsGiveVideoAndAudioFiles)
     EXPECT_EQ(result.videoFile, m_dir.filePath(QStringLiteral("trip.m2v")));
     EXPECT_EQ(result.audioFile, m_dir.filePath(QStringLiteral("trip.mp2")));
     EXPECT_FALSE(QFileInfo::exists(chosen.outputFileName));
-    EXPECT_EQ(testing::text(testing::probe(result.videoFile).video, "codec_name"), QStringLiteral("mpeg2video"));
-    EXPECT_EQ(testing::text(testing::probe(result.audioFile).audio, "codec_name"), QStringLiteral("mp2"));
+    EXPECT_EQ(testing::text(testing::probe(result.videoFile).video, "codec_name"),
+              QStringLiteral("mpeg2video"));
+    EXPECT_EQ(testing::text(testing::probe(result.audioFile).audio, "codec_name"),
+              QStringLiteral("mp2"));
 }
 
 TEST_F(ConversionTest, CancelEndsPromptlyAsCancelled)
@@ -267,13 +277,13 @@ TEST_F(ConversionTest, DecodedFrameShowsTheCaption)
     const ConversionOptions chosen = options(4, QStringLiteral("caption.mpg"));
     ASSERT_EQ(Conversion(show, chosen).run().outcome, ConversionOutcome::Completed);
     QByteArray gray;
-    ASSERT_TRUE(testing::runTool(QStringLiteral("ffmpeg"),
-                                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
-                                  QStringLiteral("2"), QStringLiteral("-i"), chosen.outputFileName,
-                                  QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
-                                  QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
-                                  QStringLiteral("gray"), QStringLiteral("-")},
-                                 &gray));
+    ASSERT_TRUE(testing::runTool(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), QStringLiteral("2"),
+         QStringLiteral("-i"), chosen.outputFileName, QStringLiteral("-frames:v"),
+         QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+         QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-")},
+        &gray));
     ASSERT_EQ(gray.size(), 720 * 576);
     const auto brightest = [&gray](QRect area) {
         int value = 0;

@@ -1,9 +1,9 @@
-#include "convert/frame_source.h"
-
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "convert/frame_source.h"
 
 namespace lumetta {
 namespace {
@@ -64,7 +64,8 @@ TEST(FrameSourceCountTest, TotalFramesIsTheSumOfTheSegments)
 {
     const QList<PictureEntry> four(4, entry(QString(), 3, 3));
     EXPECT_EQ(FrameSource::countTotalFrames(four, 25), 304);
-    EXPECT_EQ(FrameSource::countTotalFrames({entry(QString(), 0, 4), entry(QString(), 2, 0)}, 29), 1 + 59);
+    EXPECT_EQ(FrameSource::countTotalFrames({entry(QString(), 0, 4), entry(QString(), 2, 0)}, 29),
+              1 + 59);
     EXPECT_EQ(FrameSource::countTotalFrames({}, 25), 0);
 }
 
@@ -172,7 +173,8 @@ TEST_F(FrameSourceTest, UnreadablePictureIsBlackForItsSegmentAndNamed)
     const QString missing = m_dir.filePath(QStringLiteral("gone.jpg"));
     FrameSourceSettings settings = ntscDvd();
     settings.fadePrevious = false;
-    FrameSource frames({entry(red, 1, 1, 0), entry(missing, 1, 1, 0), entry(red, 1, 1, 0)}, settings);
+    FrameSource frames({entry(red, 1, 1, 0), entry(missing, 1, 1, 0), entry(red, 1, 1, 0)},
+                       settings);
     frames.prepare();
     QImage frame;
     int count = 0;

@@ -1,5 +1,3 @@
-#include "media/picture_decoder.h"
-
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -9,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "media/picture_decoder.h"
 
 namespace lumetta {
 namespace {
@@ -31,21 +31,21 @@ QImage quadrants(QSize size)
 
 bool near(QRgb a, QRgb b)
 {
-    return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40
-           && std::abs(qBlue(a) - qBlue(b)) < 40;
+    return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 &&
+           std::abs(qBlue(a) - qBlue(b)) < 40;
 }
 
 // Inserts an APP1 EXIF block with one orientation tag after the JPEG's SOI marker.
 QByteArray withExifOrientation(const QByteArray& jpeg, quint16 orientation)
 {
     QByteArray tiff;
-    tiff += QByteArray("MM\0\x2a\0\0\0\x08", 8);               // big endian, IFD at 8
-    tiff += QByteArray("\0\x01", 2);                          // one entry
-    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);         // Orientation, SHORT, count 1
+    tiff += QByteArray("MM\0\x2a\0\0\0\x08", 8);       // big endian, IFD at 8
+    tiff += QByteArray("\0\x01", 2);                   // one entry
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // Orientation, SHORT, count 1
     tiff += char(orientation >> 8);
     tiff += char(orientation & 0xff);
     tiff += QByteArray("\0\0", 2);
-    tiff += QByteArray("\0\0\0\0", 4);                          // no next IFD
+    tiff += QByteArray("\0\0\0\0", 4); // no next IFD
     QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
     const int length = app1.size() + 2;
     QByteArray segment("\xff\xe1", 2);
@@ -83,7 +83,8 @@ TEST_F(PictureDecoderTest, DecodesCommonFormatsToRgb32)
 {
     const QImage source = quadrants(QSize(64, 48));
     for (const char* format : {"png", "bmp", "jpeg", "tiff"}) {
-        const QString path = writeImage(QStringLiteral("q.") + QLatin1String(format), source, format);
+        const QString path =
+            writeImage(QStringLiteral("q.") + QLatin1String(format), source, format);
         const Result<QImage> decoded = decodePicture(path);
         ASSERT_TRUE(decoded.ok()) << format << ": " << decoded.errorMessage().toStdString();
         EXPECT_EQ(decoded->format(), QImage::Format_RGB32) << format;
@@ -118,13 +119,15 @@ TEST_F(PictureDecoderTest, AppliesExifOrientation)
 
     // The reduced decoding keeps the orientation and covers the fit of the turned picture.
     const QString big = write(QStringLiteral("rotated_big.jpg"),
-                              withExifOrientation([&] {
-                                  QByteArray bytes;
-                                  QBuffer b(&bytes);
-                                  b.open(QIODevice::WriteOnly);
-                                  quadrants(QSize(1600, 800)).save(&b, "jpeg", 90);
-                                  return bytes;
-                              }(), 6));
+                              withExifOrientation(
+                                  [&] {
+                                      QByteArray bytes;
+                                      QBuffer b(&bytes);
+                                      b.open(QIODevice::WriteOnly);
+                                      quadrants(QSize(1600, 800)).save(&b, "jpeg", 90);
+                                      return bytes;
+                                  }(),
+                                  6));
     const Result<QImage> reduced = decodePicture(big, QSize(720, 480));
     ASSERT_TRUE(reduced.ok());
     // Upright it is 800 x 1600, fitted into 720 x 480 as 240 x 480: half size covers that.
@@ -141,12 +144,12 @@ TEST(PictureReductionFactorTest, PicksTheSmallestDecodeThatStillCoversTheFit)
         int factor;
     };
     const Case cases[] = {
-        {{4000, 3000}, {720, 480}, 4},  // fit 640 x 480: 1000 x 750 covers it, 500 x 375 does not
-        {{6000, 4000}, {720, 480}, 8},  // fit 720 x 480: 750 x 500
-        {{1600, 900}, {720, 480}, 2},   // fit 720 x 405: 800 x 450
-        {{1000, 700}, {720, 480}, 1},   // fit 685 x 480: 500 x 350 would not cover
-        {{640, 480}, {352, 240}, 2},    // fit 320 x 240: exactly half
-        {{641, 481}, {352, 240}, 2},    // rounded up like libjpeg: 321 x 241
+        {{4000, 3000}, {720, 480}, 4}, // fit 640 x 480: 1000 x 750 covers it, 500 x 375 does not
+        {{6000, 4000}, {720, 480}, 8}, // fit 720 x 480: 750 x 500
+        {{1600, 900}, {720, 480}, 2},  // fit 720 x 405: 800 x 450
+        {{1000, 700}, {720, 480}, 1},  // fit 685 x 480: 500 x 350 would not cover
+        {{640, 480}, {352, 240}, 2},   // fit 320 x 240: exactly half
+        {{641, 481}, {352, 240}, 2},   // rounded up like libjpeg: 321 x 241
         {{100, 100}, {0, 0}, 1},
     };
     for (const Case& c : cases)
@@ -156,7 +159,8 @@ TEST(PictureReductionFactorTest, PicksTheSmallestDecodeThatStillCoversTheFit)
 
 TEST_F(PictureDecoderTest, LargeJpegIsDecodedAtReducedScale)
 {
-    const QString path = writeImage(QStringLiteral("big.jpg"), quadrants(QSize(4000, 3000)), "jpeg");
+    const QString path =
+        writeImage(QStringLiteral("big.jpg"), quadrants(QSize(4000, 3000)), "jpeg");
     const Result<QImage> reduced = decodePicture(path, QSize(720, 480));
     ASSERT_TRUE(reduced.ok());
     EXPECT_EQ(reduced->size(), QSize(1000, 750));

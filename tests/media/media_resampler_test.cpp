@@ -1,8 +1,8 @@
-#include "media/resampler.h"
-
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include "media/resampler.h"
 
 namespace lumetta {
 namespace {
