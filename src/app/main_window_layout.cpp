@@ -263,8 +263,16 @@ QToolButton* MainWindow::addToolButton(QToolBar* toolBar, const QString& name,
     button->setStatusTip(hint);
     button->setAutoRaise(true);
     button->setToolButtonStyle(toolBar->toolButtonStyle());
-    if (!iconName.isEmpty())
-        button->setIcon(themeIcon(iconName, fallbackFor(iconName)));
+    button->setIconSize(toolBar->iconSize());
+    if (!iconName.isEmpty()) {
+        // Themes often lack some sizes; taking the large picture and scaling it down keeps all
+        // the icons of a tool bar the same size.
+        const QSize size = toolBar->iconSize();
+        const QPixmap large = themeIcon(iconName, fallbackFor(iconName)).pixmap(size * 3 / 2);
+        button->setIcon(QIcon(large.width() > size.width() ? large.scaled(size, Qt::KeepAspectRatio,
+                                                                          Qt::SmoothTransformation)
+                                                           : large));
+    }
     toolBar->addWidget(button);
     return button;
 }

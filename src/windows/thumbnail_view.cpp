@@ -60,6 +60,19 @@ int ThumbnailView::dropTargetAt(QPoint point) const
     return index.isValid() ? index.row() : (model() != nullptr ? model()->rowCount() : 0);
 }
 
+void ThumbnailView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (model() != nullptr && model()->rowCount() > 0)
+        return;
+    // An empty show says how to start one.
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(viewport()->rect().adjusted(12, 12, -12, -12),
+                     Qt::AlignCenter | Qt::TextWordWrap,
+                     QStringLiteral("Click Add, or drop pictures here from your file manager."));
+}
+
 void ThumbnailView::mousePressEvent(QMouseEvent* event)
 {
     QListView::mousePressEvent(event);
