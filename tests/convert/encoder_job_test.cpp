@@ -316,6 +316,41 @@ TEST_F(EncoderJobTest, VideoFunctionDrawsOnTheEncodedFrame)
         << image.pixelColor(400, 300).name().toStdString();
 }
 
+TEST_F(EncoderJobTest, FramesOfAnotherSizeOrFormatAreScaledToTheOutput)
+{
+    ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 44100, 2, 16, 0.5));
+    ConversionOptions options;
+    options.outputType = 3;
+    options.outputFileName = path("show.mpg");
+    EncoderJobControl control;
+    EncoderJobCallbacks callbacks;
+    int handedOver = 0;
+    callbacks.videoSource = [&handedOver](encoder::VideoSource& source) {
+        if (handedOver++ == 10) {
+            source.finished();
+            return;
+        }
+        QImage frame(640, 480, QImage::Format_RGB888);
+        frame.fill(QColor(200, 30, 30));
+        source.setFrame(frame);
+    };
+    const Result<EncoderJobOutcome> outcome =
+        runEncoderJob(options, {path("music.wav")}, callbacks, control);
+    ASSERT_TRUE(outcome.ok()) << outcome.errorMessage().toStdString();
+    const QString still = path("still.png");
+    const ToolRun decode = encoder_testing::runTool(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
+         options.outputFileName, QStringLiteral("-frames:v"), QStringLiteral("1"), still});
+    ASSERT_EQ(decode.exitCode, 0) << decode.output.toStdString();
+    const QImage image(still);
+    ASSERT_EQ(image.size(), QSize(352, 240));
+    const QColor centre = image.pixelColor(176, 120);
+    EXPECT_NEAR(centre.red(), 200, 14);
+    EXPECT_NEAR(centre.green(), 30, 14);
+    EXPECT_NEAR(centre.blue(), 30, 14);
+}
+
 TEST_F(EncoderJobTest, AbortFromAnotherThreadEndsALongHoldAtOnce)
 {
     ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 44100, 2, 16, 0.5));
