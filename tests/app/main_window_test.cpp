@@ -364,3 +364,47 @@ TEST_F(MainWindowTest, DroppedFilesGoToThePageShown)
 
 } // namespace
 } // namespace lumetta
+
+namespace lumetta {
+namespace {
+
+// A first run (the large-picture check is on) with the companion files of the source tree.
+TEST(MainWindowFirstRun, ChecksLargePicturesAndShowsTheFirstFrameGlyph)
+{
+    testing::testApplication();
+    QTemporaryDir dir;
+    FakeDialogs dialogs;
+    FakeSoundPlayer player;
+    Project project;
+    MainWindowEnvironment environment;
+    environment.dialogs = &dialogs;
+    environment.soundPlayer = &player;
+    environment.programFolder = QStringLiteral(LUMETTA_SOURCE_DIR "/data/");
+    environment.settings.checkLargePictures = true;
+    MainWindow window(project, environment);
+
+    dialogs.filesToOpen = {testing::writePicture(dir, QStringLiteral("a.png"), 2000, 1500),
+                           testing::writePicture(dir, QStringLiteral("b.png"))};
+    window.findChild<QToolButton*>(QStringLiteral("ImageAdd"))->click();
+    ASSERT_EQ(project.pictureCount(), 2); // the check changes no picture
+    EXPECT_EQ(project.picture(0).infoLabel, QStringLiteral("2000x1500x24b"));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    const auto glyph = [&window] {
+        return window.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))
+            ->icon()
+            .pixmap(16, 16)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto file = [](const char* name) {
+        return QImage(QStringLiteral(LUMETTA_SOURCE_DIR "/data/") + QString::fromLatin1(name))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(glyph(), file("first0.bmp"));
+    project.setFirstFrameFile(project.picture(1).path);
+    EXPECT_EQ(glyph(), file("first1.bmp"));
+}
+
+} // namespace
+} // namespace lumetta
