@@ -219,6 +219,41 @@ TEST_F(FrameSourceTest, FirstFrameIsStretchedAndNotCounted)
     EXPECT_EQ(frames.frameCounter(), 1);
 }
 
+// Numbers outside the filter list do not resample: the fitted area shows the picture's top-left
+// part at its own size.
+TEST_F(FrameSourceTest, FiltersOutsideTheListCutThePicture)
+{
+    QImage halves(1600, 900, QImage::Format_RGB32);
+    halves.fill(qRgb(255, 0, 0));
+    for (int y = 0; y < 900; ++y)
+        for (int x = 800; x < 1600; ++x)
+            halves.setPixel(x, y, qRgb(0, 0, 255));
+    const QString path = m_dir.filePath(QStringLiteral("halves.png"));
+    ASSERT_TRUE(halves.save(path));
+    for (int filter : {2, 10, 11}) {
+        const ComposedPicture composed = composePicture(path, QSize(720, 480), filter);
+        ASSERT_FALSE(composed.error.has_value());
+        EXPECT_EQ(composed.canvas.pixel(700, 240) & 0xffffffu, filter == 2 ? 0x0000ffu : 0xff0000u)
+            << filter;
+        EXPECT_EQ(composed.canvas.pixel(700, 20) & 0xffffffu, 0u)
+            << filter; // above the fitted area
+    }
+}
+
+TEST_F(FrameSourceTest, UnreadableFirstFrameIsBlackAndNamed)
+{
+    const QString green = solid(QStringLiteral("green.png"), QSize(72, 48), qRgb(0, 255, 0));
+    FrameSourceSettings settings = ntscDvd();
+    settings.firstFrameFile = m_dir.filePath(QStringLiteral("title.jpg"));
+    FrameSource frames({entry(green, 0, 3)}, settings);
+    frames.prepare();
+    QImage frame;
+    ASSERT_TRUE(frames.renderNextFrame(frame));
+    EXPECT_EQ(frame.pixel(360, 240), qRgb(0, 0, 0));
+    ASSERT_EQ(frames.unreadablePictures().size(), 1);
+    EXPECT_TRUE(frames.unreadablePictures().front().contains(settings.firstFrameFile));
+}
+
 TEST(FrameSourceEmptyTest, ShowWithoutPicturesFinishesAtOnce)
 {
     FrameSource frames({}, FrameSourceSettings{});
