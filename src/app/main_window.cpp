@@ -472,6 +472,12 @@ void MainWindow::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     if (paths.isEmpty())
         return;
+    // A project file dropped on either page opens it.
+    if (paths.size() == 1 &&
+        QFileInfo(paths.first()).suffix().compare(u"psp", Qt::CaseInsensitive) == 0) {
+        openProjectFile(paths.first());
+        return;
+    }
     if (currentPage() == Page::Image) {
         addPictureFiles(paths);
         return;

@@ -360,6 +360,15 @@ TEST_F(MainWindowTest, DroppedFilesGoToThePageShown)
     EXPECT_EQ(m_project.pictureCount(), 1);
     ASSERT_EQ(m_dialogs.messages.size(), 1);
     EXPECT_TRUE(m_dialogs.messages.first().contains(picture));
+
+    // A project file opens, whichever page is shown.
+    const QString projectFile = m_dir.filePath(QStringLiteral("show.psp"));
+    ASSERT_TRUE(m_project.save(projectFile).ok());
+    m_project.newProject();
+    drop({projectFile});
+    EXPECT_EQ(m_project.pictureCount(), 1);
+    EXPECT_EQ(m_project.soundtrackCount(), 1);
+    EXPECT_EQ(m_project.projectFileName(), projectFile);
 }
 
 } // namespace
