@@ -1,13 +1,12 @@
 // lumetta-cli info SHOW.psp: the project as a user wants to check it before a conversion.
 
-#include "commands.h"
+#include <QTextStream>
 
+#include "commands.h"
 #include "project/caption_record.h"
 #include "project/project.h"
 #include "project/project_file.h"
 #include "transitions/effects.h"
-
-#include <QTextStream>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -65,8 +64,7 @@ void printProject(QTextStream& out, const QString& fileName, const LoadedProject
     }
 
     out << "\nFirst frame: "
-        << (data.firstFrameFile.isEmpty() ? QStringLiteral("none") : data.firstFrameFile)
-        << "\n\n";
+        << (data.firstFrameFile.isEmpty() ? QStringLiteral("none") : data.firstFrameFile) << "\n\n";
 
     out << "Soundtrack: " << data.soundtrack.size() << "\n";
     for (qsizetype i = 0; i < data.soundtrack.size(); ++i) {

@@ -1,9 +1,9 @@
 #include "media/audio_info.h"
 
-#include <QFileInfo>
-
 #include <cmath>
 #include <memory>
+
+#include <QFileInfo>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -67,15 +67,15 @@ std::optional<double> audioPlaySeconds(const QString& path)
     if (streamIndex < 0)
         return std::nullopt;
 
-    if (input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
-        || input->duration == AV_NOPTS_VALUE) {
+    if (input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE ||
+        input->duration == AV_NOPTS_VALUE) {
         if (av_seek_frame(input.get(), -1, 0, AVSEEK_FLAG_BACKWARD) < 0) {
             // Reading goes on from where the stream probing stopped; reopen to count from the
             // start.
             input.reset();
             raw = nullptr;
-            if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr)
-                < 0)
+            if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) <
+                0)
                 return std::nullopt;
             input.reset(raw);
         }

@@ -1,13 +1,13 @@
 #include "media/picture_info.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QFileInfo>
-
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string_view>
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 
 namespace lumetta {
 
@@ -103,8 +103,8 @@ Parsed parseJpeg(const Bytes& bytes)
         const auto length = bytes.u16(at, true);
         if (!length || *length < 2)
             return std::nullopt;
-        const bool startOfFrame = *marker >= 0xC0 && *marker <= 0xCF && *marker != 0xC4
-                                  && *marker != 0xC8 && *marker != 0xCC;
+        const bool startOfFrame = *marker >= 0xC0 && *marker <= 0xCF && *marker != 0xC4 &&
+                                  *marker != 0xC8 && *marker != 0xCC;
         if (startOfFrame) {
             const auto precision = bytes.u8(at + 2);
             const auto height = bytes.u16(at + 3, true);
@@ -290,8 +290,8 @@ Parsed parsePcx(const Bytes& bytes)
     const auto xMax = bytes.u16(8, false);
     const auto yMax = bytes.u16(10, false);
     const auto planes = bytes.u8(65);
-    if (!bitsPerPlane || !xMin || !yMin || !xMax || !yMax || !planes || *xMax < *xMin
-        || *yMax < *yMin)
+    if (!bitsPerPlane || !xMin || !yMin || !xMax || !yMax || !planes || *xMax < *xMin ||
+        *yMax < *yMin)
         return std::nullopt;
     return makeInfo(PictureFormat::Pcx, *xMax - *xMin + 1, *yMax - *yMin + 1,
                     *bitsPerPlane * *planes);
@@ -305,15 +305,17 @@ std::optional<PictureFormat> recognise(const Bytes& bytes)
         return PictureFormat::Png;
     if (bytes.startsWith(std::string_view("BM", 2)))
         return PictureFormat::Bmp;
-    if (bytes.startsWith(std::string_view("GIF87a", 6)) || bytes.startsWith(std::string_view("GIF89a", 6)))
+    if (bytes.startsWith(std::string_view("GIF87a", 6)) ||
+        bytes.startsWith(std::string_view("GIF89a", 6)))
         return PictureFormat::Gif;
-    if (bytes.startsWith(std::string_view("II*\0", 4)) || bytes.startsWith(std::string_view("MM\0*", 4)))
+    if (bytes.startsWith(std::string_view("II*\0", 4)) ||
+        bytes.startsWith(std::string_view("MM\0*", 4)))
         return PictureFormat::Tiff;
     // PCX has no real signature: the manufacturer byte 10, a known version and RLE encoding.
     const auto version = bytes.u8(1);
     const auto encoding = bytes.u8(2);
-    if (bytes.u8(0) == 0x0A && version && (*version <= 5 && *version != 1) && encoding
-        && *encoding <= 1 && bytes.size() >= 128)
+    if (bytes.u8(0) == 0x0A && version && (*version <= 5 && *version != 1) && encoding &&
+        *encoding <= 1 && bytes.size() >= 128)
         return PictureFormat::Pcx;
     return std::nullopt;
 }

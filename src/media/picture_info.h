@@ -1,8 +1,8 @@
 #pragma once
 
-#include "project/result.h"
-
 #include <QString>
+
+#include "project/result.h"
 
 namespace lumetta {
 

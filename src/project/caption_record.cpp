@@ -1,10 +1,10 @@
 #include "project/caption_record.h"
 
-#include "project/project_data.h"
+#include <algorithm>
 
 #include <QStringView>
 
-#include <algorithm>
+#include "project/project_data.h"
 
 namespace lumetta {
 
@@ -87,8 +87,8 @@ QString captionRecordWithText(const QString& text)
     safeText.replace(u'|', u'\u00a6');
     safeText.replace(u'\r', u' ');
     safeText.replace(u'\n', u' ');
-    return QStringLiteral("0|0|18|12632256|0|0|1|1|4194368|1|") + safeText
-           + QStringLiteral("|0|0|Arial||");
+    return QStringLiteral("0|0|18|12632256|0|0|1|1|4194368|1|") + safeText +
+           QStringLiteral("|0|0|Arial||");
 }
 
 QString pictureFileName(const QString& path)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "project/result.h"
+#include <cstdint>
 
 #include <QString>
 
-#include <cstdint>
+#include "project/result.h"
 
 namespace lumetta {
 
@@ -21,7 +21,7 @@ struct CaptionRecord
     std::int32_t shadowOffsetY = 0;
     std::uint32_t shadowColor = 0;
     std::int32_t reservedNumber = 0;
-    QString text;     // empty: no caption
+    QString text; // empty: no caption
     QString fontName;
 
     friend bool operator==(const CaptionRecord&, const CaptionRecord&) = default;

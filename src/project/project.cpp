@@ -1,11 +1,11 @@
 #include "project/project.h"
 
+#include <algorithm>
+
 #include "media/audio_info.h"
 #include "media/picture_info.h"
 #include "project/caption_record.h"
 #include "project/project_file.h"
-
-#include <algorithm>
 
 namespace lumetta {
 
@@ -267,9 +267,11 @@ void Project::replaceData(ProjectData data)
 
 QString formatDuration(int seconds)
 {
-    const auto twoDigits = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0')); };
-    return twoDigits(seconds / 3600) + u':' + twoDigits(seconds % 3600 / 60) + u':'
-           + twoDigits(seconds % 60);
+    const auto twoDigits = [](int value) {
+        return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0'));
+    };
+    return twoDigits(seconds / 3600) + u':' + twoDigits(seconds % 3600 / 60) + u':' +
+           twoDigits(seconds % 60);
 }
 
 } // namespace lumetta

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "project/project_data.h"
-#include "project/result.h"
-
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include "project/project_data.h"
+#include "project/result.h"
 
 namespace lumetta {
 
@@ -15,7 +15,7 @@ struct ProjectProblem;
 // Which part of a picture's file name the caption commands write as the caption text.
 enum class CaptionName
 {
-    FileName,             // "beach.jpg"
+    FileName,                 // "beach.jpg"
     FileNameWithoutExtension, // up to the first ".": "my.holiday.jpg" gives "my"
 };
 

@@ -12,17 +12,17 @@
 
 #include "project/project_file.h"
 
-#include "media/audio_info.h"
-#include "media/picture_info.h"
-#include "project/caption_record.h"
-#include "project/text_file.h"
+#include <optional>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include <optional>
+#include "media/audio_info.h"
+#include "media/picture_info.h"
+#include "project/caption_record.h"
+#include "project/text_file.h"
 
 namespace lumetta {
 
@@ -69,8 +69,7 @@ class Reader
 public:
     Reader(const QString& fileName, QStringList lines)
         : m_folder(QFileInfo(fileName).absoluteDir()), m_lines(std::move(lines))
-    {
-    }
+    {}
 
     Result<LoadedProject> read();
 
@@ -99,13 +98,15 @@ Result<LoadedProject> Reader::read()
         m_loaded.data.firstFrameFile = resolve(header.mid(bar + 1).trimmed());
     const std::optional<int> pictureCount = wholeNumber(countText);
     if (!pictureCount || *pictureCount < 0) {
-        return Error{QStringLiteral("line 1: the picture count \"%1\" is not a whole number from 0 up")
-                         .arg(countText)};
+        return Error{
+            QStringLiteral("line 1: the picture count \"%1\" is not a whole number from 0 up")
+                .arg(countText)};
     }
-    if (!m_loaded.data.firstFrameFile.isEmpty()
-        && !QFileInfo(m_loaded.data.firstFrameFile).isFile()) {
-        problem(1, QStringLiteral("first frame picture %1 not found")
-                       .arg(m_loaded.data.firstFrameFile));
+    if (!m_loaded.data.firstFrameFile.isEmpty() &&
+        !QFileInfo(m_loaded.data.firstFrameFile).isFile()) {
+        problem(
+            1,
+            QStringLiteral("first frame picture %1 not found").arg(m_loaded.data.firstFrameFile));
     }
 
     // Pictures. kept[i] says whether picture i made it in; its caption line follows it.
@@ -220,8 +221,9 @@ void Reader::readAttributes(const QString& line, PictureEntry& entry)
 
     const std::optional<int> style = wholeNumber(styleText);
     if (!style) {
-        problem(m_attributeLine,
-                QStringLiteral("style \"%1\" is not a whole number; style 0 is used").arg(styleText));
+        problem(
+            m_attributeLine,
+            QStringLiteral("style \"%1\" is not a whole number; style 0 is used").arg(styleText));
     } else if (*style < 0 || *style > highestStyle) {
         problem(m_attributeLine, QStringLiteral("style %1 is not a style number 0..%2; style 0 "
                                                 "is used")

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "project/project_data.h"
-#include "project/result.h"
-
 #include <QDir>
 #include <QList>
 #include <QString>
+
+#include "project/project_data.h"
+#include "project/result.h"
 
 namespace lumetta {
 

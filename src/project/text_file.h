@@ -1,9 +1,9 @@
 #pragma once
 
-#include "project/result.h"
-
 #include <QString>
 #include <QStringList>
+
+#include "project/result.h"
 
 namespace lumetta {
 

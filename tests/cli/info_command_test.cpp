@@ -1,11 +1,11 @@
 // Runs the built lumetta-cli on hand-written project files, as a user would.
 
-#include "media/test_files.h"
-
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "media/test_files.h"
 
 namespace lumetta {
 namespace {
@@ -66,18 +66,17 @@ TEST_F(InfoCommandTest, ReportsTheProblemsOfAHandWrittenFile)
     const QDir folder(m_folder.path());
     test::writePicture(folder, QStringLiteral("one.jpg"), 64, 48, "JPEG");
     test::writePicture(folder, QStringLiteral("three.png"), 30, 40);
-    const QString show = writeShow(QStringLiteral("hand.psp"),
-                                   "4| C:\\shows\\title.bmp \r\n"
-                                   "one.jpg\r\n"
-                                   "12\r\n"
-                                   "two.jpg\r\n"
-                                   "1|1*1!\r\n"
-                                   "three.png\r\n"
-                                   "seven|2*x!\r\n"
-                                   "\r\n"
-                                   "\r\n"
-                                   "2\r\n"
-                                   "music\\gone.mp3\r\n");
+    const QString show = writeShow(QStringLiteral("hand.psp"), "4| C:\\shows\\title.bmp \r\n"
+                                                               "one.jpg\r\n"
+                                                               "12\r\n"
+                                                               "two.jpg\r\n"
+                                                               "1|1*1!\r\n"
+                                                               "three.png\r\n"
+                                                               "seven|2*x!\r\n"
+                                                               "\r\n"
+                                                               "\r\n"
+                                                               "2\r\n"
+                                                               "music\\gone.mp3\r\n");
     const CliRun run = runInfo({show});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString& out = run.out;

@@ -1,11 +1,10 @@
-#include "media/audio_info.h"
-
-#include "media/test_files.h"
-
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "media/audio_info.h"
+#include "media/test_files.h"
 
 namespace lumetta {
 namespace {

@@ -1,12 +1,11 @@
-#include "media/picture_info.h"
-
-#include "media/test_files.h"
+#include <functional>
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include "media/picture_info.h"
+#include "media/test_files.h"
 
 namespace lumetta {
 
@@ -129,10 +128,10 @@ QByteArray jpegWithLargeSegment()
     bytes.append(QByteArray(60000 - 2, 'x'));
     bytes.append("\xFF\xFF\xFF\xC2", 4); // fill bytes, then a progressive frame header
     putU16(bytes, 11, true);
-    bytes.append('\x0c');         // 12-bit samples
-    putU16(bytes, 480, true);     // height
-    putU16(bytes, 640, true);     // width
-    bytes.append('\x01');         // one component
+    bytes.append('\x0c');     // 12-bit samples
+    putU16(bytes, 480, true); // height
+    putU16(bytes, 640, true); // width
+    bytes.append('\x01');     // one component
     bytes.append(QByteArray(3, '\0'));
     return bytes;
 }
@@ -161,42 +160,58 @@ TEST_F(PictureInfoTest, ReadsEachKindFromItsHeader)
     };
     const QDir dir = folder();
     const QList<Case> cases = {
-        {"jpeg rgb", [&] { return test::writePicture(dir, "a.jpg", 64, 48, "JPEG"); },
+        {"jpeg rgb",
+         [&] { return test::writePicture(dir, "a.jpg", 64, 48, "JPEG"); },
          {PictureFormat::Jpeg, 64, 48, 24}},
-        {"jpeg grey", [&] {
+        {"jpeg grey",
+         [&] {
              return test::writePicture(dir, "g.jpg", 30, 70, "JPEG", QImage::Format_Grayscale8);
-         }, {PictureFormat::Jpeg, 30, 70, 8}},
-        {"jpeg after a large segment", [&] { return write("big.jpg", jpegWithLargeSegment()); },
+         },
+         {PictureFormat::Jpeg, 30, 70, 8}},
+        {"jpeg after a large segment",
+         [&] { return write("big.jpg", jpegWithLargeSegment()); },
          {PictureFormat::Jpeg, 640, 480, 12}},
-        {"png rgb", [&] { return test::writePicture(dir, "a.png", 33, 17); },
+        {"png rgb",
+         [&] { return test::writePicture(dir, "a.png", 33, 17); },
          {PictureFormat::Png, 33, 17, 24}},
-        {"png rgba", [&] {
-             return test::writePicture(dir, "b.png", 5, 9, "PNG", QImage::Format_ARGB32);
-         }, {PictureFormat::Png, 5, 9, 32}},
-        {"png palette", [&] {
-             return test::writePicture(dir, "c.png", 8, 8, "PNG", QImage::Format_Indexed8);
-         }, {PictureFormat::Png, 8, 8, 8}}, // palette: the bit depth of the indexes
-        {"bmp", [&] { return test::writePicture(dir, "a.bmp", 21, 13, "BMP"); },
+        {"png rgba",
+         [&] { return test::writePicture(dir, "b.png", 5, 9, "PNG", QImage::Format_ARGB32); },
+         {PictureFormat::Png, 5, 9, 32}},
+        {"png palette",
+         [&] { return test::writePicture(dir, "c.png", 8, 8, "PNG", QImage::Format_Indexed8); },
+         {PictureFormat::Png, 8, 8, 8}}, // palette: the bit depth of the indexes
+        {"bmp",
+         [&] { return test::writePicture(dir, "a.bmp", 21, 13, "BMP"); },
          {PictureFormat::Bmp, 21, 13, 24}},
-        {"bmp top-down", [&] { return write("td.bmp", bmp(false, 100, -50, 16)); },
+        {"bmp top-down",
+         [&] { return write("td.bmp", bmp(false, 100, -50, 16)); },
          {PictureFormat::Bmp, 100, 50, 16}},
-        {"bmp os/2", [&] { return write("os2.bmp", bmp(true, 7, 3, 8)); },
+        {"bmp os/2",
+         [&] { return write("os2.bmp", bmp(true, 7, 3, 8)); },
          {PictureFormat::Bmp, 7, 3, 8}},
-        {"gif global table", [&] { return write("a.gif", gif(320, 200, 0xF2)); },
+        {"gif global table",
+         [&] { return write("a.gif", gif(320, 200, 0xF2)); },
          {PictureFormat::Gif, 320, 200, 3}},
-        {"gif local table", [&] { return write("b.gif", gif(16, 16, 0x00, 0x86)); },
+        {"gif local table",
+         [&] { return write("b.gif", gif(16, 16, 0x00, 0x86)); },
          {PictureFormat::Gif, 16, 16, 7}},
-        {"gif no table", [&] { return write("c.gif", gif(16, 16, 0x00)); },
+        {"gif no table",
+         [&] { return write("c.gif", gif(16, 16, 0x00)); },
          {PictureFormat::Gif, 16, 16, 8}},
-        {"tiff intel", [&] { return write("le.tif", tiff(false, 33, 21, 8, 3)); },
+        {"tiff intel",
+         [&] { return write("le.tif", tiff(false, 33, 21, 8, 3)); },
          {PictureFormat::Tiff, 33, 21, 24}},
-        {"tiff motorola", [&] { return write("be.tif", tiff(true, 1024, 768, 16, 1)); },
+        {"tiff motorola",
+         [&] { return write("be.tif", tiff(true, 1024, 768, 16, 1)); },
          {PictureFormat::Tiff, 1024, 768, 16}},
-        {"tiff rgba", [&] { return write("rgba.tif", tiff(true, 2, 3, 8, 4)); },
+        {"tiff rgba",
+         [&] { return write("rgba.tif", tiff(true, 2, 3, 8, 4)); },
          {PictureFormat::Tiff, 2, 3, 32}},
-        {"pcx", [&] { return write("a.pcx", pcx(100, 50, 8, 3)); },
+        {"pcx",
+         [&] { return write("a.pcx", pcx(100, 50, 8, 3)); },
          {PictureFormat::Pcx, 100, 50, 24}},
-        {"pcx mono", [&] { return write("m.pcx", pcx(640, 480, 1, 1)); },
+        {"pcx mono",
+         [&] { return write("m.pcx", pcx(640, 480, 1, 1)); },
          {PictureFormat::Pcx, 640, 480, 1}},
     };
     for (const Case& c : cases) {
@@ -210,7 +225,8 @@ TEST_F(PictureInfoTest, ReadsEachKindFromItsHeader)
 
 TEST_F(PictureInfoTest, InfoLabel)
 {
-    EXPECT_EQ((PictureInfo{PictureFormat::Jpeg, 1024, 768, 24}.label()), QStringLiteral("1024x768x24b"));
+    EXPECT_EQ((PictureInfo{PictureFormat::Jpeg, 1024, 768, 24}.label()),
+              QStringLiteral("1024x768x24b"));
 }
 
 TEST_F(PictureInfoTest, RefusesWhatIsNoPictureWithAReason)

@@ -3,14 +3,14 @@
 // Small files the project and media tests make on the fly: pictures through Qt's writers and
 // silent WAV files written byte by byte.
 
+#include <cstdint>
+
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QString>
-
-#include <cstdint>
 
 namespace lumetta::test {
 

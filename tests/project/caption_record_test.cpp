@@ -1,9 +1,9 @@
-#include "project/caption_record.h"
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <optional>
+#include "project/caption_record.h"
 
 namespace lumetta {
 namespace {
@@ -43,11 +43,11 @@ TEST(ParseCaptionRecord, Table)
          with(defaultValues(), [](CaptionRecord& r) { r.charset = 44; })},
         {"0|0|18|12632256|0|0|1|1|4194368|1",
          with(defaultValues(), [](CaptionRecord& r) { r.fontName.clear(); })},
-        {"0|0|18|12632256|0|0|1|1|4194368|1|Hi|0|0",
-         with(defaultValues(), [](CaptionRecord& r) {
-             r.text = QStringLiteral("Hi");
-             r.fontName.clear();
-         })},
+        {"0|0|18|12632256|0|0|1|1|4194368|1|Hi|0|0", with(defaultValues(),
+                                                          [](CaptionRecord& r) {
+                                                              r.text = QStringLiteral("Hi");
+                                                              r.fontName.clear();
+                                                          })},
         {"238|9|24|255|9|9|-2|3|0|7|Zürich|9|9|DejaVu Sans|x|y",
          CaptionRecord{238, 24, 255, -2, 3, 0, 7, QStringLiteral("Zürich"),
                        QStringLiteral("DejaVu Sans")}},
@@ -57,7 +57,7 @@ TEST(ParseCaptionRecord, Table)
         {"0|0|18|light|0|0|1|1|4194368|1||0|0|Arial||", std::nullopt},      // colour not a number
         {"0|0|18|12632256|0|0|1.5|1|4194368|1||0|0|Arial||", std::nullopt}, // not whole
         {"0|0|18|12632256|0|0|1|1|4194368|99999999999||0|0|Arial||", std::nullopt}, // too big
-        {"0|x|18|12632256|y|z|1|1|4194368|1||w|v|Arial||", defaultValues()}, // unread fields
+        {"0|x|18|12632256|y|z|1|1|4194368|1||w|v|Arial||", defaultValues()},        // unread fields
     };
     for (const Case& c : cases) {
         const Result<CaptionRecord> parsed = parseCaptionRecord(QString::fromUtf8(c.record));

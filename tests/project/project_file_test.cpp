@@ -1,18 +1,17 @@
-#include "project/project_file.h"
-
-#include "media/test_files.h"
-#include "project/caption_record.h"
-#include "project/project.h"
+#include <clocale>
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
 
 #include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <csignal>
-#include <string>
-#include <sys/resource.h>
+#include "media/test_files.h"
+#include "project/caption_record.h"
+#include "project/project.h"
+#include "project/project_file.h"
 
 namespace lumetta {
 namespace {
@@ -82,8 +81,9 @@ TEST_F(ProjectFileTest, RoundTripKeepsEveryValue)
                      entry("b.png", 7, 12, 1),
                      entry("a.png", 0, 3, 3,
                            QStringLiteral("300|0|24|255|0|0|-2|4|0|1|Hi there|0|0|DejaVu Sans||"))};
-    data.soundtrack = {SoundtrackRow{test::writeSilentWav(folder(), QStringLiteral("m.wav"), 2500), 2},
-                       SoundtrackRow{path("missing.mp3"), std::nullopt}};
+    data.soundtrack = {
+        SoundtrackRow{test::writeSilentWav(folder(), QStringLiteral("m.wav"), 2500), 2},
+        SoundtrackRow{path("missing.mp3"), std::nullopt}};
     const QString file = path("round.psp");
     ASSERT_TRUE(writeProject(file, data).ok());
 
@@ -100,11 +100,12 @@ TEST_F(ProjectFileTest, WritesUtf8WithCrlfInTheDocumentedLayout)
     data.soundtrack = {SoundtrackRow{QStringLiteral("/music/ß.mp3"), std::nullopt}};
     const QString file = path("layout.psp");
     ASSERT_TRUE(writeProject(file, data).ok());
-    const QString expected = QStringLiteral("1|\r\n") + path("a.png") + QStringLiteral("\r\n"
-                             "12|2*5!\r\n"
-                             "1\r\n"
-                             "/music/ß.mp3\r\n"
-                             "0|0|18|12632256|0|0|1|1|4194368|1|Ü|0|0|Arial||\r\n");
+    const QString expected = QStringLiteral("1|\r\n") + path("a.png") +
+                             QStringLiteral("\r\n"
+                                            "12|2*5!\r\n"
+                                            "1\r\n"
+                                            "/music/ß.mp3\r\n"
+                                            "0|0|18|12632256|0|0|1|1|4194368|1|Ü|0|0|Arial||\r\n");
     EXPECT_EQ(readAll(file), expected.toUtf8());
 }
 
@@ -181,9 +182,10 @@ TEST_F(ProjectFileTest, PictureThatIsGoneIsLeftOutWithItsLines)
                                     captionRecordWithText(QStringLiteral("GONE")),
                                     captionRecordWithText(QStringLiteral("C"))});
     const LoadedProject loaded = load(file);
-    EXPECT_EQ(loaded.data.pictures,
-              (QList<PictureEntry>{entry("a.png", 1, 1, 1, captionRecordWithText(QStringLiteral("A"))),
-                                   entry("c.png", 3, 3, 3, captionRecordWithText(QStringLiteral("C")))}));
+    EXPECT_EQ(
+        loaded.data.pictures,
+        (QList<PictureEntry>{entry("a.png", 1, 1, 1, captionRecordWithText(QStringLiteral("A"))),
+                             entry("c.png", 3, 3, 3, captionRecordWithText(QStringLiteral("C")))}));
     ASSERT_EQ(loaded.problems.size(), 1) << messages(loaded.problems);
     EXPECT_EQ(loaded.problems[0].lineNumber, 4);
     EXPECT_TRUE(loaded.problems[0].message.contains(QStringLiteral("gone.png")));
@@ -214,8 +216,7 @@ TEST_F(ProjectFileTest, FileShorterThanItsCounts)
 TEST_F(ProjectFileTest, SoundtrackCountThatIsNoNumberEndsTheSection)
 {
     const QString hi = captionRecordWithText(QStringLiteral("Hi"));
-    const LoadedProject loaded =
-        load(writeShow({"1|", "@/a.png", "0|3*3!", "music", hi}));
+    const LoadedProject loaded = load(writeShow({"1|", "@/a.png", "0|3*3!", "music", hi}));
     EXPECT_TRUE(loaded.data.soundtrack.isEmpty());
     ASSERT_EQ(loaded.data.pictures.size(), 1);
     EXPECT_EQ(loaded.data.pictures[0].captionRecord, hi); // the captions start at the next line
@@ -226,9 +227,8 @@ TEST_F(ProjectFileTest, SoundtrackCountThatIsNoNumberEndsTheSection)
 TEST_F(ProjectFileTest, CaptionLines)
 {
     const QString hi = captionRecordWithText(QStringLiteral("Hi"));
-    const LoadedProject loaded = load(
-        writeShow({"3|", "@/a.png", "0", "@/b.png", "0", "@/c.png", "0", "0", "   ", hi,
-                   "not|a|caption"}));
+    const LoadedProject loaded = load(writeShow(
+        {"3|", "@/a.png", "0", "@/b.png", "0", "@/c.png", "0", "0", "   ", hi, "not|a|caption"}));
     ASSERT_EQ(loaded.data.pictures.size(), 3);
     EXPECT_EQ(loaded.data.pictures[0].captionRecord, defaultCaptionRecordText());
     EXPECT_EQ(loaded.data.pictures[1].captionRecord, hi);
@@ -242,9 +242,8 @@ TEST_F(ProjectFileTest, PathsWithBackslashesAndRelativePaths)
     ASSERT_TRUE(folder().mkdir(QStringLiteral("pics")));
     test::writePicture(QDir(path("pics")), QStringLiteral("d.png"), 40, 30);
     const QString wav = test::writeSilentWav(QDir(path("pics")), QStringLiteral("m.wav"), 1000);
-    const LoadedProject loaded =
-        load(writeShow({"2|pics\\d.png", "pics\\d.png", "0", "./pics/../a.png", "0", "1",
-                        "pics\\m.wav"}));
+    const LoadedProject loaded = load(writeShow(
+        {"2|pics\\d.png", "pics\\d.png", "0", "./pics/../a.png", "0", "1", "pics\\m.wav"}));
     ASSERT_EQ(loaded.data.pictures.size(), 2) << messages(loaded.problems);
     EXPECT_EQ(loaded.data.pictures[0].path, path("pics/d.png"));
     EXPECT_EQ(loaded.data.pictures[1].path, path("a.png"));
@@ -256,12 +255,13 @@ TEST_F(ProjectFileTest, ReadsWindows1252AndUtf8)
 {
     const QString cafe = test::writePicture(folder(), QStringLiteral("café €.png"), 40, 30);
     ASSERT_FALSE(cafe.isEmpty());
-    const QByteArray ansiPath = QDir::toNativeSeparators(m_folder.path()).toUtf8() + "/caf\xe9 \x80.png";
+    const QByteArray ansiPath =
+        QDir::toNativeSeparators(m_folder.path()).toUtf8() + "/caf\xe9 \x80.png";
     for (const QByteArray& pathBytes :
          {ansiPath, cafe.toUtf8(), QByteArray("\xef\xbb\xbf") /* BOM */ + cafe.toUtf8()}) {
         const bool bom = pathBytes.startsWith("\xef\xbb\xbf");
-        const QByteArray text = (bom ? QByteArray("\xef\xbb\xbf") : QByteArray()) + "1|\r\n"
-                                + (bom ? pathBytes.mid(3) : pathBytes) + "\r\n0\r\n0\r\n";
+        const QByteArray text = (bom ? QByteArray("\xef\xbb\xbf") : QByteArray()) + "1|\r\n" +
+                                (bom ? pathBytes.mid(3) : pathBytes) + "\r\n0\r\n0\r\n";
         const QString file = path("encoded.psp");
         ASSERT_TRUE(test::writeBytes(file, text));
         const LoadedProject loaded = load(file);
@@ -273,8 +273,8 @@ TEST_F(ProjectFileTest, ReadsWindows1252AndUtf8)
 TEST_F(ProjectFileTest, LfAndCrLineEndsReadAlike)
 {
     for (const char* lineEnd : {"\n", "\r"}) {
-        const QByteArray text = QByteArray("1|") + lineEnd + path("a.png").toUtf8() + lineEnd
-                                + "4|1*2!" + lineEnd + "0" + lineEnd;
+        const QByteArray text = QByteArray("1|") + lineEnd + path("a.png").toUtf8() + lineEnd +
+                                "4|1*2!" + lineEnd + "0" + lineEnd;
         const QString file = path("ends.psp");
         ASSERT_TRUE(test::writeBytes(file, text));
         EXPECT_EQ(load(file).data.pictures, QList<PictureEntry>{entry("a.png", 4, 1, 2)});

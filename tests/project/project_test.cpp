@@ -1,13 +1,12 @@
-#include "project/project.h"
-
-#include "media/test_files.h"
-#include "project/caption_record.h"
+#include <functional>
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include "media/test_files.h"
+#include "project/caption_record.h"
+#include "project/project.h"
 
 namespace lumetta {
 namespace {
@@ -20,8 +19,8 @@ protected:
     void addPictures(int count)
     {
         for (int i = 0; i < count; ++i) {
-            const QString path = test::writePicture(folder(), QStringLiteral("p%1.png").arg(i),
-                                                    10 + i, 20 + i);
+            const QString path =
+                test::writePicture(folder(), QStringLiteral("p%1.png").arg(i), 10 + i, 20 + i);
             ASSERT_TRUE(project.appendPicture(path).ok()) << path.toStdString();
             project.setStyle(i, 100 + i);
             project.setTransitionSeconds(i, i);
@@ -69,7 +68,8 @@ TEST_F(ProjectTest, AppendedPictureGetsTheDefaults)
 {
     const QString path = test::writePicture(folder(), QStringLiteral("a.jpg"), 64, 48, "JPEG");
     QList<int> appended;
-    QObject::connect(&project, &Project::pictureAppended, [&](int index) { appended.append(index); });
+    QObject::connect(&project, &Project::pictureAppended,
+                     [&](int index) { appended.append(index); });
     ASSERT_TRUE(project.appendPicture(path).ok());
 
     ASSERT_EQ(project.pictureCount(), 1);
@@ -78,7 +78,8 @@ TEST_F(ProjectTest, AppendedPictureGetsTheDefaults)
     EXPECT_EQ(entry.style, 0);
     EXPECT_EQ(entry.transitionSeconds, 3);
     EXPECT_EQ(entry.intervalSeconds, 3);
-    EXPECT_EQ(entry.captionRecord, QStringLiteral("0|0|18|12632256|0|0|1|1|4194368|1||0|0|Arial||"));
+    EXPECT_EQ(entry.captionRecord,
+              QStringLiteral("0|0|18|12632256|0|0|1|1|4194368|1||0|0|Arial||"));
     EXPECT_EQ(entry.infoLabel, QStringLiteral("64x48x24b"));
     EXPECT_TRUE(project.projectModified());
     EXPECT_EQ(appended, QList<int>{0});
@@ -91,7 +92,8 @@ TEST_F(ProjectTest, AppendingANonPictureOrAMissingFileAddsNothing)
     for (const QString& path : {text, folder().filePath(QStringLiteral("gone.png"))}) {
         const Result<void> appended = project.appendPicture(path);
         ASSERT_FALSE(appended.ok());
-        EXPECT_TRUE(appended.errorMessage().contains(path)) << appended.errorMessage().toStdString();
+        EXPECT_TRUE(appended.errorMessage().contains(path))
+            << appended.errorMessage().toStdString();
     }
     EXPECT_EQ(project.pictureCount(), 0);
     EXPECT_FALSE(project.projectModified());
@@ -243,7 +245,8 @@ TEST_F(ProjectTest, CaptionsFromNames)
          QStringLiteral("my")},
         {QStringLiteral("/home/ann/sunset"), CaptionName::FileNameWithoutExtension,
          QStringLiteral("sunset")},
-        {QStringLiteral("/home/ann/a|b.png"), CaptionName::FileName, QStringLiteral("a\u00a6b.png")},
+        {QStringLiteral("/home/ann/a|b.png"), CaptionName::FileName,
+         QStringLiteral("a\u00a6b.png")},
     };
     for (const Case& c : cases) {
         ProjectData data;
@@ -264,8 +267,8 @@ TEST_F(ProjectTest, CaptionsFromNames)
 TEST(FormatDuration, PadsEachPartToTwoDigits)
 {
     const QList<std::pair<int, QString>> cases = {
-        {0, QStringLiteral("00:00:00")},     {65, QStringLiteral("00:01:05")},
-        {3599, QStringLiteral("00:59:59")},  {3600, QStringLiteral("01:00:00")},
+        {0, QStringLiteral("00:00:00")},       {65, QStringLiteral("00:01:05")},
+        {3599, QStringLiteral("00:59:59")},    {3600, QStringLiteral("01:00:00")},
         {360000, QStringLiteral("100:00:00")},
     };
     for (const auto& [seconds, text] : cases)
