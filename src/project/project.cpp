@@ -1,6 +1,7 @@
 #include "project/project.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "media/audio_info.h"
 #include "media/picture_info.h"
@@ -141,10 +142,11 @@ void Project::clearCaptions()
 
 int totalVideoSeconds(const ProjectData& data)
 {
-    int total = 0;
+    // Summed wide: hand-edited files may hold huge times.
+    qint64 total = 0;
     for (const PictureEntry& entry : data.pictures)
-        total += entry.transitionSeconds + entry.intervalSeconds;
-    return total;
+        total += qint64{entry.transitionSeconds} + entry.intervalSeconds;
+    return static_cast<int>(std::clamp<qint64>(total, 0, std::numeric_limits<int>::max()));
 }
 
 void Project::setCurrentPicture(int index)
@@ -194,10 +196,10 @@ void Project::setSilentSoundtrack(const QString& silentFilePath)
 
 int totalAudioSeconds(const ProjectData& data)
 {
-    int total = 0;
+    qint64 total = 0;
     for (const SoundtrackRow& row : data.soundtrack)
         total += row.playSeconds.value_or(0);
-    return total;
+    return static_cast<int>(std::clamp<qint64>(total, 0, std::numeric_limits<int>::max()));
 }
 
 void Project::setFirstFrameFile(const QString& path)

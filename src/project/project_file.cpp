@@ -102,16 +102,16 @@ Result<LoadedProject> Reader::read()
             QStringLiteral("line 1: the picture count \"%1\" is not a whole number from 0 up")
                 .arg(countText)};
     }
-    if (!m_loaded.data.firstFrameFile.isEmpty() &&
-        !QFileInfo(m_loaded.data.firstFrameFile).isFile()) {
-        problem(
-            1,
-            QStringLiteral("first frame picture %1 not found").arg(m_loaded.data.firstFrameFile));
+    if (!m_loaded.data.firstFrameFile.isEmpty()) {
+        const Result<PictureInfo> firstFrame = readPictureInfo(m_loaded.data.firstFrameFile);
+        if (!firstFrame)
+            problem(1, QStringLiteral("first frame: %1").arg(firstFrame.errorMessage()));
     }
 
     // Pictures. kept[i] says whether picture i made it in; its caption line follows it.
+    // Past the end of the file nothing is kept, so the list stops there even when the count is
+    // huge.
     QList<bool> kept;
-    kept.reserve(*pictureCount);
     for (int i = 0; i < *pictureCount; ++i) {
         const QString path = m_lines.read();
         const int pathLine = m_lines.lineNumber();
@@ -122,7 +122,6 @@ Result<LoadedProject> Reader::read()
                                       "pictures are left out")
                            .arg(i + 1)
                            .arg(*pictureCount));
-            kept.resize(*pictureCount, false);
             break;
         }
         if (path.isEmpty()) {
@@ -189,7 +188,7 @@ Result<LoadedProject> Reader::read()
 
     // Captions: one line per picture of the header, taken only for the pictures kept.
     int pictureIndex = 0;
-    for (int i = 0; i < *pictureCount; ++i) {
+    for (int i = 0; i < kept.size(); ++i) {
         const QString record = m_lines.read();
         if (!kept.value(i))
             continue;

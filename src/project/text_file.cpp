@@ -50,6 +50,11 @@ Result<QStringList> readTextFileLines(const QString& fileName)
         return failure(QStringLiteral("file not found"));
     if (info.isDir())
         return failure(QStringLiteral("it is a folder"));
+    // Far more than any real text file of ours; a bigger file is something else.
+    constexpr qint64 largestTextFileBytes = 64 * 1024 * 1024;
+    if (info.size() > largestTextFileBytes)
+        return failure(QStringLiteral("too large for a text file of this kind (%1 MB)")
+                           .arg(info.size() / (1024 * 1024)));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return failure(file.errorString());

@@ -83,7 +83,8 @@ TEST_F(InfoCommandTest, ReportsTheProblemsOfAHandWrittenFile)
     for (const char* expected :
          {"Pictures: 2", "64x48x24b, style 12", "transition 3 s, interval 3 s",
           "30x40x24b, style 0 (no transition), transition 2 s, interval 3 s",
-          "First frame: C:\\shows\\title.bmp", "gone.mp3  no play time",
+          "First frame: C:\\shows\\title.bmp",
+          "line 1: first frame: cannot read C:\\shows\\title.bmp", "gone.mp3  no play time",
           "Totals: video 00:00:11, audio 00:00:00", "line 4: picture 2 left out",
           "two.jpg: file not found", "line 7: style \"seven\"", "line 7: interval \"x\"",
           "picture 4 left out: no file name", "line 11: music file", "music file 2 of 2"}) {

@@ -206,6 +206,11 @@ TEST_F(ProjectFileTest, FileShorterThanItsCounts)
     EXPECT_EQ(loaded.data.pictures, QList<PictureEntry>{entry("a.png", 1, 1, 1)});
     EXPECT_EQ(loaded.problems.size(), 1) << messages(loaded.problems);
 
+    // A count far beyond the file's lines costs nothing.
+    loaded = load(writeShow({"2000000000|", "@/a.png", "1|1*1!", "@/b.png", "2|2*2!"}));
+    EXPECT_EQ(loaded.data.pictures.size(), 2);
+    EXPECT_EQ(loaded.problems.size(), 1) << messages(loaded.problems);
+
     const QString wav = test::writeSilentWav(folder(), QStringLiteral("m.wav"), 1000);
     loaded = load(writeShow({"1|", "@/a.png", "1|1*1!", "3", wav}));
     EXPECT_EQ(loaded.data.soundtrack, (QList<SoundtrackRow>{SoundtrackRow{wav, 1}}));

@@ -1,4 +1,5 @@
 #include <functional>
+#include <limits>
 
 #include <QTemporaryDir>
 
@@ -229,6 +230,20 @@ TEST_F(ProjectTest, TotalsAddTheTimesAndCountMissingMusicAsZero)
 
     project.removeSoundtrackRow(0);
     EXPECT_EQ(project.totalAudioSeconds(), 4);
+}
+
+TEST_F(ProjectTest, TotalsOfHugeHandEditedTimesDoNotOverflow)
+{
+    ProjectData data;
+    PictureEntry entry;
+    entry.transitionSeconds = 2000000000;
+    entry.intervalSeconds = 2000000000;
+    data.pictures = {entry, entry};
+    data.soundtrack = {SoundtrackRow{QStringLiteral("a.mp3"), 2000000000},
+                       SoundtrackRow{QStringLiteral("b.mp3"), 2000000000}};
+    project.replaceData(data);
+    EXPECT_EQ(project.totalVideoSeconds(), std::numeric_limits<int>::max());
+    EXPECT_EQ(project.totalAudioSeconds(), std::numeric_limits<int>::max());
 }
 
 TEST_F(ProjectTest, CaptionsFromNames)
