@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPen>
 #include <QTextStream>
@@ -196,9 +197,10 @@ QImage readPicture(const QString& path, QString& error)
 
 bool writePicture(const QImage& image, const QString& path, QTextStream& err)
 {
-    if (image.save(path, "PNG"))
+    QImageWriter writer(path, "png");
+    if (writer.write(image))
         return true;
-    err << "lumetta-cli styles: cannot write " << path << "\n";
+    err << "lumetta-cli styles: cannot write " << path << ": " << writer.errorString() << "\n";
     return false;
 }
 
@@ -235,6 +237,13 @@ int renderSheet(const Options& options, QTextStream& out, QTextStream& err)
     const int rows = (transitions::kStyleCount + columns - 1) / columns;
     const int sheetWidth = 2 * kMargin + columns * cellWidth + (columns - 1) * 3 * kGap;
     const int sheetHeight = 2 * kMargin + kLabelHeight + rows * (cellHeight + 2 * kGap);
+    constexpr int kLargestSheetSide = 32767;
+    if (sheetWidth > kLargestSheetSide || sheetHeight > kLargestSheetSide) {
+        err << "lumetta-cli styles: the sheet would be " << sheetWidth << "x" << sheetHeight
+            << " pixels, more than " << kLargestSheetSide
+            << " on a side; choose a smaller --size, fewer --progress values or other --columns\n";
+        return 2;
+    }
     QImage sheet(sheetWidth, sheetHeight, QImage::Format_RGB32);
     sheet.fill(QColor(235, 235, 235));
     QPainter painter(&sheet);
