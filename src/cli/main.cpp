@@ -8,7 +8,22 @@
 
 #include <cstdio>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace {
+
+QtMessageHandler defaultMessageHandler = nullptr;
+
+// A command-line tool has no session of its own: Qt's note about the missing runtime folder
+// says nothing to the user, so it is left out. Everything else goes through.
+void filterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    defaultMessageHandler(type, context, message);
+}
 
 void printUsage(QTextStream& out)
 {
@@ -29,6 +44,10 @@ int main(int argc, char* argv[])
     // application object but never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    defaultMessageHandler = qInstallMessageHandler(filterMessages);
+    // The conversion reports its own failures with the file and the reason; FFmpeg's notes on
+    // rate control and stream timing would only bury the progress display.
+    av_log_set_level(AV_LOG_ERROR);
     // Take the arguments before Qt sees them: QGuiApplication removes the ones it knows (such
     // as "-style" / "--style"), and those are ours.
     QStringList arguments;
