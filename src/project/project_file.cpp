@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include "media/audio_info.h"
 #include "media/picture_info.h"
@@ -64,6 +63,14 @@ QString between(const QString& line, qsizetype from, qsizetype to)
     return to > from ? line.mid(from + 1, to - from - 1) : QString();
 }
 
+// A value from the file as a message quotes it, cut short when it is long (a binary file read as
+// a project has "lines" of any length).
+QString quoted(const QString& text)
+{
+    constexpr qsizetype longest = 60;
+    return u'"' + (text.size() > longest ? text.left(longest) + u'\u2026' : text) + u'"';
+}
+
 class Reader
 {
 public:
@@ -74,54 +81,70 @@ public:
     Result<LoadedProject> read();
 
 private:
+    Result<int> readHeader();
+    QList<bool> readPictures(int pictureCount);
+    void readSoundtrack();
+    void readCaptions(const QList<bool>& kept);
+    void readAttributes(const QString& line, int lineNumber, PictureEntry& entry);
+    int secondsValue(const QString& text, int lineNumber, int defaultSeconds, const QString& what);
+
     void problem(int lineNumber, const QString& message)
     {
         m_loaded.problems.append(ProjectProblem{lineNumber, message});
     }
     QString resolve(const QString& path) const { return resolveProjectPath(path, m_folder); }
-    void readAttributes(const QString& line, PictureEntry& entry);
-    int secondsValue(const QString& text, int defaultSeconds, const QString& what);
 
     QDir m_folder;
     LineReader m_lines;
-    int m_attributeLine = 0; // the attribute line being read, for the problem reports
     LoadedProject m_loaded;
 };
 
 Result<LoadedProject> Reader::read()
 {
-    // Header: the picture count, then the first frame after the first "|".
+    const Result<int> pictureCount = readHeader();
+    if (!pictureCount)
+        return pictureCount.error();
+    const QList<bool> kept = readPictures(*pictureCount);
+    readSoundtrack();
+    readCaptions(kept);
+    return std::move(m_loaded);
+}
+
+// The picture count, then the first frame after the first "|".
+Result<int> Reader::readHeader()
+{
     const QString header = m_lines.read();
     const qsizetype bar = header.indexOf(u'|');
     const QString countText = bar < 0 ? header : header.left(bar);
-    if (bar >= 0)
-        m_loaded.data.firstFrameFile = resolve(header.mid(bar + 1).trimmed());
     const std::optional<int> pictureCount = wholeNumber(countText);
     if (!pictureCount || *pictureCount < 0) {
-        return Error{
-            QStringLiteral("line 1: the picture count \"%1\" is not a whole number from 0 up")
-                .arg(countText)};
+        return Error{QStringLiteral("line 1: the picture count %1 is not a whole number from 0 up")
+                         .arg(quoted(countText))};
     }
+    if (bar >= 0)
+        m_loaded.data.firstFrameFile = resolve(header.mid(bar + 1).trimmed());
     if (!m_loaded.data.firstFrameFile.isEmpty()) {
         const Result<PictureInfo> firstFrame = readPictureInfo(m_loaded.data.firstFrameFile);
         if (!firstFrame)
             problem(1, QStringLiteral("first frame: %1").arg(firstFrame.errorMessage()));
     }
+    return *pictureCount;
+}
 
-    // Pictures. kept[i] says whether picture i made it in; its caption line follows it.
-    // Past the end of the file nothing is kept, so the list stops there even when the count is
-    // huge.
+// Each picture's path and attribute line. Returns for each picture read whether it was kept;
+// the list stops where the file ends, however big the count.
+QList<bool> Reader::readPictures(int pictureCount)
+{
     QList<bool> kept;
-    for (int i = 0; i < *pictureCount; ++i) {
+    for (int i = 0; i < pictureCount; ++i) {
         const QString path = m_lines.read();
         const int pathLine = m_lines.lineNumber();
         const QString attributes = m_lines.read();
-        const int attributeLine = m_lines.lineNumber();
         if (m_lines.pastEnd() && path.isEmpty()) {
             problem(0, QStringLiteral("the file ends before picture %1 of %2; the missing "
                                       "pictures are left out")
                            .arg(i + 1)
-                           .arg(*pictureCount));
+                           .arg(pictureCount));
             break;
         }
         if (path.isEmpty()) {
@@ -140,61 +163,65 @@ Result<LoadedProject> Reader::read()
         PictureEntry entry;
         entry.path = resolved;
         entry.infoLabel = info->label();
-        m_attributeLine = attributeLine;
-        readAttributes(attributes, entry);
+        readAttributes(attributes, pathLine + 1, entry);
         m_loaded.data.pictures.append(std::move(entry));
         kept.append(true);
     }
+    return kept;
+}
 
-    // Soundtrack. A count line that is no number (older files have no soundtrack section) ends
-    // the section; the captions start at the next line.
-    const QString soundtrackCountText = m_lines.read();
-    const std::optional<int> soundtrackCount = wholeNumber(soundtrackCountText);
-    if (!soundtrackCount || *soundtrackCount < 0) {
+// A count line that is no number (older files have no soundtrack section) ends the section; the
+// captions then start at the next line.
+void Reader::readSoundtrack()
+{
+    const QString countText = m_lines.read();
+    const std::optional<int> rowCount = wholeNumber(countText);
+    if (!rowCount || *rowCount < 0) {
         if (!m_lines.pastEnd()) {
             problem(m_lines.lineNumber(),
-                    QStringLiteral("the music file count \"%1\" is not a whole number; no music "
-                                   "read")
-                        .arg(soundtrackCountText));
+                    QStringLiteral("the music file count %1 is not a whole number; no music read")
+                        .arg(quoted(countText)));
         }
-    } else {
-        for (int row = 0; row < *soundtrackCount; ++row) {
-            const QString path = m_lines.read();
-            if (m_lines.pastEnd()) {
-                problem(0, QStringLiteral("the file ends before music file %1 of %2")
-                               .arg(row + 1)
-                               .arg(*soundtrackCount));
-                break;
-            }
-            if (path.isEmpty()) {
-                problem(m_lines.lineNumber(),
-                        QStringLiteral("music file %1 left out: no file name").arg(row + 1));
-                continue;
-            }
-            const QString resolved = resolve(path);
-            SoundtrackRow soundtrackRow{resolved, audioPlayWholeSeconds(resolved)};
-            if (!soundtrackRow.playSeconds) {
-                problem(m_lines.lineNumber(),
-                        QFileInfo(resolved).isFile()
-                            ? QStringLiteral("music file %1 has no readable audio; it counts 0 "
-                                             "seconds")
-                                  .arg(resolved)
-                            : QStringLiteral("music file %1 not found; it counts 0 seconds")
-                                  .arg(resolved));
-            }
-            m_loaded.data.soundtrack.append(std::move(soundtrackRow));
-        }
+        return;
     }
+    for (int row = 0; row < *rowCount; ++row) {
+        const QString path = m_lines.read();
+        if (m_lines.pastEnd()) {
+            problem(0, QStringLiteral("the file ends before music file %1 of %2")
+                           .arg(row + 1)
+                           .arg(*rowCount));
+            return;
+        }
+        if (path.isEmpty()) {
+            problem(m_lines.lineNumber(),
+                    QStringLiteral("music file %1 left out: no file name").arg(row + 1));
+            continue;
+        }
+        const QString resolved = resolve(path);
+        SoundtrackRow soundtrackRow{resolved, audioPlayWholeSeconds(resolved)};
+        if (!soundtrackRow.playSeconds) {
+            const QString reason = QFileInfo(resolved).isFile()
+                                       ? QStringLiteral("has no readable audio")
+                                       : QStringLiteral("not found");
+            problem(m_lines.lineNumber(),
+                    QStringLiteral("music file %1 %2; it counts 0 seconds").arg(resolved, reason));
+        }
+        m_loaded.data.soundtrack.append(std::move(soundtrackRow));
+    }
+}
 
-    // Captions: one line per picture of the header, taken only for the pictures kept.
+// One line per picture of the header, taken only for the pictures kept. An empty line leaves the
+// default record the entry was made with.
+void Reader::readCaptions(const QList<bool>& kept)
+{
     int pictureIndex = 0;
     for (int i = 0; i < kept.size(); ++i) {
         const QString record = m_lines.read();
-        if (!kept.value(i))
+        if (!kept[i])
             continue;
         PictureEntry& entry = m_loaded.data.pictures[pictureIndex++];
         if (record.trimmed().isEmpty())
-            continue; // the entry already holds the default record
+            continue;
         const Result<CaptionRecord> parsed = parseCaptionRecord(record);
         if (!parsed) {
             problem(m_lines.lineNumber(),
@@ -206,11 +233,10 @@ Result<LoadedProject> Reader::read()
         }
         entry.captionRecord = record;
     }
-    return std::move(m_loaded);
 }
 
 // "style|transition*interval!", or an older line holding only the style.
-void Reader::readAttributes(const QString& line, PictureEntry& entry)
+void Reader::readAttributes(const QString& line, int lineNumber, PictureEntry& entry)
 {
     const qsizetype bar = line.indexOf(u'|');
     const qsizetype star = line.indexOf(u'*');
@@ -220,34 +246,33 @@ void Reader::readAttributes(const QString& line, PictureEntry& entry)
 
     const std::optional<int> style = wholeNumber(styleText);
     if (!style) {
-        problem(
-            m_attributeLine,
-            QStringLiteral("style \"%1\" is not a whole number; style 0 is used").arg(styleText));
+        problem(lineNumber, QStringLiteral("style %1 is not a whole number; style 0 is used")
+                                .arg(quoted(styleText)));
     } else if (*style < 0 || *style > highestStyle) {
-        problem(m_attributeLine, QStringLiteral("style %1 is not a style number 0..%2; style 0 "
-                                                "is used")
-                                     .arg(*style)
-                                     .arg(highestStyle));
+        problem(lineNumber, QStringLiteral("style %1 is not a style number 0..%2; style 0 is used")
+                                .arg(*style)
+                                .arg(highestStyle));
     } else {
         entry.style = *style;
     }
     if (fullLayout) {
-        entry.transitionSeconds = secondsValue(between(line, bar, star), defaultTransitionSeconds,
-                                               QStringLiteral("transition time"));
-        entry.intervalSeconds = secondsValue(between(line, star, bang), defaultIntervalSeconds,
-                                             QStringLiteral("interval"));
+        entry.transitionSeconds =
+            secondsValue(between(line, bar, star), lineNumber, defaultTransitionSeconds,
+                         QStringLiteral("transition time"));
+        entry.intervalSeconds = secondsValue(between(line, star, bang), lineNumber,
+                                             defaultIntervalSeconds, QStringLiteral("interval"));
     }
 }
 
-int Reader::secondsValue(const QString& text, int defaultSeconds, const QString& what)
+int Reader::secondsValue(const QString& text, int lineNumber, int defaultSeconds,
+                         const QString& what)
 {
     const std::optional<int> seconds = wholeNumber(text);
     if (seconds && *seconds >= 0)
         return *seconds;
-    problem(m_attributeLine, QStringLiteral("%1 \"%2\" is not a whole number of seconds; %3 is "
-                                            "used")
-                                 .arg(what, text)
-                                 .arg(defaultSeconds));
+    problem(lineNumber, QStringLiteral("%1 %2 is not a whole number of seconds; %3 is used")
+                            .arg(what, quoted(text))
+                            .arg(defaultSeconds));
     return defaultSeconds;
 }
 
