@@ -10,7 +10,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libswscale-dev
   ffmpeg fonts-liberation fonts-dejavu-core fontconfig
   dvdauthor vcdimager
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick time
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
