@@ -6,20 +6,12 @@
 
 #include "convert/audio_feed.h"
 #include "convert/caption_overlay.h"
+#include "convert/test_application.h"
 
 namespace lumetta {
 namespace {
 
-// Fonts need a GUI application object (offscreen in the tests).
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "lumetta_tests_convert";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* application =
-        QGuiApplication::instance() == nullptr ? new QGuiApplication(argc, argv) : nullptr;
-    (void)application;
-}
+using testing::ensureApplication;
 
 QImage blackFrame()
 {

@@ -11,19 +11,12 @@
 #include "convert/conversion.h"
 #include "convert/conversion_show.h"
 #include "convert/output_types.h"
+#include "convert/test_application.h"
 
 namespace lumetta {
 namespace {
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "lumetta_tests_convert";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* application =
-        QGuiApplication::instance() == nullptr ? new QGuiApplication(argc, argv) : nullptr;
-    (void)application;
-}
+using testing::ensureApplication;
 
 class ConversionTest : public ::testing::Test
 {
