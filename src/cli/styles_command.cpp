@@ -6,7 +6,6 @@
 //   styles --style N --from A.png --to B.png --progress P --out F.png [--step S]
 //       one frame of one transition between two pictures of equal size
 
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include <QTextStream>
 
 #include "commands.h"
+#include "media/bitmap_image.h"
 #include "transitions/effects.h"
 #include "transitions/transition_engine.h"
 
@@ -32,26 +32,6 @@ using transitions::Bitmap;
 using transitions::TransitionEngine;
 
 constexpr int kDefaultStep = 4;
-
-Bitmap bitmapFromImage(const QImage& image)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    Bitmap bitmap(rgb.width(), rgb.height());
-    for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(bitmap.row(y), rgb.constScanLine(y), static_cast<std::size_t>(rgb.width()) * 4);
-    return bitmap;
-}
-
-QImage imageFromBitmap(const Bitmap& bitmap)
-{
-    QImage image(bitmap.width(), bitmap.height(), QImage::Format_RGB32);
-    for (int y = 0; y < bitmap.height(); ++y) {
-        auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        for (int x = 0; x < bitmap.width(); ++x)
-            line[x] = bitmap.row(y)[x] | 0xff000000u; // Qt wants the fourth byte opaque
-    }
-    return image;
-}
 
 // The two generated pictures: easy to tell apart, with a marker in the top-left corner and a
 // letter so that mirrored, stretched and moved parts show as such.

@@ -1,10 +1,10 @@
 #include "windows/transition_icons.h"
 
-#include <cstring>
 
 #include <QPainter>
 #include <QPainterPath>
 
+#include "media/bitmap_image.h"
 #include "transitions/bitmap.h"
 #include "transitions/random.h"
 #include "transitions/transition_engine.h"
@@ -39,24 +39,6 @@ QImage incomingPicture()
     painter.drawEllipse(
         QRectF(kRenderSize * 0.2, kRenderSize * 0.2, kRenderSize * 0.35, kRenderSize * 0.35));
     painter.fillRect(0, kRenderSize * 3 / 4, kRenderSize, kRenderSize / 4, QColor(200, 96, 20));
-    return image;
-}
-
-transitions::Bitmap toBitmap(const QImage& image)
-{
-    transitions::Bitmap bitmap(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(bitmap.row(y), image.constScanLine(y),
-                    static_cast<std::size_t>(image.width()) * sizeof(std::uint32_t));
-    return bitmap;
-}
-
-QImage toImage(const transitions::Bitmap& bitmap)
-{
-    QImage image(bitmap.width(), bitmap.height(), QImage::Format_RGB32);
-    for (int y = 0; y < bitmap.height(); ++y)
-        std::memcpy(image.scanLine(y), bitmap.row(y),
-                    static_cast<std::size_t>(bitmap.width()) * sizeof(std::uint32_t));
     return image;
 }
 
@@ -104,7 +86,7 @@ QImage effectIcon(int style, const transitions::Bitmap& outgoing,
     engine.setPicture(incoming);
     engine.execute();
     engine.setProgress(50);
-    QImage frame = toImage(engine.screen());
+    QImage frame = imageFromBitmap(engine.screen());
     engine.stop();
     return framed(frame);
 }
@@ -159,8 +141,8 @@ TransitionIcons::TransitionIcons()
     const std::uint32_t seed = transitions::randomSeed();
     const QImage outgoingImage = outgoingPicture();
     const QImage incomingImage = incomingPicture();
-    const transitions::Bitmap outgoing = toBitmap(outgoingImage);
-    const transitions::Bitmap incoming = toBitmap(incomingImage);
+    const transitions::Bitmap outgoing = bitmapFromImage(outgoingImage);
+    const transitions::Bitmap incoming = bitmapFromImage(incomingImage);
 
     m_icons.reserve(kIconCount);
     m_icons.append(cutIcon(outgoingImage, incomingImage));
