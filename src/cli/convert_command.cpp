@@ -17,6 +17,7 @@
 #include "convert/conversion.h"
 #include "convert/output_types.h"
 #include "media/resampler.h"
+#include "project/project.h"
 #include "project/project_file.h"
 
 namespace lumetta::cli {
@@ -30,14 +31,6 @@ extern "C" void onInterrupt(int)
     interruptRequested = 1;
     // A second Ctrl-C ends the program at once.
     std::signal(SIGINT, SIG_DFL);
-}
-
-QString clockText(qint64 seconds)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 // The output type the desktop program last stored, as the dialog starts from it.
@@ -83,7 +76,8 @@ public:
         const qint64 elapsedSeconds = m_clock.elapsed() / 1000;
         QString left = QStringLiteral("--:--:--");
         if (percent > 0)
-            left = clockText(m_clock.elapsed() * (100 - percent) / percent / 1000);
+            left = formatDuration(
+                static_cast<int>(m_clock.elapsed() * (100 - percent) / percent / 1000));
         constexpr int barWidth = 30;
         const int filled = percent * barWidth / 100;
         const QString bar =
@@ -91,7 +85,7 @@ public:
         const QString line = QStringLiteral("\r[%1] %2%  elapsed %3  left %4 ")
                                  .arg(bar)
                                  .arg(percent, 3)
-                                 .arg(clockText(elapsedSeconds), left);
+                                 .arg(formatDuration(static_cast<int>(elapsedSeconds)), left);
         std::fputs(line.toLocal8Bit().constData(), stdout);
         std::fflush(stdout);
     }
