@@ -25,6 +25,7 @@
 #include "project/project.h"
 #include "windows/image2_form.h"
 #include "windows/listview_form.h"
+#include "windows/slide_show_preview.h"
 #include "windows/tool_dock.h"
 #include "windows/transition_form.h"
 #include "windows/transition_icons.h"
@@ -141,6 +142,16 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
     connect(&m_project, &Project::soundtrackChanged, this, &MainWindow::fillSoundtrackList);
     connect(&m_project, &Project::firstFrameFileChanged, this, &MainWindow::refreshTotals);
     connect(m_listviewForm, &ListviewForm::filesDropped, this, &MainWindow::addPictureFiles);
+    connect(this, &MainWindow::previewRequested, this, [this] {
+        runSlideShowPreview({.parent = this,
+                             .project = &m_project,
+                             .player = m_environment.soundPlayer,
+                             .dialogs = m_environment.dialogs,
+                             .stopMusicAtEnd = &m_showSettings.stopMusicAtEnd,
+                             .showAudioPage = [this] {
+                                 showPage(Page::Audio);
+                             }});
+    });
 
     m_newGroup.setEnabled(true);
     m_openGroup.setEnabled(true);
