@@ -102,6 +102,12 @@ bool ReadyForPreviewDialog::stopMusicAtEnd() const
     return m_stopMusicAtEnd->isChecked();
 }
 
+void ReadyForPreviewDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    centreOnDesktop(*this);
+}
+
 // --- Preview window -------------------------------------------------------------------------
 
 PreviewWindow::PreviewWindow(ProjectData show, bool stopMusicAtEnd, SoundPlayer& player,

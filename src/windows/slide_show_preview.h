@@ -53,6 +53,9 @@ public:
     explicit ReadyForPreviewDialog(bool stopMusicAtEnd, QWidget* parent = nullptr);
     bool stopMusicAtEnd() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QCheckBox* m_stopMusicAtEnd = nullptr;
 };
