@@ -110,7 +110,13 @@ void QuickPreviewView::finish()
     m_timer.stop();
     m_engine.setProgress(100);
     m_engine.stop();
-    refitShownFrame();
+    // After a resize during the effect the picture is fitted anew to the view's present size.
+    const transitions::Bitmap& screen = m_engine.screen();
+    if (screen.width() != width() || screen.height() != height()) {
+        const QImage frame = composedPicture();
+        if (!frame.isNull())
+            showFrame(frame);
+    }
     update();
     emit previewFinished();
 }

@@ -230,6 +230,25 @@ TEST_F(QuickPreviewViewTest, EffectRunsToThePictureAndANewerPreviewReplacesIt)
     EXPECT_EQ(shown().pixelColor(50, 50), QColor(255, 0, 0));
 }
 
+TEST_F(QuickPreviewViewTest, ResizedViewFitsThePictureToItsNewSize)
+{
+    const QString wide =
+        testing::writePicture(m_dir, QStringLiteral("wide.png"), 64, 32, QColor(200, 0, 0));
+    // During an effect: the picture ends fitted to the new size, not to the old one.
+    m_view.showPicture(wide, 118, 150);
+    m_view.resize(200, 100);
+    ASSERT_TRUE(processEventsUntil([&] { return m_finished == 1; }));
+    QImage image = shown();
+    EXPECT_EQ(image.pixelColor(3, 50), QColor(200, 0, 0));
+    EXPECT_EQ(image.pixelColor(196, 3), QColor(200, 0, 0));
+
+    // At rest: the picture is fitted again at once.
+    m_view.resize(100, 200);
+    image = shown();
+    EXPECT_EQ(image.pixelColor(50, 100), QColor(200, 0, 0));
+    EXPECT_EQ(image.pixelColor(50, 20), QColor(Qt::black));
+}
+
 TEST(PreviewEffectTable, EachEffectIsDrawnWithTheStyleThatNamesIt)
 {
     int withEffect = 0;
