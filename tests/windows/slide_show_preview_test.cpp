@@ -233,8 +233,10 @@ TEST_F(SlideShowPreviewTest, CloseEscapeOrACloseRequestDuringATransitionEndEvery
     for (const auto& [name, end] : endings) {
         SCOPED_TRACE(name);
         RecordingPlayer player;
-        // The real timer: the show must not go on waiting for its 5 seconds.
-        PreviewWindow window(threePictureShow(), false, player);
+        // The real timer: the show must not go on waiting for its 20 + 3 seconds.
+        ProjectData show = threePictureShow();
+        show.pictures[0].transitionSeconds = 20;
+        PreviewWindow window(show, false, player);
         start(window);
         ASSERT_TRUE(window.view()->isAnimating());
 
@@ -318,6 +320,7 @@ TEST_F(SlideShowPreviewTest, CommandAsksReadyForPreviewAndKeepsTheChoice)
     QString previewTitle;
     whenModal<PreviewWindow>([&](PreviewWindow& window) {
         previewTitle = window.windowTitle();
+        EXPECT_TRUE(processEventsUntil([&] { return window.currentPicture() == 0; }));
         window.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
     });
     runSlideShowPreview(context);
