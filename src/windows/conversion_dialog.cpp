@@ -69,6 +69,8 @@ ConversionDialog::ConversionDialog(const ConversionOptions& start, UserDialogs& 
     auto* typeFrame = new QGroupBox(QStringLiteral(" Output Type "), this);
     typeFrame->setObjectName(QStringLiteral("GroupBox1"));
     auto* typeGrid = new QGridLayout(typeFrame);
+    typeGrid->setContentsMargins(6, 2, 6, 4);
+    typeGrid->setVerticalSpacing(2);
     for (int i = 0; i < 6; ++i) {
         const OutputType* type = findOutputType(i + 1);
         auto* button = new QRadioButton(type->dialogChoice, typeFrame);
@@ -95,10 +97,13 @@ ConversionDialog::ConversionDialog(const ConversionOptions& start, UserDialogs& 
     defaults->setAutoDefault(false);
     connect(defaults, &QPushButton::clicked, this, &ConversionDialog::setDefaultBitrates);
     auto* bitrateGrid = new QGridLayout(m_dvdBitrates);
+    bitrateGrid->setContentsMargins(6, 2, 6, 4);
+    bitrateGrid->setVerticalSpacing(2);
     bitrateGrid->addWidget(m_bitrate, 0, 0);
     bitrateGrid->addWidget(
         makeLabel(QStringLiteral("Label12"), QStringLiteral("kilobytes/second"), m_dvdBitrates), 0,
-        1, 1, 3);
+        1);
+    bitrateGrid->addWidget(defaults, 0, 2, 1, 2);
     bitrateGrid->addWidget(
         makeLabel(QStringLiteral("Label13"), QStringLiteral("Min"), m_dvdBitrates), 1, 0,
         Qt::AlignRight);
@@ -107,7 +112,6 @@ ConversionDialog::ConversionDialog(const ConversionOptions& start, UserDialogs& 
         makeLabel(QStringLiteral("Label14"), QStringLiteral("Max"), m_dvdBitrates), 1, 2,
         Qt::AlignRight);
     bitrateGrid->addWidget(m_maxBitrate, 1, 3);
-    bitrateGrid->addWidget(defaults, 2, 0, 1, 4);
 
     m_aspect = new QComboBox(this);
     m_aspect->setObjectName(QStringLiteral("ComboBox2"));
@@ -155,6 +159,7 @@ ConversionDialog::ConversionDialog(const ConversionOptions& start, UserDialogs& 
     buttonRow->addWidget(cancel);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(3);
     layout->addWidget(m_fadePrevious);
     layout->addWidget(m_stopMusicAtEnd);
     layout->addLayout(filterRow);
