@@ -1,10 +1,14 @@
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "app/gui_test_support.h"
+#include "app/main_window.h"
 #include "project/project.h"
 #include "windows/first_frame_dialog.h"
 
@@ -105,6 +109,40 @@ TEST_F(FirstFrameDialogTest, LoadTakesTheChoiceEvenWhenThePictureCannotBeShown)
     EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("PictureView1"))->text().contains(broken));
     click(dialog, QStringLiteral("&Ok"));
     EXPECT_EQ(m_project.firstFrameFile(), broken);
+}
+
+// The main window's "first frame" button opens the dialog, and its glyph follows the choice.
+TEST_F(FirstFrameDialogTest, TheMainWindowButtonOpensItAndShowsTheChoice)
+{
+    testing::FakeSoundPlayer player;
+    MainWindowEnvironment environment;
+    environment.dialogs = &m_dialogs;
+    environment.soundPlayer = &player;
+    environment.programFolder = QStringLiteral(LUMETTA_SOURCE_DIR "/data/");
+    MainWindow window(m_project, environment);
+    auto* button = window.findChild<QToolButton*>(QStringLiteral("SpeedButton1"));
+    ASSERT_NE(button, nullptr);
+    const auto glyph = [button] {
+        return button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto file = [](const char* name) {
+        return QImage(QStringLiteral(LUMETTA_SOURCE_DIR "/data/") + QString::fromLatin1(name))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(glyph(), file("first1.bmp"));
+
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<FirstFrameDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        click(*dialog, QStringLiteral("&Clear"));
+        click(*dialog, QStringLiteral("&Ok"));
+    });
+    button->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(m_project.firstFrameFile(), QString());
+    EXPECT_EQ(glyph(), file("first0.bmp"));
 }
 
 } // namespace
