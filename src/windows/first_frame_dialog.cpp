@@ -97,12 +97,12 @@ void FirstFrameDialog::showPicture(const QString& path)
 
 void FirstFrameDialog::loadPicture()
 {
-    const QStringList chosen = m_dialogs.chooseFilesToOpen(this, QStringLiteral("Open Picture"),
-                                                           pictureFilter, FileSelection::Single);
+    const QString chosen =
+        m_dialogs.choosePictureToOpen(this, QStringLiteral("Open Picture"), pictureFilter);
     if (chosen.isEmpty())
         return;
     // Taken before the picture is read, so a picture that fails to show is still the choice.
-    m_pendingChoice = chosen.first();
+    m_pendingChoice = chosen;
     showPicture(m_pendingChoice);
 }
 

@@ -18,7 +18,7 @@ class FirstFrameDialog : public QDialog
     Q_OBJECT
 
 public:
-    // The picture file dialog of "&Load" is `dialogs`' chooseFilesToOpen.
+    // "&Load" asks `dialogs` for a picture (choosePictureToOpen).
     FirstFrameDialog(Project& project, UserDialogs& dialogs, QWidget* parent = nullptr);
 
     const QString& pendingChoice() const { return m_pendingChoice; }
