@@ -56,8 +56,8 @@ QString captionText(const QString& record)
 QString pictureTrouble(const QString& path)
 {
     const QSize box(160, 120);
-    const Result<DecodedPicture> decoded =
-        decodePicture(path, [box](QSize upright) { return upright.scaled(box, Qt::KeepAspectRatio); });
+    const Result<DecodedPicture> decoded = decodePicture(
+        path, [box](QSize upright) { return upright.scaled(box, Qt::KeepAspectRatio); });
     if (!decoded)
         return decoded.errorMessage() + QStringLiteral(" (shows as black)");
     return decoded->damage;

@@ -95,8 +95,8 @@ ComposedPicture composePicture(const QString& path, QSize output, int resampleFi
         // it the output's pixel shape without interpolation.
         const QSize part(std::max(1, static_cast<int>(std::lround(area.width() * pixelAspect))),
                          area.height());
-        fitted = resamplePicture(resamplePicture(decoded->image, part, resampleFilter),
-                                 area.size(), static_cast<int>(ResampleFilter::None));
+        fitted = resamplePicture(resamplePicture(decoded->image, part, resampleFilter), area.size(),
+                                 static_cast<int>(ResampleFilter::None));
     }
     copyInto(composed.canvas, fitted, area.topLeft());
     composed.fitSeconds = secondsSince(fitStart);

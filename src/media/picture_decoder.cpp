@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -140,12 +141,13 @@ private:
         if (message.contains(QLatin1String("extraneous bytes")) ||
             message.startsWith(QLatin1String("libpng warning")))
             return false;
-        static const char* const signs[] = {"corrupt", "premature", "truncat", "invalid", "bogus",
-                                            "error",   "crc",       "damaged", "unexpected end",
-                                            "not enough"};
+        static const char* const signs[] = {"corrupt",        "premature", "truncat", "invalid",
+                                            "bogus",          "error",     "crc",     "damaged",
+                                            "unexpected end", "not enough"};
         const QString lower = message.toLower();
-        return std::any_of(std::begin(signs), std::end(signs),
-                           [&lower](const char* sign) { return lower.contains(QLatin1String(sign)); });
+        return std::any_of(std::begin(signs), std::end(signs), [&lower](const char* sign) {
+            return lower.contains(QLatin1String(sign));
+        });
     }
 
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -154,12 +156,12 @@ private:
             t_current->m_messages.append(message);
             return;
         }
-        if (s_next != nullptr)
-            s_next(type, context, message);
+        if (const QtMessageHandler next = s_next.load())
+            next(type, context, message);
     }
 
     static inline thread_local ReaderMessages* t_current = nullptr;
-    static inline QtMessageHandler s_next = nullptr;
+    static inline std::atomic<QtMessageHandler> s_next = nullptr;
 
     ReaderMessages* m_outer;
     QStringList m_messages;
@@ -271,8 +273,7 @@ Result<DecodedPicture> decodePicture(const QString& path, const DecodeTarget& ta
         const QByteArray format = reader.format();
         const QSize storedSize = reader.size();
         const QImageIOHandler::Transformations transformation = reader.transformation();
-        const bool quarterTurn =
-            transformation.testFlag(QImageIOHandler::TransformationRotate90);
+        const bool quarterTurn = transformation.testFlag(QImageIOHandler::TransformationRotate90);
         const QSize uprightSize = quarterTurn ? storedSize.transposed() : storedSize;
         QSize decodedSize = storedSize;
         if (target && format == "jpeg" && storedSize.isValid()) {

@@ -57,9 +57,8 @@ ListviewForm::ListviewForm(Project& project, const TransitionIcons& icons, QWidg
     m_damageReport = new QTimer(this);
     m_damageReport->setSingleShot(true);
     m_damageReport->setInterval(kDamageReportDelayMs);
-    connect(m_damageReport, &QTimer::timeout, this, [this] {
-        emit picturesDamaged(std::exchange(m_damageToReport, {}));
-    });
+    connect(m_damageReport, &QTimer::timeout, this,
+            [this] { emit picturesDamaged(std::exchange(m_damageToReport, {})); });
     connect(m_thumbnails, &ThumbnailCache::pictureDamaged, this,
             [this](const QString&, const QString& message) { noteDamagedPicture(message); });
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](QPoint point) {

@@ -199,9 +199,9 @@ TEST_F(ConvertCommandTest, NamesDamagedPicturesAtTheEnd)
     file.write(jpeg.left(jpeg.size() / 2));
     file.close();
     show.pictures[1].path = cut;
-    const CliRun converted = run({writeShow(show), QStringLiteral("-o"),
-                                  m_dir.filePath(QStringLiteral("cut.mpg")), QStringLiteral("--type"),
-                                  QStringLiteral("pal-vcd")});
+    const CliRun converted =
+        run({writeShow(show), QStringLiteral("-o"), m_dir.filePath(QStringLiteral("cut.mpg")),
+             QStringLiteral("--type"), QStringLiteral("pal-vcd")});
     ASSERT_EQ(converted.exitCode, 0) << converted.err.toStdString();
     EXPECT_TRUE(converted.out.contains(QStringLiteral("Conversion completed.")));
     const QStringList lines = converted.err.split(u'\n');

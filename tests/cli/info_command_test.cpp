@@ -107,8 +107,8 @@ TEST_F(InfoCommandTest, NamesADamagedPicture)
     file.close();
     const QString cut = folder.filePath(QStringLiteral("cut.jpg"));
     ASSERT_TRUE(test::writeBytes(cut, jpeg.left(jpeg.size() / 2)));
-    const QString show =
-        writeShow(QStringLiteral("cut-short.psp"), "2\r\nwhole.jpg\r\n1|1*1!\r\ncut.jpg\r\n1|1*1!\r\n");
+    const QString show = writeShow(QStringLiteral("cut-short.psp"),
+                                   "2\r\nwhole.jpg\r\n1|1*1!\r\ncut.jpg\r\n1|1*1!\r\n");
     const CliRun run = runInfo({show});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList lines = run.out.split(u'\n');

@@ -338,13 +338,13 @@ TEST_P(ConversionShapeTest, CircleStaysRoundOnTheScreen)
     ASSERT_EQ(sar.size(), 2);
     const double streamPixelAspect = sar[0].toDouble() / sar[1].toDouble();
     QByteArray gray;
-    ASSERT_TRUE(testing::runTool(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
-         chosen.outputFileName, QStringLiteral("-frames:v"), QStringLiteral("1"),
-         QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
-         QStringLiteral("gray"), QStringLiteral("-")},
-        &gray));
+    ASSERT_TRUE(
+        testing::runTool(QStringLiteral("ffmpeg"),
+                         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                          chosen.outputFileName, QStringLiteral("-frames:v"), QStringLiteral("1"),
+                          QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                          QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-")},
+                         &gray));
     ASSERT_EQ(gray.size(), type->width * type->height);
     // The circle's extent: its rows and columns with a bright pixel.
     int left = type->width;
@@ -371,16 +371,15 @@ TEST_P(ConversionShapeTest, CircleStaysRoundOnTheScreen)
     EXPECT_NEAR(left, type->width - 1 - right, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllTypes, ConversionShapeTest,
-    ::testing::Values(ShapeCase{1, 2}, ShapeCase{2, 2}, ShapeCase{3, 2}, ShapeCase{4, 2},
-                      ShapeCase{5, 2}, ShapeCase{6, 2}, ShapeCase{1, 3}, ShapeCase{5, 3},
-                      ShapeCase{6, 1}),
-    [](const ::testing::TestParamInfo<ShapeCase>& param) {
-        QString name = findOutputType(param.param.type)->shortName;
-        return name.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString() + "_aspect_" +
-               std::to_string(param.param.aspect);
-    });
+INSTANTIATE_TEST_SUITE_P(AllTypes, ConversionShapeTest,
+                         ::testing::Values(ShapeCase{1, 2}, ShapeCase{2, 2}, ShapeCase{3, 2},
+                                           ShapeCase{4, 2}, ShapeCase{5, 2}, ShapeCase{6, 2},
+                                           ShapeCase{1, 3}, ShapeCase{5, 3}, ShapeCase{6, 1}),
+                         [](const ::testing::TestParamInfo<ShapeCase>& param) {
+                             QString name = findOutputType(param.param.type)->shortName;
+                             return name.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString() +
+                                    "_aspect_" + std::to_string(param.param.aspect);
+                         });
 
 } // namespace
 } // namespace lumetta

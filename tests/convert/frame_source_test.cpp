@@ -74,12 +74,12 @@ TEST(FitRectTest, FitsInDisplaySpace)
         QRect fitted;
     };
     const Case cases[] = {
-        {{640, 480}, {720, 480}, 8.0 / 9, {0, 0, 720, 480}},     // NTSC DVD 4:3
-        {{640, 480}, {480, 576}, 1.6, {0, 0, 480, 576}},         // PAL SVCD 4:3
-        {{1600, 900}, {480, 576}, 1.6, {0, 72, 480, 432}},       // 16:9 photo, 4:3 PAL SVCD
+        {{640, 480}, {720, 480}, 8.0 / 9, {0, 0, 720, 480}},       // NTSC DVD 4:3
+        {{640, 480}, {480, 576}, 1.6, {0, 0, 480, 576}},           // PAL SVCD 4:3
+        {{1600, 900}, {480, 576}, 1.6, {0, 72, 480, 432}},         // 16:9 photo, 4:3 PAL SVCD
         {{1200, 1600}, {720, 576}, 16.0 / 15, {157, 0, 405, 576}}, // portrait on PAL DVD
-        {{600, 600}, {720, 480}, 32.0 / 27, {157, 0, 405, 480}}, // square on 16:9 NTSC DVD
-        {{1600, 900}, {720, 480}, 1.0, {0, 37, 720, 405}},       // square pixels as before
+        {{600, 600}, {720, 480}, 32.0 / 27, {157, 0, 405, 480}},   // square on 16:9 NTSC DVD
+        {{1600, 900}, {720, 480}, 1.0, {0, 37, 720, 405}},         // square pixels as before
     };
     for (const Case& c : cases)
         EXPECT_EQ(fitRect(c.picture, c.output, c.pixelAspect), c.fitted)
@@ -316,7 +316,8 @@ TEST_F(FrameSourceTest, LargeFirstFrameIsShown)
     frames.prepare();
     QImage frame;
     ASSERT_TRUE(frames.renderNextFrame(frame));
-    EXPECT_TRUE(frames.unreadablePictures().isEmpty()) << frames.unreadablePictures().join(u' ').toStdString();
+    EXPECT_TRUE(frames.unreadablePictures().isEmpty())
+        << frames.unreadablePictures().join(u' ').toStdString();
     EXPECT_NEAR(qRed(frame.pixel(360, 240)), 200, 4);
     EXPECT_NEAR(qRed(frame.pixel(719, 479)), 200, 4);
 }

@@ -32,7 +32,9 @@ QImage quadrants(QSize size)
 // The target of a picture shown fitted into `box` with its proportions kept.
 DecodeTarget fitInto(QSize box)
 {
-    return [box](QSize upright) { return upright.scaled(box, Qt::KeepAspectRatio); };
+    return [box](QSize upright) {
+        return upright.scaled(box, Qt::KeepAspectRatio);
+    };
 }
 
 bool near(QRgb a, QRgb b)
@@ -149,7 +151,8 @@ TEST_F(PictureDecoderTest, TransparentPartsComeOutBlack)
 {
     QImage image(8, 8, QImage::Format_ARGB32);
     image.fill(qRgba(255, 255, 255, 0));
-    const Result<DecodedPicture> decoded = decodePicture(writeImage(QStringLiteral("t.png"), image, "png"));
+    const Result<DecodedPicture> decoded =
+        decodePicture(writeImage(QStringLiteral("t.png"), image, "png"));
     ASSERT_TRUE(decoded.ok());
     EXPECT_EQ(decoded->image.pixel(3, 3), qRgb(0, 0, 0));
 }
@@ -286,8 +289,7 @@ TEST_F(PictureDecoderTest, LargePicturesAreShown)
 TEST_F(PictureDecoderTest, PictureBeyondTheMemoryLimitIsRefusedWithTheReason)
 {
     // A PNG that announces 30000 x 30000 pixels of 8-bit RGB (3.6 GB decoded).
-    const QString path =
-        write(QStringLiteral("huge.png"), blackPng(QSize(30000, 30000), 8, false));
+    const QString path = write(QStringLiteral("huge.png"), blackPng(QSize(30000, 30000), 8, false));
     const Result<DecodedPicture> decoded = decodePicture(path);
     ASSERT_FALSE(decoded.ok());
     EXPECT_TRUE(decoded.errorMessage().contains(path));

@@ -1,5 +1,5 @@
-#include <QItemSelectionModel>
 #include <QDeadlineTimer>
+#include <QItemSelectionModel>
 #include <QSet>
 #include <QThread>
 
