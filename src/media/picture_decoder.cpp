@@ -136,9 +136,11 @@ public:
 private:
     static bool tellsOfDamage(const QString& message)
     {
-        // Stray bytes between JPEG markers cost nothing; libpng's warnings are about unusual
-        // but harmless chunks (colour profiles and the like).
+        // Stray bytes between JPEG markers and the odd scan parameters some cameras write cost
+        // nothing; libpng's warnings are about unusual but harmless chunks (colour profiles and
+        // the like).
         if (message.contains(QLatin1String("extraneous bytes")) ||
+            message.contains(QLatin1String("Invalid SOS parameters")) ||
             message.startsWith(QLatin1String("libpng warning")))
             return false;
         static const char* const signs[] = {"corrupt",        "premature", "truncat", "invalid",
