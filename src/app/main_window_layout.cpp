@@ -155,6 +155,13 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
                                  showPage(Page::Audio);
                              }});
     });
+    connect(m_listviewForm, &ListviewForm::picturesDamaged, this, [this](const QStringList& found) {
+        m_environment.dialogs->showMessage(
+            this, MessageKind::Warning,
+            QStringLiteral("These pictures are damaged and show only as far as they could be "
+                           "decoded:\n%1")
+                .arg(found.join(QLatin1Char('\n'))));
+    });
 
     m_newGroup.setEnabled(true);
     m_openGroup.setEnabled(true);

@@ -288,6 +288,11 @@ int runConvert(const QStringList& arguments)
         for (const QString& problem : result.unreadablePictures)
             err << "  " << problem << "\n";
     }
+    if (!result.damagedPictures.isEmpty()) {
+        err << "These pictures are damaged and show only as far as they could be decoded:\n";
+        for (const QString& problem : result.damagedPictures)
+            err << "  " << problem << "\n";
+    }
     if (parser.isSet(profileOption))
         out << "Time per stage:\n" << result.profile.toText();
     out.flush();

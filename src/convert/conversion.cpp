@@ -124,6 +124,7 @@ ConversionResult Conversion::convert()
     settings.resampleFilter = static_cast<int>(m_options.resampleFilter);
     settings.fadePrevious = m_options.fadePrevious;
     settings.firstFrameFile = m_project.firstFrameFile;
+    settings.pixelAspect = pixelAspect(*type, m_options.aspectRatio);
     FrameSource frames(m_project.pictures, settings);
     frames.prepare();
 
@@ -201,6 +202,7 @@ ConversionResult Conversion::convert()
 
     ConversionResult result;
     result.unreadablePictures = frames.unreadablePictures();
+    result.damagedPictures = frames.damagedPictures();
     result.totalFrames = frames.totalFrames();
     result.framesDelivered = frames.frameCounter();
     const FrameSourceTimes times = frames.times();

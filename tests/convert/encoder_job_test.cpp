@@ -267,13 +267,21 @@ TEST_P(EncoderAspectTest, StreamSaysTheChosenAspect)
     // MPEG-1 streams carry a pixel aspect from a fixed list; the nearest entry is within 3 %.
     EXPECT_NEAR(ratio[0].toDouble() / ratio[1].toDouble(), aspectCase.displayAspect,
                 aspectCase.displayAspect * 0.03);
+    // The pixel aspect the pictures are fitted with is the one a player reads from the stream.
+    const QStringList pixel = probed.video.value(QStringLiteral("sample_aspect_ratio"))
+                                  .toString()
+                                  .split(QLatin1Char(':'));
+    ASSERT_EQ(pixel.size(), 2);
+    const double expected = pixelAspect(*findOutputType(aspectCase.outputType), aspectCase.code);
+    EXPECT_NEAR(pixel[0].toDouble() / pixel[1].toDouble(), expected, expected * 0.005);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, EncoderAspectTest,
                          ::testing::Values(AspectCase{1, 1, 720.0 / 480}, AspectCase{1, 0, 4.0 / 3},
                                            AspectCase{1, 3, 16.0 / 9}, AspectCase{4, 4, 2.21},
                                            AspectCase{5, 3, 16.0 / 9}, AspectCase{6, 3, 16.0 / 9},
-                                           AspectCase{3, 1, 352.0 / 240}));
+                                           AspectCase{3, 1, 352.0 / 240}, AspectCase{3, 2, 4.0 / 3},
+                                           AspectCase{6, 2, 4.0 / 3}, AspectCase{3, 3, 16.0 / 9}));
 
 TEST_F(EncoderJobTest, VideoFunctionDrawsOnTheEncodedFrame)
 {
