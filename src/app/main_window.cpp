@@ -116,8 +116,40 @@ void MainWindow::refreshTotals()
 
 // --- Project files -----------------------------------------------------------------------------
 
+QString MainWindow::titleForProject() const
+{
+    const QString program = QStringLiteral("Lumetta");
+    const bool unsaved = m_project.hasUnsavedChanges();
+    const QString name = QFileInfo(m_project.projectFileName()).fileName();
+    if (!unsaved && m_project.projectFileName() == QString::fromUtf16(Project::untitledFileName))
+        return program;
+    return (unsaved ? QStringLiteral("*") : QString()) + name + QStringLiteral(" - ") + program;
+}
+
+void MainWindow::updateWindowTitle()
+{
+    setWindowTitle(titleForProject());
+}
+
+bool MainWindow::offerToSaveChanges()
+{
+    if (!m_project.hasUnsavedChanges())
+        return true;
+    switch (m_environment.dialogs->askToSaveChanges(this)) {
+    case UnsavedChangesChoice::Save:
+        return saveProject();
+    case UnsavedChangesChoice::Discard:
+        return true;
+    case UnsavedChangesChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
 void MainWindow::newProject()
 {
+    if (!offerToSaveChanges())
+        return;
     m_project.newProject();
     emit pictureTransitionViewCleared();
     refreshTotals();
@@ -126,15 +158,23 @@ void MainWindow::newProject()
 
 void MainWindow::openProject()
 {
+    if (!offerToSaveChanges())
+        return;
     const QStringList files = m_environment.dialogs->chooseFilesToOpen(
         this, QStringLiteral("Open"), kProjectFilter, FileSelection::Single);
     if (!files.isEmpty())
-        openProjectFile(files.first());
+        loadProjectFile(files.first());
     else
         refreshTotals();
 }
 
 void MainWindow::openProjectFile(const QString& fileName)
+{
+    if (offerToSaveChanges())
+        loadProjectFile(fileName);
+}
+
+void MainWindow::loadProjectFile(const QString& fileName)
 {
     const Result<QList<ProjectProblem>> loaded = m_project.load(fileName);
     if (!loaded.ok()) {
@@ -162,21 +202,23 @@ void MainWindow::openProjectFile(const QString& fileName)
         setProjectCommandsEnabled(true);
 }
 
-void MainWindow::saveProject()
+bool MainWindow::saveProject()
 {
     const QString fileName =
         m_environment.dialogs->chooseFileToSave(this, QStringLiteral("Save"), kProjectFilter,
                                                 QStringLiteral("psp"), m_project.projectFileName());
     if (fileName.isEmpty())
-        return;
+        return false;
+    const bool earlierFile = QFileInfo(fileName).isFile();
     const Result<void> saved = m_project.save(fileName);
-    if (!saved.ok()) {
-        m_environment.dialogs->showMessage(
-            this, MessageKind::Error,
-            QStringLiteral("Could not save the project %1:\n%2\nAn earlier file of that name was "
-                           "left as it was.")
-                .arg(fileName, saved.errorMessage()));
-    }
+    if (saved.ok())
+        return true;
+    QString text =
+        QStringLiteral("Could not save the project %1:\n%2").arg(fileName, saved.errorMessage());
+    if (earlierFile)
+        text += QStringLiteral("\nAn earlier file of that name was left as it was.");
+    m_environment.dialogs->showMessage(this, MessageKind::Error, text);
+    return false;
 }
 
 // --- Edit commands by page ---------------------------------------------------------------------
@@ -446,6 +488,10 @@ void MainWindow::stopSoundtrack()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (!offerToSaveChanges()) {
+        event->ignore();
+        return;
+    }
     // A floating tool window would otherwise refuse and keep the program alive.
     for (ToolDock* dock : {m_transitionDock, m_listDock, m_pictureDock})
         dock->allowClosing();

@@ -109,11 +109,18 @@ public:
     void checkGraphicsLibrary();
     void startColorDepthCheck();
 
+    // "*show.psp - Lumetta" while the show has changes its file lacks, "show.psp - Lumetta"
+    // once saved, and plain "Lumetta" for an untouched untitled show.
+    QString titleForProject() const;
+
 public slots:
+    // New, Open and closing the window first offer to save changes that were not saved.
     void newProject();
     void openProject();
     void openProjectFile(const QString& fileName);
-    void saveProject();
+    // Asks for the file name (the project's own name preset) and saves; false when cancelled or
+    // when writing failed (the message says why).
+    bool saveProject();
 
     // Edit commands, acting on the page shown.
     void addToCurrentPage();
@@ -162,7 +169,7 @@ signals:
     void pictureTransitionViewCleared();
 
 protected:
-    // Closing the main window ends the program at once: no question, nothing saved.
+    // Closing the main window ends the program, after the offer to save unsaved changes.
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -179,6 +186,12 @@ private:
     void createToolWindows(QMainWindow* dockSite);
     QToolButton* addToolButton(class QToolBar* toolBar, const QString& name, const QString& caption,
                                const QString& hint, const QString& iconName);
+
+    // When the show has unsaved changes: asks to save them. False when the user cancelled (or
+    // the save failed), so that the command goes no further.
+    bool offerToSaveChanges();
+    void loadProjectFile(const QString& fileName);
+    void updateWindowTitle();
 
     void fillSoundtrackList();
     int selectedSoundtrackRow() const;

@@ -140,6 +140,8 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
 
     connect(&m_project, &Project::soundtrackChanged, this, &MainWindow::fillSoundtrackList);
     connect(&m_project, &Project::firstFrameFileChanged, this, &MainWindow::refreshTotals);
+    connect(&m_project, &Project::unsavedChangesChanged, this, &MainWindow::updateWindowTitle);
+    connect(&m_project, &Project::projectFileNameChanged, this, &MainWindow::updateWindowTitle);
     connect(m_listviewForm, &ListviewForm::filesDropped, this, &MainWindow::addPictureFiles);
 
     m_newGroup.setEnabled(true);
@@ -148,6 +150,7 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
     setProjectCommandsEnabled(false);
     m_stopGroup.setEnabled(false);
     refreshTotals();
+    updateWindowTitle();
 
     // The smallest size at which every control still fits; the program starts at it.
     setMinimumSize(640, 463);

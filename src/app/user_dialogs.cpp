@@ -65,4 +65,21 @@ void QtUserDialogs::showMessage(QWidget* parent, MessageKind kind, const QString
     }
 }
 
+UnsavedChangesChoice QtUserDialogs::askToSaveChanges(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumetta"),
+                    QStringLiteral("Save changes to the project?"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return UnsavedChangesChoice::Save;
+    case QMessageBox::Discard:
+        return UnsavedChangesChoice::Discard;
+    default:
+        return UnsavedChangesChoice::Cancel;
+    }
+}
+
 } // namespace lumetta

@@ -20,6 +20,14 @@ enum class MessageKind
     Error,
 };
 
+// The answer to "Save changes to the project?".
+enum class UnsavedChangesChoice
+{
+    Save,
+    Discard,
+    Cancel,
+};
+
 // The file dialogs and message boxes the windows show. The program uses QtUserDialogs; the
 // window tests put in their own answers so that nothing blocks on a modal dialog.
 class UserDialogs
@@ -35,6 +43,8 @@ public:
     virtual QString chooseFileToSave(QWidget* parent, const QString& title, const QString& filter,
                                      const QString& defaultSuffix, const QString& presetName) = 0;
     virtual void showMessage(QWidget* parent, MessageKind kind, const QString& text) = 0;
+    // Asks "Save changes to the project?" with Save, Discard and Cancel.
+    virtual UnsavedChangesChoice askToSaveChanges(QWidget* parent) = 0;
 };
 
 class QtUserDialogs final : public UserDialogs
@@ -45,6 +55,7 @@ public:
     QString chooseFileToSave(QWidget* parent, const QString& title, const QString& filter,
                              const QString& defaultSuffix, const QString& presetName) override;
     void showMessage(QWidget* parent, MessageKind kind, const QString& text) override;
+    UnsavedChangesChoice askToSaveChanges(QWidget* parent) override;
 
 private:
     QString startFolder() const;

@@ -30,6 +30,8 @@ public:
     QString fileToSave;
     QStringList openFilters;
     QStringList messages;
+    UnsavedChangesChoice unsavedChangesAnswer = UnsavedChangesChoice::Cancel;
+    int unsavedChangesQuestions = 0;
 
     QStringList chooseFilesToOpen(QWidget*, const QString&, const QString& filter,
                                   FileSelection) override
@@ -43,6 +45,11 @@ public:
         return fileToSave;
     }
     void showMessage(QWidget*, MessageKind, const QString& text) override { messages.append(text); }
+    UnsavedChangesChoice askToSaveChanges(QWidget*) override
+    {
+        ++unsavedChangesQuestions;
+        return unsavedChangesAnswer;
+    }
 };
 
 class FakeSoundPlayer final : public SoundPlayer

@@ -133,6 +133,7 @@ TEST_F(MainWindowTest, NewShowsEmptyTotals)
     find<QToolButton>("AudioAdd")->click();
     EXPECT_NE(find<QLabel>("Panel11")->text(), QStringLiteral("00:00:00"));
 
+    m_dialogs.unsavedChangesAnswer = UnsavedChangesChoice::Discard;
     trigger("Load1");
     EXPECT_EQ(find<QLabel>("Panel11")->text(), QStringLiteral("00:00:00"));
     EXPECT_EQ(find<QLabel>("Panel12")->text(), QStringLiteral("00:00:00"));
@@ -285,6 +286,53 @@ TEST_F(MainWindowTest, SaveWritesTheProjectOrSaysWhyNot)
     trigger("Save1");
     ASSERT_EQ(m_dialogs.messages.size(), 1);
     EXPECT_TRUE(m_dialogs.messages.first().contains(m_dialogs.fileToSave));
+    // There was no earlier file to leave alone.
+    EXPECT_FALSE(m_dialogs.messages.first().contains(QStringLiteral("earlier file")));
+}
+
+TEST_F(MainWindowTest, UnsavedChangesAreOfferedForSavingAndShownInTheTitle)
+{
+    m_window->show();
+    addPictures(1);
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("*untitled.psp - Lumetta"));
+
+    // Cancel keeps the program open and the show as it is, whichever command asked.
+    m_dialogs.unsavedChangesAnswer = UnsavedChangesChoice::Cancel;
+    EXPECT_FALSE(m_window->close());
+    EXPECT_TRUE(m_window->isVisible());
+    trigger("Load1");
+    m_dialogs.filesToOpen = {m_dir.filePath(QStringLiteral("other.psp"))};
+    trigger("Load2");
+    EXPECT_EQ(m_dialogs.unsavedChangesQuestions, 3);
+    EXPECT_EQ(m_dialogs.openFilters.size(), 1); // only the Add dialog was shown
+    EXPECT_EQ(m_project.pictureCount(), 1);
+
+    // Save writes the file, clears the unsaved state though projectModified stays, and closes.
+    m_dialogs.unsavedChangesAnswer = UnsavedChangesChoice::Save;
+    m_dialogs.fileToSave = m_dir.filePath(QStringLiteral("show.psp"));
+    EXPECT_TRUE(m_window->close());
+    EXPECT_TRUE(QFile::exists(m_dialogs.fileToSave));
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("show.psp - Lumetta"));
+    EXPECT_TRUE(m_project.projectModified());
+
+    // Nothing unsaved: no question. Then Discard drops the change.
+    m_window->show();
+    trigger("Load1");
+    EXPECT_EQ(m_dialogs.unsavedChangesQuestions, 4);
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Lumetta"));
+    addPictures(1);
+    m_dialogs.unsavedChangesAnswer = UnsavedChangesChoice::Discard;
+    trigger("Load1");
+    EXPECT_EQ(m_dialogs.unsavedChangesQuestions, 5);
+    EXPECT_EQ(m_project.pictureCount(), 0);
+
+    // A save that fails keeps the program open with the changes.
+    addPictures(1);
+    m_dialogs.unsavedChangesAnswer = UnsavedChangesChoice::Save;
+    m_dialogs.fileToSave = m_dir.filePath(QStringLiteral("no/such/folder/show.psp"));
+    EXPECT_FALSE(m_window->close());
+    EXPECT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_TRUE(m_window->windowTitle().startsWith(u'*'));
 }
 
 TEST_F(MainWindowTest, ToolWindowsRefuseToClose)
