@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace lumetta {
 
+class DockSite;
 class Image2Form;
 class ListviewForm;
 class Project;
@@ -183,7 +184,7 @@ private:
     QWidget* createTotalsPanel();
     void createStatusBar();
     void createContextMenu();
-    void createToolWindows(QMainWindow* dockSite);
+    void createToolWindows(DockSite* dockSite);
     QToolButton* addToolButton(class QToolBar* toolBar, const QString& name, const QString& caption,
                                const QString& hint, const QString& iconName);
 

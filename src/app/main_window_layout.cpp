@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/dock_site.h"
 #include "app/main_window.h"
 #include "app/user_dialogs.h"
 #include "project/project.h"
@@ -374,17 +375,14 @@ QWidget* MainWindow::createImagePage()
     layout->addWidget(toolBar);
 
     // The docking site of the three tool windows.
-    auto* dockSite = new QMainWindow(page);
+    auto* dockSite = new DockSite(page);
     dockSite->setObjectName(QStringLiteral("Panel3"));
-    dockSite->setWindowFlags(Qt::Widget);
-    dockSite->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks |
-                             QMainWindow::AllowTabbedDocks);
     createToolWindows(dockSite);
     layout->addWidget(dockSite, 1);
     return page;
 }
 
-void MainWindow::createToolWindows(QMainWindow* dockSite)
+void MainWindow::createToolWindows(DockSite* dockSite)
 {
     const auto refuse = [this](QWidget* parent, const QString& text) {
         refuseToolWindowClose(parent, text);
@@ -394,20 +392,16 @@ void MainWindow::createToolWindows(QMainWindow* dockSite)
     m_transitionDock =
         new ToolDock(QStringLiteral("Transition Effects"), m_transitionForm, refuse, dockSite);
     m_transitionDock->setObjectName(QStringLiteral("TransitionEffectsDock"));
-    dockSite->addDockWidget(Qt::LeftDockWidgetArea, m_transitionDock);
 
     m_listviewForm = new ListviewForm(m_project, *m_transitionIcons);
     m_listviewForm->setContextMenu(m_popupMenu);
     m_listDock = new ToolDock(QStringLiteral("List of Pictures"), m_listviewForm, refuse, dockSite);
     m_listDock->setObjectName(QStringLiteral("ListOfPicturesDock"));
-    dockSite->splitDockWidget(m_transitionDock, m_listDock, Qt::Horizontal);
 
     m_image2Form = new Image2Form;
     m_pictureDock = new ToolDock(QStringLiteral("Picture"), m_image2Form, refuse, dockSite);
     m_pictureDock->setObjectName(QStringLiteral("PictureDock"));
-    dockSite->splitDockWidget(m_listDock, m_pictureDock, Qt::Horizontal);
-    dockSite->resizeDocks({m_transitionDock, m_listDock, m_pictureDock}, {170, 420, 220},
-                          Qt::Horizontal);
+    dockSite->arrange(m_transitionDock, m_listDock, m_pictureDock, 170, 220);
 }
 
 QWidget* MainWindow::createAudioPage()

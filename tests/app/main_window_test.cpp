@@ -1,3 +1,6 @@
+#include <array>
+#include <functional>
+
 #include <QAction>
 #include <QDockWidget>
 #include <QFile>
@@ -461,6 +464,74 @@ TEST(MainWindowFirstRun, ChecksLargePicturesAndShowsTheFirstFrameGlyph)
     EXPECT_EQ(glyph(), file("first0.bmp"));
     project.setFirstFrameFile(project.picture(1).path);
     EXPECT_EQ(glyph(), file("first1.bmp"));
+}
+
+} // namespace
+} // namespace lumetta
+
+namespace lumetta {
+namespace {
+
+// The picture list is the main working area: it takes the room the window gains, after page
+// switches too, and the side windows keep sensible widths.
+TEST_F(MainWindowTest, PageSwitchThenResizeKeepsTheListTheWidestPane)
+{
+    addPictures(3);
+    m_window->resize(640, 463);
+    m_window->show();
+    const auto widths = [this] {
+        QApplication::processEvents();
+        return std::array<int, 3>{find<QDockWidget>("TransitionEffectsDock")->width(),
+                                  find<QDockWidget>("ListOfPicturesDock")->width(),
+                                  find<QDockWidget>("PictureDock")->width()};
+    };
+    const std::array<int, 3> small = widths();
+    const auto listIsWidest = [](const std::array<int, 3>& w) {
+        return w[1] > w[0] && w[1] > w[2] && w[0] >= 100 && w[2] >= 100;
+    };
+    EXPECT_TRUE(listIsWidest(small)) << small[0] << " " << small[1] << " " << small[2];
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> action;
+    };
+    const QList<Step> steps = {
+        {"page switch, large",
+         [this] {
+             m_window->showPage(MainWindow::Page::Audio);
+             m_window->showPage(MainWindow::Page::Image);
+             m_window->resize(1600, 1000);
+         }},
+        {"small again",
+         [this] {
+             m_window->resize(640, 463);
+         }},
+        {"large while the other page shows",
+         [this] {
+             m_window->showPage(MainWindow::Page::Audio);
+             m_window->resize(1600, 1000);
+             m_window->showPage(MainWindow::Page::Image);
+         }},
+        {"small while the other page shows",
+         [this] {
+             m_window->showPage(MainWindow::Page::Audio);
+             m_window->resize(640, 463);
+             m_window->showPage(MainWindow::Page::Image);
+         }},
+    };
+    for (const Step& step : steps) {
+        step.action();
+        const std::array<int, 3> w = widths();
+        EXPECT_TRUE(listIsWidest(w)) << step.name << ": " << w[0] << " " << w[1] << " " << w[2];
+        if (m_window->width() > 1000) {
+            // The list took nearly all of the 960 pixels gained; the sides stay moderate.
+            EXPECT_GE(w[1], small[1] + 800) << step.name;
+            EXPECT_LE(std::max(w[0], w[2]), 300) << step.name;
+        } else {
+            EXPECT_EQ(w, small) << step.name;
+        }
+    }
 }
 
 } // namespace
