@@ -13,9 +13,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
-#include <QProgressBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -23,8 +21,11 @@
 #include "app/about_dialog.h"
 #include "app/color_depth_dialog.h"
 #include "app/environment_checks.h"
+#include "app/image_page.h"
 #include "app/large_picture_check.h"
 #include "app/sound_player.h"
+#include "app/soundtrack_page.h"
+#include "app/totals_panel.h"
 #include "app/user_dialogs.h"
 #include "project/project.h"
 #include "project/project_file.h"
@@ -85,25 +86,7 @@ void MainWindow::setStatusText(const QString& text)
 
 void MainWindow::refreshTotals()
 {
-    const int audioSeconds = m_project.totalAudioSeconds();
-    const int videoSeconds = m_project.totalVideoSeconds();
-    m_audioTotal->setText(formatDuration(audioSeconds));
-    m_videoTotal->setText(formatDuration(videoSeconds));
-
-    int videoBar = 0;
-    int audioBar = 0;
-    if (audioSeconds == 0 && videoSeconds == 0) {
-        videoBar = 0;
-        audioBar = 0;
-    } else if (audioSeconds < videoSeconds) {
-        videoBar = 100;
-        audioBar = static_cast<int>(static_cast<qint64>(audioSeconds) * 100 / videoSeconds);
-    } else {
-        audioBar = 100;
-        videoBar = static_cast<int>(static_cast<qint64>(videoSeconds) * 100 / audioSeconds);
-    }
-    m_videoBar->setValue(videoBar);
-    m_audioBar->setValue(audioBar);
+    m_totalsPanel->showTotals(m_project.totalVideoSeconds(), m_project.totalAudioSeconds());
 
     // The glyph shows whether a first frame is set; a missing glyph file leaves the button bare.
     const QString glyph =
@@ -111,7 +94,7 @@ void MainWindow::refreshTotals()
                                                                 : QStringLiteral("first1.bmp"));
     const QPixmap pixmap(glyph);
     if (!pixmap.isNull())
-        m_firstFrameButton->setIcon(QIcon(pixmap));
+        m_imagePage->firstFrameButton()->setIcon(QIcon(pixmap));
 }
 
 // --- Project files -----------------------------------------------------------------------------
@@ -383,29 +366,6 @@ void MainWindow::runLargePictureCheck()
 
 // --- Soundtrack --------------------------------------------------------------------------------
 
-void MainWindow::fillSoundtrackList()
-{
-    const int selected = selectedSoundtrackRow();
-    m_soundtrackList->setRowCount(m_project.soundtrackCount());
-    for (int row = 0; row < m_project.soundtrackCount(); ++row) {
-        const SoundtrackRow& track = m_project.soundtrackRow(row);
-        auto* file = new QTableWidgetItem(track.path);
-        file->setToolTip(track.path);
-        auto* time = new QTableWidgetItem(
-            track.playSeconds.has_value() ? QString::number(*track.playSeconds) : QString());
-        m_soundtrackList->setItem(row, 0, file);
-        m_soundtrackList->setItem(row, 1, time);
-    }
-    if (selected >= 0 && selected < m_project.soundtrackCount())
-        m_soundtrackList->selectRow(selected);
-}
-
-int MainWindow::selectedSoundtrackRow() const
-{
-    const QList<QTableWidgetItem*> items = m_soundtrackList->selectedItems();
-    return items.isEmpty() ? -1 : items.first()->row();
-}
-
 void MainWindow::addSoundtrack()
 {
     const QStringList files = m_environment.dialogs->chooseFilesToOpen(
@@ -418,17 +378,8 @@ void MainWindow::addSoundtrack()
 
 void MainWindow::addSoundtrackFiles(const QStringList& paths)
 {
-    // Real music replaces the silent file of "No Sound".
-    if (m_project.soundtrackCount() == 1 &&
-        m_project.soundtrackRow(0).path == programFolder() + silentFileName())
-        m_project.clearSoundtrack();
-    QStringList unreadable;
-    for (const QString& path : paths) {
-        m_project.appendSoundtrack(path);
-        const SoundtrackRow& added = m_project.soundtrackRow(m_project.soundtrackCount() - 1);
-        if (!added.playSeconds.has_value())
-            unreadable.append(path);
-    }
+    const QStringList unreadable =
+        m_project.addMusicFiles(paths, programFolder() + silentFileName());
     refreshTotals();
     if (!unreadable.isEmpty()) {
         m_environment.dialogs->showMessage(
@@ -441,7 +392,7 @@ void MainWindow::addSoundtrackFiles(const QStringList& paths)
 
 void MainWindow::removeSoundtrackRow()
 {
-    m_project.removeSoundtrackRow(selectedSoundtrackRow());
+    m_project.removeSoundtrackRow(m_soundtrackPage->selectedRow());
     refreshTotals();
 }
 
@@ -459,19 +410,17 @@ void MainWindow::useSilentSoundtrack()
 
 void MainWindow::selectAllSoundtrackRows()
 {
-    // The list keeps one selected row, so this leaves the last one selected.
-    for (int row = 0; row < m_soundtrackList->rowCount(); ++row)
-        m_soundtrackList->selectRow(row);
+    m_soundtrackPage->selectAllRows();
 }
 
 void MainWindow::unselectAllSoundtrackRows()
 {
-    m_soundtrackList->clearSelection();
+    m_soundtrackPage->unselectAllRows();
 }
 
 void MainWindow::playSoundtrackRow()
 {
-    const int row = selectedSoundtrackRow();
+    const int row = m_soundtrackPage->selectedRow();
     if (row < 0) {
         m_environment.dialogs->showMessage(
             this, MessageKind::Information,

@@ -12,7 +12,6 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
-class QTableWidget;
 class QTabWidget;
 class QToolButton;
 
@@ -20,10 +19,13 @@ namespace lumetta {
 
 class DockSite;
 class Image2Form;
+class ImagePage;
 class ListviewForm;
 class Project;
 class SoundPlayer;
+class SoundtrackPage;
 class ToolDock;
+class TotalsPanel;
 class TransitionForm;
 class TransitionIcons;
 class UserDialogs;
@@ -60,8 +62,9 @@ struct CommandGroup
 };
 
 // The "Lumetta" main window: menus and tool bars, the Image page with the docked tool windows,
-// the Audio page with the soundtrack, the totals and the status bar. Its commands edit the
-// project through the Project object; the windows follow the project's signals.
+// the Audio page with the soundtrack, the totals and the status bar. The pages and panels are
+// classes of their own; this window wires them together and runs the commands, which edit the
+// project through the Project object, while the windows follow the project's signals.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -80,6 +83,9 @@ public:
     ListviewForm* listviewForm() const { return m_listviewForm; }
     Image2Form* image2Form() const { return m_image2Form; }
     QMenu* popupMenu() const { return m_popupMenu; }
+    ImagePage* imagePage() const { return m_imagePage; }
+    SoundtrackPage* soundtrackPage() const { return m_soundtrackPage; }
+    TotalsPanel* totalsPanel() const { return m_totalsPanel; }
 
     enum class Page
     {
@@ -179,14 +185,10 @@ private:
     // Layout, in main_window_layout.cpp.
     void createMenus();
     void createTopToolBar();
-    QWidget* createImagePage();
-    QWidget* createAudioPage();
-    QWidget* createTotalsPanel();
+    void createPages();
     void createStatusBar();
     void createContextMenu();
     void createToolWindows(DockSite* dockSite);
-    QToolButton* addToolButton(class QToolBar* toolBar, const QString& name, const QString& caption,
-                               const QString& hint, const QString& iconName);
 
     // When the show has unsaved changes: asks to save them. False when the user cancelled (or
     // the save failed), so that the command goes no further.
@@ -194,8 +196,6 @@ private:
     void loadProjectFile(const QString& fileName);
     void updateWindowTitle();
 
-    void fillSoundtrackList();
-    int selectedSoundtrackRow() const;
     void runLargePictureCheck();
     void showColorDepthWarning();
     void refuseToolWindowClose(QWidget* parent, const QString& text);
@@ -214,13 +214,10 @@ private:
     CommandGroup m_playGroup;
 
     QTabWidget* m_pages = nullptr;
-    QToolButton* m_firstFrameButton = nullptr;
-    QTableWidget* m_soundtrackList = nullptr;
+    ImagePage* m_imagePage = nullptr;
+    SoundtrackPage* m_soundtrackPage = nullptr;
+    TotalsPanel* m_totalsPanel = nullptr;
     QMenu* m_popupMenu = nullptr;
-    QLabel* m_videoTotal = nullptr;
-    QLabel* m_audioTotal = nullptr;
-    QProgressBar* m_videoBar = nullptr;
-    QProgressBar* m_audioBar = nullptr;
     QLabel* m_statusText = nullptr;
     QProgressBar* m_conversionProgress = nullptr;
 

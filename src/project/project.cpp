@@ -225,6 +225,19 @@ void Project::setSilentSoundtrack(const QString& silentFilePath)
     markModified();
 }
 
+QStringList Project::addMusicFiles(const QStringList& paths, const QString& silentFilePath)
+{
+    if (soundtrackCount() == 1 && soundtrackRow(0).path == silentFilePath)
+        clearSoundtrack();
+    QStringList withoutTime;
+    for (const QString& path : paths) {
+        appendSoundtrack(path);
+        if (!m_data.soundtrack.constLast().playSeconds.has_value())
+            withoutTime.append(path);
+    }
+    return withoutTime;
+}
+
 int totalAudioSeconds(const ProjectData& data)
 {
     qint64 total = 0;

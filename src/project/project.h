@@ -109,6 +109,10 @@ public:
     void clearSoundtrack();
     // Replaces the soundtrack with the single silent file (the "No Sound" command).
     void setSilentSoundtrack(const QString& silentFilePath);
+    // The Add command of the soundtrack: real music replaces the silent file when that is the
+    // only row (the paths compared exactly, letter case included); otherwise the files follow
+    // the rows there are. Returns the files whose play time could not be read (they count 0).
+    QStringList addMusicFiles(const QStringList& paths, const QString& silentFilePath);
 
     // Sum of the rows' play times; a row without time counts 0.
     int totalAudioSeconds() const { return lumetta::totalAudioSeconds(m_data); }

@@ -1,2 +1,3 @@
 #include "project/project_data.h"
+
 #include "project/result.h"

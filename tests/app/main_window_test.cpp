@@ -99,8 +99,16 @@ TEST_F(MainWindowTest, StartsWithTheDescribedControls)
     auto* list = find<QTableWidget>("ListView2");
     EXPECT_EQ(list->horizontalHeaderItem(0)->text(), QStringLiteral("File"));
     EXPECT_EQ(list->horizontalHeaderItem(1)->text(), QStringLiteral("Time"));
-    EXPECT_EQ(list->columnWidth(0), 250);
+    // The file names take the room there is and lose their middle when too long.
+    m_window->resize(1200, 600);
+    m_window->showPage(MainWindow::Page::Audio);
+    m_window->show();
+    QApplication::processEvents();
     EXPECT_EQ(list->columnWidth(1), 100);
+    EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1), list->viewport()->width());
+    EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
+    // The desktop's own font, not a forced small one.
+    EXPECT_EQ(m_window->font(), QApplication::font());
 }
 
 TEST_F(MainWindowTest, AddingPicturesEnablesProjectCommandsAndRemovingThemDisablesThem)
