@@ -1,3 +1,2 @@
 #include "project/project_data.h"
-
 #include "project/result.h"

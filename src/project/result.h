@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QString>
+
 #include <optional>
 #include <utility>
 #include <variant>
-
-#include <QString>
 
 namespace lumetta {
 
@@ -16,7 +16,8 @@ struct Error
 };
 
 // A value or an Error. Core functions that can fail return this instead of throwing.
-template <typename T> class [[nodiscard]] Result
+template <typename T>
+class [[nodiscard]] Result
 {
 public:
     Result(T value) : m_state(std::move(value)) {}
@@ -41,7 +42,8 @@ private:
 };
 
 // For operations that return nothing but can fail.
-template <> class [[nodiscard]] Result<void>
+template <>
+class [[nodiscard]] Result<void>
 {
 public:
     Result() = default;
