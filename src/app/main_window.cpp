@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -167,6 +168,14 @@ void MainWindow::loadProjectFile(const QString& fileName)
         refreshTotals();
         return;
     }
+    if (m_environment.settings.checkLargePictures && m_project.pictureCount() > 0)
+        runLargePictureCheck();
+    if (m_project.pictureCount() > 0)
+        m_listviewForm->selectPicture(m_project.pictureCount() - 1);
+    refreshTotals();
+    if (m_project.pictureCount() > 0)
+        setProjectCommandsEnabled(true);
+    // The problems are told over the opened show, with its list and totals already in view.
     if (!loaded->isEmpty()) {
         QStringList lines;
         for (const ProjectProblem& problem : *loaded)
@@ -176,13 +185,6 @@ void MainWindow::loadProjectFile(const QString& fileName)
             QStringLiteral("Some parts of the project %1 could not be read:\n%2")
                 .arg(fileName, lines.join(QLatin1Char('\n'))));
     }
-    if (m_environment.settings.checkLargePictures && m_project.pictureCount() > 0)
-        runLargePictureCheck();
-    if (m_project.pictureCount() > 0)
-        m_listviewForm->selectPicture(m_project.pictureCount() - 1);
-    refreshTotals();
-    if (m_project.pictureCount() > 0)
-        setProjectCommandsEnabled(true);
 }
 
 bool MainWindow::saveProject()
@@ -427,6 +429,7 @@ void MainWindow::playSoundtrackRow()
             QStringLiteral("You have to choose the music/sound file to play!"));
         return;
     }
+    statusBar()->clearMessage();
     m_environment.soundPlayer->play(m_project.soundtrackRow(row).path);
 }
 

@@ -17,6 +17,7 @@
 #include "app/dock_site.h"
 #include "app/image_page.h"
 #include "app/main_window.h"
+#include "app/sound_player.h"
 #include "app/soundtrack_page.h"
 #include "app/tool_buttons.h"
 #include "app/totals_panel.h"
@@ -88,6 +89,8 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
     connect(&m_project, &Project::unsavedChangesChanged, this, &MainWindow::updateWindowTitle);
     connect(&m_project, &Project::projectFileNameChanged, this, &MainWindow::updateWindowTitle);
     connect(m_listviewForm, &ListviewForm::filesDropped, this, &MainWindow::addPictureFiles);
+    m_environment.soundPlayer->setErrorNotice(
+        [this](const QString& message) { statusBar()->showMessage(message); });
 
     m_newGroup.setEnabled(true);
     m_openGroup.setEnabled(true);
@@ -106,7 +109,11 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
     }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The player outlives the window.
+    m_environment.soundPlayer->setErrorNotice({});
+}
 
 void MainWindow::createMenus()
 {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -254,6 +255,12 @@ TEST_F(MainWindowTest, PlayNeedsASelectedRow)
     EXPECT_EQ(m_player.played, QStringList{song});
     find<QToolButton>("AudioStop")->click();
     EXPECT_EQ(m_player.stops, 1);
+
+    // A file that cannot be played, or no sound device: the player's reason in the status bar.
+    m_player.failure = QStringLiteral("Cannot play %1: there is no sound device").arg(song);
+    find<QToolButton>("AudioPlay")->click();
+    EXPECT_EQ(m_window->statusBar()->currentMessage(), m_player.failure);
+    EXPECT_EQ(m_dialogs.messages.size(), 1);
 }
 
 TEST_F(MainWindowTest, OpenNamesTheFileAndItsProblems)
@@ -267,8 +274,15 @@ TEST_F(MainWindowTest, OpenNamesTheFileAndItsProblems)
                    .toUtf8());
     file.close();
 
+    // The problems are shown over the opened show, its totals already in place.
+    QString videoTotalWhenWarned;
+    m_dialogs.whenMessageShown = [&] {
+        videoTotalWhenWarned = find<QLabel>("Panel11")->text();
+    };
     m_dialogs.filesToOpen = {projectFile};
     trigger("Load2");
+    EXPECT_EQ(videoTotalWhenWarned, QStringLiteral("00:00:06"));
+    m_dialogs.whenMessageShown = nullptr;
     EXPECT_EQ(m_project.pictureCount(), 1);
     EXPECT_EQ(m_project.projectFileName(), projectFile);
     EXPECT_EQ(projectCommandStates(), QStringLiteral("11111"));
