@@ -61,6 +61,7 @@ SoundtrackPage::SoundtrackPage(const Project& project, QWidget* parent)
         notice);
     noticeText->setObjectName(QStringLiteral("AudioNoticeText"));
     noticeText->setTextFormat(Qt::PlainText);
+    noticeText->setWordWrap(true);
     noticeLayout->addWidget(noticeText, 1);
     layout->addWidget(notice);
 
