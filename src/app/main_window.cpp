@@ -31,6 +31,7 @@
 #include "windows/listview_form.h"
 #include "windows/thumbnail_view.h"
 #include "windows/tool_dock.h"
+#include "windows/transition_form.h"
 
 namespace lumetta {
 
@@ -328,8 +329,7 @@ void MainWindow::clearCaptions()
 
 void MainWindow::assignTransitionsToSelection(TransitionAssignment assignment)
 {
-    assignTransitions(m_project, assignment, m_listviewForm->selectionOrder());
-    m_listviewForm->view()->viewport()->update();
+    m_transitionForm->assignToSelection(assignment);
     emit transitionsAssigned();
 }
 
