@@ -37,7 +37,6 @@ Image2Form::Image2Form(Project& project, ListviewForm& pictures, TransitionForm&
       m_labelTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("Image2Form"));
-    setMinimumWidth(150);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     m_transitionView->setObjectName(QStringLiteral("TransitionView1"));

@@ -3,6 +3,7 @@
 #include <functional>
 #include <utility>
 
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTreeWidget>
@@ -66,6 +67,9 @@ TransitionForm::TransitionForm(Project& project, const TransitionIcons& icons,
 
     m_tree->setObjectName(QStringLiteral("TreeView1"));
     m_tree->setHeaderHidden(true);
+    // Long labels scroll sideways rather than lose their ends.
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tree->header()->setStretchLastSection(false);
     m_tree->setIndentation(kIndentPixels);
     m_tree->setIconSize(QSize(TransitionIcons::kIconSize, TransitionIcons::kIconSize));
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -82,6 +86,13 @@ TransitionForm::TransitionForm(Project& project, const TransitionIcons& icons,
     buildTree();
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { choose(current); });
+}
+
+TransitionForm::~TransitionForm()
+{
+    // The tree goes after this object's own part: the changes of its last moments are no
+    // choices.
+    m_tree->disconnect(this);
 }
 
 void TransitionForm::buildTree()

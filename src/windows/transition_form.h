@@ -23,6 +23,7 @@ class TransitionForm : public QWidget
 public:
     TransitionForm(Project& project, const TransitionIcons& icons, ListviewForm& pictures,
                    QWidget* parent = nullptr);
+    ~TransitionForm() override;
 
     QSize sizeHint() const override { return {180, 300}; }
 
