@@ -1,7 +1,11 @@
 #include "windows/image2_form.h"
 
+#include <algorithm>
+#include <array>
+
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -22,6 +26,85 @@ namespace {
 
 constexpr int kControlPanelHeight = 52;
 constexpr int kMaximumSeconds = 200;
+
+// The controls under the view. Where the window is wide enough they stand on two rows (the
+// two times, then the switch and the buttons); docked narrow beside the picture list they
+// stand on four, so that nothing is cut off.
+class ControlPanel : public QWidget
+{
+public:
+    using Row = std::array<QWidget*, 3>; // label, edit, unit
+
+    ControlPanel(const Row& transition, const Row& interval, QWidget* applyToAll,
+                 const std::array<QWidget*, 2>& buttons, QWidget* parent)
+        : QWidget(parent), m_transition(transition), m_interval(interval), m_applyToAll(applyToAll),
+          m_buttons(buttons), m_grid(new QGridLayout)
+    {
+        auto* outer = new QHBoxLayout(this);
+        outer->setSizeConstraint(QLayout::SetNoConstraint);
+        outer->setContentsMargins(4, 2, 4, 2);
+        outer->addLayout(m_grid);
+        outer->addStretch(1);
+        m_grid->setVerticalSpacing(2);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+        const QMargins margins = outer->contentsMargins();
+        const int marginWidth = margins.left() + margins.right();
+        arrange(Arrangement::TwoRows);
+        m_twoRowsWidth = m_grid->minimumSize().width() + marginWidth;
+        arrange(Arrangement::FourRows);
+        setMinimumWidth(m_grid->minimumSize().width() + marginWidth);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange(width() >= m_twoRowsWidth ? Arrangement::TwoRows : Arrangement::FourRows);
+    }
+
+private:
+    enum class Arrangement
+    {
+        None,
+        TwoRows,
+        FourRows,
+    };
+
+    void arrange(Arrangement arrangement)
+    {
+        if (arrangement == m_arrangement)
+            return;
+        m_arrangement = arrangement;
+        for (QWidget* widget :
+             {m_transition[0], m_transition[1], m_transition[2], m_interval[0], m_interval[1],
+              m_interval[2], m_applyToAll, m_buttons[0], m_buttons[1]})
+            m_grid->removeWidget(widget);
+        const bool twoRows = arrangement == Arrangement::TwoRows;
+        for (int column = 0; column < 3; ++column) {
+            m_grid->addWidget(m_transition[column], 0, column);
+            if (twoRows)
+                m_grid->addWidget(m_interval[column], 0, 3 + column);
+            else
+                m_grid->addWidget(m_interval[column], 1, column);
+        }
+        const int switchRow = twoRows ? 1 : 2;
+        m_grid->addWidget(m_applyToAll, switchRow, 0, 1, 3);
+        m_grid->addWidget(m_buttons[0], twoRows ? 1 : 3, twoRows ? 3 : 0);
+        m_grid->addWidget(m_buttons[1], twoRows ? 1 : 3, twoRows ? 4 : 1, 1, 2);
+        const QMargins margins = layout()->contentsMargins();
+        setFixedHeight(std::max(kControlPanelHeight,
+                                m_grid->sizeHint().height() + margins.top() + margins.bottom()));
+    }
+
+    Row m_transition;
+    Row m_interval;
+    QWidget* m_applyToAll = nullptr;
+    std::array<QWidget*, 2> m_buttons;
+    QGridLayout* m_grid = nullptr;
+    Arrangement m_arrangement = Arrangement::None;
+    int m_twoRowsWidth = 0;
+};
 
 } // namespace
 
@@ -59,24 +142,12 @@ Image2Form::Image2Form(Project& project, ListviewForm& pictures, TransitionForm&
     m_transitionEdit->setValue(presetTransitionSeconds);
     m_intervalEdit->setValue(presetIntervalSeconds);
 
-    // The control panel: the two times on the first row, the switch and the buttons below.
-    auto* panel = new QWidget(this);
+    auto* panel = new ControlPanel(
+        {new QLabel(QStringLiteral("Transition")), m_transitionEdit,
+         new QLabel(QStringLiteral("S"))},
+        {new QLabel(QStringLiteral("Interval")), m_intervalEdit, new QLabel(QStringLiteral("S"))},
+        m_applyToAll, {m_playButton, m_synchronizeButton}, this);
     panel->setObjectName(QStringLiteral("Panel1"));
-    panel->setMinimumHeight(kControlPanelHeight);
-    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(4, 2, 4, 2);
-    grid->setVerticalSpacing(2);
-    grid->addWidget(new QLabel(QStringLiteral("Transition")), 0, 0);
-    grid->addWidget(m_transitionEdit, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("S")), 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Interval")), 0, 3);
-    grid->addWidget(m_intervalEdit, 0, 4);
-    grid->addWidget(new QLabel(QStringLiteral("S")), 0, 5);
-    grid->addWidget(m_applyToAll, 1, 0, 1, 2);
-    grid->addWidget(m_playButton, 1, 3);
-    grid->addWidget(m_synchronizeButton, 1, 4, 1, 2);
-    grid->setColumnStretch(6, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

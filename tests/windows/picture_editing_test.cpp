@@ -398,6 +398,37 @@ INSTANTIATE_TEST_SUITE_P(
                       SynchronizeCase{5, 8, 7, QStringLiteral("0+0"), QStringLiteral("3+2"),
                                       QStringLiteral("3+2")}));
 
+TEST_F(PictureEditingTest, ControlsStandOnFourRowsWhenDockedNarrow)
+{
+    // Docked beside the picture list the window may be narrow; nothing is cut off then.
+    EXPECT_LT(m_picture->minimumSizeHint().width(), 230);
+    const auto sameRow = [this] {
+        return m_picture->transitionEdit()->y() == m_picture->intervalEdit()->y();
+    };
+    const auto allVisible = [this] {
+        const QRect area = m_picture->rect();
+        for (QWidget* control : {static_cast<QWidget*>(m_picture->transitionEdit()),
+                                 static_cast<QWidget*>(m_picture->intervalEdit()),
+                                 static_cast<QWidget*>(m_picture->applyToAllBox()),
+                                 static_cast<QWidget*>(m_picture->playButton()),
+                                 static_cast<QWidget*>(m_picture->synchronizeButton())}) {
+            const QRect shown(control->mapTo(m_picture.get(), QPoint(0, 0)), control->size());
+            if (!area.contains(shown) || control->width() < control->minimumSizeHint().width())
+                return false;
+        }
+        return true;
+    };
+    m_picture->show();
+    m_picture->resize(m_picture->minimumSizeHint().width(), 400);
+    QApplication::processEvents();
+    EXPECT_FALSE(sameRow());
+    EXPECT_TRUE(allVisible());
+    m_picture->resize(700, 400);
+    QApplication::processEvents();
+    EXPECT_TRUE(sameRow());
+    EXPECT_TRUE(allVisible());
+}
+
 TEST_F(PictureEditingTest, PlayPreviewsTheSelectedPicture)
 {
     addPictures({{0}, {0}});
