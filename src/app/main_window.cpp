@@ -33,6 +33,7 @@
 #include "windows/listview_form.h"
 #include "windows/thumbnail_view.h"
 #include "windows/tool_dock.h"
+#include "windows/transition_form.h"
 
 namespace lumetta {
 
@@ -355,8 +356,7 @@ void MainWindow::clearCaptions()
 
 void MainWindow::assignTransitionsToSelection(TransitionAssignment assignment)
 {
-    assignTransitions(m_project, assignment, m_listviewForm->selectionOrder());
-    m_listviewForm->view()->viewport()->update();
+    m_transitionForm->assignToSelection(assignment);
     emit transitionsAssigned();
 }
 

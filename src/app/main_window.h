@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #include "app/startup_settings.h"
-#include "windows/transition_assignment.h"
+#include "project/transition_assignment.h"
 
 class QAction;
 class QLabel;

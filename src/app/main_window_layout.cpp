@@ -332,18 +332,24 @@ void MainWindow::createToolWindows(DockSite* dockSite)
     const auto refuse = [this](QWidget* parent, const QString& text) {
         refuseToolWindowClose(parent, text);
     };
-    // Created in this order: the chooser, the picture list, the picture window.
-    m_transitionForm = new TransitionForm;
+    // Docked in this order: the chooser, the picture list, the picture window. The chooser
+    // assigns to the pictures selected in the list, so the list is made first.
+    m_listviewForm = new ListviewForm(m_project, *m_transitionIcons);
+    m_listviewForm->setContextMenu(m_popupMenu);
+    m_transitionForm = new TransitionForm(m_project, *m_transitionIcons, *m_listviewForm);
     m_transitionDock =
         new ToolDock(QStringLiteral("Transition Effects"), m_transitionForm, refuse, dockSite);
     m_transitionDock->setObjectName(QStringLiteral("TransitionEffectsDock"));
 
-    m_listviewForm = new ListviewForm(m_project, *m_transitionIcons);
-    m_listviewForm->setContextMenu(m_popupMenu);
     m_listDock = new ToolDock(QStringLiteral("List of Pictures"), m_listviewForm, refuse, dockSite);
     m_listDock->setObjectName(QStringLiteral("ListOfPicturesDock"));
 
-    m_image2Form = new Image2Form;
+    m_image2Form = new Image2Form(m_project, *m_listviewForm, *m_transitionForm,
+                                  m_showSettings.presetTransitionSeconds,
+                                  m_showSettings.presetIntervalSeconds);
+    connect(m_image2Form, &Image2Form::timesChanged, this, &MainWindow::refreshTotals);
+    connect(this, &MainWindow::pictureTransitionViewCleared, m_image2Form,
+            &Image2Form::clearPictures);
     m_pictureDock = new ToolDock(QStringLiteral("Picture"), m_image2Form, refuse, dockSite);
     m_pictureDock->setObjectName(QStringLiteral("PictureDock"));
     dockSite->arrange(m_transitionDock, m_listDock, m_pictureDock, 170, 220);
