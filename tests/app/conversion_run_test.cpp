@@ -1,0 +1,271 @@
+#include "app/conversion_run.h"
+
+#include <QAction>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "app/gui_test_support.h"
+#include "app/main_window.h"
+#include "convert/conversion_show.h"
+#include "project/project.h"
+#include "windows/process_form.h"
+#include "windows/transition_view.h"
+
+namespace lumetta {
+namespace {
+
+using testing::FakeDialogs;
+using testing::FakeSoundPlayer;
+
+class ConversionRunTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { testing::testApplication(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        MainWindowEnvironment environment;
+        environment.dialogs = &m_dialogs;
+        environment.soundPlayer = &m_player;
+        environment.programFolder = m_dir.path() + QLatin1Char('/');
+        m_window = std::make_unique<MainWindow>(m_project, environment);
+        m_run = std::make_unique<ConversionRun>(*m_window, m_dialogs);
+        m_run->setOptionsDialog([this](MainWindow&) -> std::optional<ConversionOptions> {
+            ++m_optionsAsked;
+            return m_options;
+        });
+    }
+
+    void TearDown() override
+    {
+        m_run.reset();
+        m_window.reset();
+    }
+
+    // A real show of three pictures and a soundtrack, as if it had just been edited.
+    void loadShow(int outputType)
+    {
+        ASSERT_TRUE(testing::haveFfmpegTools());
+        m_project.replaceData(testing::makeShow(QDir(m_dir.path())));
+        m_project.setModified(false);
+        m_window->setProjectCommandsEnabled(true);
+        m_options = ConversionOptions{};
+        m_options->outputType = outputType;
+        m_options->outputFileName = m_dir.filePath(QStringLiteral("show.mpg"));
+    }
+
+    // Convert, as the menu item does.
+    void clickConvert() const { m_window->convertGroup().menuItem->trigger(); }
+
+    ConversionOutcome waitForEnd()
+    {
+        ConversionOutcome outcome = ConversionOutcome::Failed;
+        if (!m_run->isRunning())
+            return m_run->lastResult().outcome;
+        QEventLoop loop;
+        QObject::connect(m_run.get(), &ConversionRun::finished, &loop,
+                         [&](ConversionOutcome ended) {
+                             outcome = ended;
+                             loop.quit();
+                         });
+        loop.exec();
+        return outcome;
+    }
+
+    // New, Open, Save, Convert, Preview and Stop (menu items) as 0/1, for readable failures.
+    QString commandStates() const
+    {
+        QString states;
+        for (const CommandGroup& group :
+             {m_window->newGroup(), m_window->openGroup(), m_window->saveGroup(),
+              m_window->convertGroup(), m_window->previewGroup(), m_window->stopGroup()})
+            states += group.menuItem->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return states;
+    }
+
+    QString statusText() const
+    {
+        return m_window->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text();
+    }
+
+    QTemporaryDir m_dir;
+    FakeDialogs m_dialogs;
+    FakeSoundPlayer m_player;
+    Project m_project;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<ConversionRun> m_run;
+    std::optional<ConversionOptions> m_options;
+    int m_optionsAsked = 0;
+};
+
+TEST_F(ConversionRunTest, WithoutSoundtrackItSaysSoAndShowsTheAudioPage)
+{
+    m_project.replaceData(testing::makeShow(QDir(m_dir.path())));
+    m_project.clearSoundtrack();
+    m_window->setProjectCommandsEnabled(true);
+    m_window->showPage(MainWindow::Page::Image);
+
+    clickConvert();
+
+    EXPECT_EQ(m_dialogs.messages,
+              QStringList{QStringLiteral("You must add at least 1 music or sound track.")});
+    EXPECT_EQ(m_window->currentPage(), MainWindow::Page::Audio);
+    EXPECT_EQ(m_optionsAsked, 0);
+    EXPECT_FALSE(m_run->isRunning());
+}
+
+TEST_F(ConversionRunTest, CancelledOptionsStartNothing)
+{
+    loadShow(3);
+    m_options.reset();
+    clickConvert();
+    EXPECT_EQ(m_optionsAsked, 1);
+    EXPECT_FALSE(m_run->isRunning());
+    EXPECT_FALSE(m_run->processForm()->isVisible());
+    EXPECT_EQ(commandStates(), QStringLiteral("111110"));
+}
+
+// A changed project is saved under the chosen name first; the conversion then runs to its end
+// with both bars full and the frames shown in the progress window.
+TEST_F(ConversionRunTest, FullConversionSavesTheProjectAndEndsCompleted)
+{
+    loadShow(3); // NTSC VCD, the smallest frames
+    m_project.setModified(true);
+    const QString projectFile = m_dir.filePath(QStringLiteral("saved.psp"));
+    m_dialogs.fileToSave = projectFile;
+
+    clickConvert();
+    ASSERT_TRUE(m_run->isRunning());
+    EXPECT_TRUE(QFileInfo::exists(projectFile));
+    EXPECT_FALSE(m_project.projectModified());
+    EXPECT_EQ(m_project.projectFileName(), projectFile);
+
+    ProcessForm* form = m_run->processForm();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Processing.."));
+    EXPECT_EQ(form->timeLabel()->text(), QStringLiteral("00:00:00"));
+    EXPECT_TRUE(m_window->conversionProgressBar()->isVisibleTo(m_window.get()));
+    EXPECT_EQ(statusText(), QStringLiteral("Combine the images and audio files."));
+    EXPECT_EQ(commandStates(), QStringLiteral("000001"));
+
+    EXPECT_EQ(waitForEnd(), ConversionOutcome::Completed);
+    EXPECT_EQ(m_dialogs.messages, QStringList{QStringLiteral("Conversion completed.")});
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(m_window->conversionProgressBar()->isVisibleTo(m_window.get()));
+    EXPECT_EQ(statusText(), QString());
+    EXPECT_EQ(commandStates(), QStringLiteral("111110"));
+    EXPECT_EQ(m_window->conversionProgressBar()->value(), 100);
+    EXPECT_EQ(form->progressBar()->value(), 100);
+    EXPECT_EQ(form->transitionView()->screenImage().size(), QSize(352, 240));
+
+    const testing::Probe probe = testing::probe(m_options->outputFileName);
+    EXPECT_EQ(testing::text(probe.video, "codec_name"), QStringLiteral("mpeg1video"));
+    EXPECT_EQ(testing::text(probe.video, "width"), QStringLiteral("352"));
+    EXPECT_EQ(testing::text(probe.audio, "codec_name"), QStringLiteral("mp2"));
+    EXPECT_GT(probe.videoPackets, 0);
+
+    // The next conversion counts its time from nought again.
+    m_options->outputFileName = m_dir.filePath(QStringLiteral("again.mpg"));
+    clickConvert();
+    EXPECT_EQ(form->timeLabel()->text(), QStringLiteral("00:00:00"));
+    form->cancelButton()->click();
+    EXPECT_EQ(waitForEnd(), ConversionOutcome::Cancelled);
+}
+
+// An NTSC DVD run: the window is sized from the frame, and "&Cancel" ends it early as a
+// normal end with every command back.
+TEST_F(ConversionRunTest, CancelOfAnNtscDvdRunEndsPromptly)
+{
+    loadShow(1);
+    clickConvert();
+    ASSERT_TRUE(m_run->isRunning());
+    ProcessForm* form = m_run->processForm();
+    EXPECT_EQ(form->size(), QSize(728, 543));
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(form->isModal());
+
+    // Wait for the first progress report, so the cancel lands in the middle of the run.
+    {
+        QEventLoop loop;
+        QObject::connect(m_window->conversionProgressBar(), &QProgressBar::valueChanged, &loop,
+                         &QEventLoop::quit);
+        QObject::connect(m_run.get(), &ConversionRun::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    ASSERT_TRUE(m_run->isRunning());
+    // A held frame may be on its way; the main window's Stop is there meanwhile.
+    if (form->cancelButton()->isEnabled())
+        form->cancelButton()->click();
+    else
+        m_window->stopGroup().menuItem->trigger();
+    EXPECT_EQ(statusText(), QStringLiteral("Stop the conversion"));
+
+    EXPECT_EQ(waitForEnd(), ConversionOutcome::Cancelled);
+    EXPECT_EQ(m_dialogs.messages, QStringList{QStringLiteral("Conversion completed.")});
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(commandStates(), QStringLiteral("111110"));
+    EXPECT_LT(m_run->lastResult().framesDelivered, m_run->lastResult().totalFrames);
+}
+
+TEST_F(ConversionRunTest, AnUnwritableOutputEndsWithTheFailureAndItsReason)
+{
+    loadShow(3);
+    // A folder that cannot exist: its parent is a file.
+    const QString blocker = testing::writeWav(m_dir, QStringLiteral("blocker.wav"), 1);
+    m_options->outputFileName = blocker + QStringLiteral("/show.mpg");
+
+    clickConvert();
+    EXPECT_EQ(waitForEnd(), ConversionOutcome::Failed);
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    const QString message = m_dialogs.messages.first();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The conversion failed: "))) << message.toStdString();
+    EXPECT_TRUE(message.contains(m_options->outputFileName)) << message.toStdString();
+    EXPECT_NE(message, QStringLiteral("Conversion completed.")) << message.toStdString();
+    std::cerr << message.toStdString() << "\n";
+    EXPECT_EQ(commandStates(), QStringLiteral("111110"));
+    EXPECT_FALSE(m_run->processForm()->isVisible());
+}
+
+// Closing the progress window by hand while converting cancels rather than hiding the run.
+TEST_F(ConversionRunTest, ClosingTheProgressWindowCancels)
+{
+    loadShow(3);
+    clickConvert();
+    ASSERT_TRUE(m_run->isRunning());
+    m_run->processForm()->close();
+    EXPECT_TRUE(m_run->processForm()->isVisible());
+    EXPECT_EQ(waitForEnd(), ConversionOutcome::Cancelled);
+    EXPECT_FALSE(m_run->processForm()->isVisible());
+}
+
+TEST(ProcessFormTest, DraggingThePictureMovesTheWindow)
+{
+    testing::testApplication();
+    ProcessForm form;
+    form.showForFrameSize(QSize(352, 240));
+    const QPoint before = form.pos();
+    TransitionView* view = form.transitionView();
+    const QPoint start = view->mapToGlobal(QPoint(10, 10));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(start),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), QPointF(start + QPoint(30, 20)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(40, 30),
+                        QPointF(start + QPoint(30, 20)), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &release);
+    EXPECT_EQ(form.pos(), before + QPoint(30, 20));
+    form.finish();
+}
+
+} // namespace
+} // namespace lumetta
