@@ -19,12 +19,11 @@ const QString kStopText = QStringLiteral("Stop the conversion");
 } // namespace
 
 ConversionRun::ConversionRun(MainWindow& window, UserDialogs& dialogs, QObject* parent)
-    : QObject(parent), m_window(window), m_dialogs(dialogs),
-      m_processForm(std::make_unique<ProcessForm>())
+    : QObject(parent), m_window(window), m_dialogs(dialogs), m_processForm(new ProcessForm(&window))
 {
     connect(&window, &MainWindow::convertRequested, this, &ConversionRun::convert);
     connect(&window, &MainWindow::stopConversionRequested, this, &ConversionRun::stop);
-    connect(m_processForm.get(), &ProcessForm::cancelRequested, this, &ConversionRun::cancel);
+    connect(m_processForm, &ProcessForm::cancelRequested, this, &ConversionRun::cancel);
 }
 
 ConversionRun::~ConversionRun()
@@ -68,7 +67,7 @@ void ConversionRun::convert()
     // nothing in the file being written.
     m_conversion = std::make_unique<Conversion>(project.snapshot(), *options);
     Conversion* conversion = m_conversion.get();
-    ProcessForm* form = m_processForm.get();
+    ProcessForm* form = m_processForm;
 
     form->showForFrameSize(QSize(type->width, type->height), &m_window);
     QProgressBar* mainBar = m_window.conversionProgressBar();
@@ -83,13 +82,11 @@ void ConversionRun::convert()
         m_window.conversionProgressBar()->setValue(percent);
         m_processForm->setProgress(percent);
     });
-    connect(conversion, &Conversion::frameShown, this, [this](const QImage& frame) {
-        m_processForm->showFrame(frame);
-    });
+    connect(conversion, &Conversion::frameShown, this,
+            [this](const QImage& frame) { m_processForm->showFrame(frame); });
     // A held frame takes the whole interval to encode; "&Cancel" waits for the next segment.
-    connect(conversion, &Conversion::holdingChanged, this, [this](bool holding) {
-        m_processForm->cancelButton()->setEnabled(!holding);
-    });
+    connect(conversion, &Conversion::holdingChanged, this,
+            [this](bool holding) { m_processForm->cancelButton()->setEnabled(!holding); });
     connect(conversion, &Conversion::finished, this, &ConversionRun::conversionFinished,
             Qt::QueuedConnection);
     conversion->start();
@@ -118,10 +115,10 @@ void ConversionRun::saveChangedProject()
     Project& project = m_window.project();
     if (!project.projectModified())
         return;
-    const QString fileName = m_dialogs.chooseFileToSave(
-        &m_window, QStringLiteral("Save your photo slide show project"),
-        QStringLiteral("Photo Slide Show Project (*.psp)"), QStringLiteral("psp"),
-        project.projectFileName());
+    const QString fileName =
+        m_dialogs.chooseFileToSave(&m_window, QStringLiteral("Save your photo slide show project"),
+                                   QStringLiteral("Photo Slide Show Project (*.psp)"),
+                                   QStringLiteral("psp"), project.projectFileName());
     // Without a name the conversion goes ahead unsaved.
     if (fileName.isEmpty())
         return;

@@ -22,7 +22,8 @@ class UserDialogs;
 // main window's Stop command end the conversion early. The end is "Conversion completed." after
 // a normal end or a stop, and a message saying why when the conversion failed.
 //
-// It follows the main window's convertRequested and stopConversionRequested by itself.
+// It follows the main window's convertRequested and stopConversionRequested by itself, and must
+// not outlive the main window, which owns the progress window.
 class ConversionRun : public QObject
 {
     Q_OBJECT
@@ -37,7 +38,7 @@ public:
 
     void setOptionsDialog(OptionsDialog dialog) { m_optionsDialog = std::move(dialog); }
 
-    ProcessForm* processForm() const { return m_processForm.get(); }
+    ProcessForm* processForm() const { return m_processForm; }
     bool isRunning() const { return m_conversion != nullptr; }
     // The result of the last conversion that ran to its end.
     const ConversionResult& lastResult() const { return m_lastResult; }
@@ -64,7 +65,7 @@ private:
     MainWindow& m_window;
     UserDialogs& m_dialogs;
     OptionsDialog m_optionsDialog;
-    std::unique_ptr<ProcessForm> m_processForm; // a window of its own, above the others
+    ProcessForm* m_processForm = nullptr; // owned by the main window
     std::unique_ptr<Conversion> m_conversion;
     ConversionResult m_lastResult;
 };

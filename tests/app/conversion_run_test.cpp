@@ -1,5 +1,3 @@
-#include "app/conversion_run.h"
-
 #include <QAction>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -10,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/conversion_run.h"
 #include "app/gui_test_support.h"
 #include "app/main_window.h"
 #include "convert/conversion_show.h"
@@ -22,6 +21,25 @@ namespace {
 
 using testing::FakeDialogs;
 using testing::FakeSoundPlayer;
+
+// Records a widget's enabled state at each change, as "0" and "1".
+class EnabledStates : public QObject
+{
+public:
+    explicit EnabledStates(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    QString states;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::EnabledChange)
+            states += m_widget->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return false;
+    }
+
+private:
+    QWidget* m_widget = nullptr;
+};
 
 class ConversionRunTest : public ::testing::Test
 {
@@ -133,7 +151,8 @@ TEST_F(ConversionRunTest, CancelledOptionsStartNothing)
 }
 
 // A changed project is saved under the chosen name first; the conversion then runs to its end
-// with both bars full and the frames shown in the progress window.
+// with both bars full, the frames shown in the progress window and "&Cancel" off during each
+// picture's held frame.
 TEST_F(ConversionRunTest, FullConversionSavesTheProjectAndEndsCompleted)
 {
     loadShow(3); // NTSC VCD, the smallest frames
@@ -141,6 +160,7 @@ TEST_F(ConversionRunTest, FullConversionSavesTheProjectAndEndsCompleted)
     const QString projectFile = m_dir.filePath(QStringLiteral("saved.psp"));
     m_dialogs.fileToSave = projectFile;
 
+    const EnabledStates cancelStates(m_run->processForm()->cancelButton());
     clickConvert();
     ASSERT_TRUE(m_run->isRunning());
     EXPECT_TRUE(QFileInfo::exists(projectFile));
@@ -164,6 +184,8 @@ TEST_F(ConversionRunTest, FullConversionSavesTheProjectAndEndsCompleted)
     EXPECT_EQ(m_window->conversionProgressBar()->value(), 100);
     EXPECT_EQ(form->progressBar()->value(), 100);
     EXPECT_EQ(form->transitionView()->screenImage().size(), QSize(352, 240));
+    // Three pictures: off and on again between them, off for the last hold.
+    EXPECT_EQ(cancelStates.states, QStringLiteral("01010"));
 
     const testing::Probe probe = testing::probe(m_options->outputFileName);
     EXPECT_EQ(testing::text(probe.video, "codec_name"), QStringLiteral("mpeg1video"));
@@ -225,10 +247,10 @@ TEST_F(ConversionRunTest, AnUnwritableOutputEndsWithTheFailureAndItsReason)
     EXPECT_EQ(waitForEnd(), ConversionOutcome::Failed);
     ASSERT_EQ(m_dialogs.messages.size(), 1);
     const QString message = m_dialogs.messages.first();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("The conversion failed: "))) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The conversion failed: ")))
+        << message.toStdString();
     EXPECT_TRUE(message.contains(m_options->outputFileName)) << message.toStdString();
     EXPECT_NE(message, QStringLiteral("Conversion completed.")) << message.toStdString();
-    std::cerr << message.toStdString() << "\n";
     EXPECT_EQ(commandStates(), QStringLiteral("111110"));
     EXPECT_FALSE(m_run->processForm()->isVisible());
 }
@@ -253,8 +275,8 @@ TEST(ProcessFormTest, DraggingThePictureMovesTheWindow)
     const QPoint before = form.pos();
     TransitionView* view = form.transitionView();
     const QPoint start = view->mapToGlobal(QPoint(10, 10));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(start),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(start), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &press);
     QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), QPointF(start + QPoint(30, 20)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
