@@ -1,3 +1,6 @@
+#include <functional>
+#include <utility>
+
 #include <QAction>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -67,11 +70,19 @@ protected:
         m_window.reset();
     }
 
-    // A real show of three pictures and a soundtrack, as if it had just been edited.
-    void loadShow(int outputType)
+    // A real show of three pictures and a soundtrack, as if it had just been edited. Its length
+    // is ShowLength::Short (2 seconds a picture, done in a moment) or ShowLength::Long (a minute
+    // of transition a picture: minutes of work, so that a stop reliably lands in the middle).
+    enum class ShowLength
+    {
+        Short,
+        Long,
+    };
+    void loadShow(int outputType, ShowLength length = ShowLength::Short)
     {
         ASSERT_TRUE(testing::haveFfmpegTools());
-        m_project.replaceData(testing::makeShow(QDir(m_dir.path())));
+        const int transitionSeconds = length == ShowLength::Short ? 1 : 60;
+        m_project.replaceData(testing::makeShow(QDir(m_dir.path()), transitionSeconds));
         m_project.setModified(false);
         m_window->setProjectCommandsEnabled(true);
         m_options = ConversionOptions{};
@@ -197,15 +208,14 @@ TEST_F(ConversionRunTest, FullConversionSavesTheProjectAndEndsCompleted)
     m_options->outputFileName = m_dir.filePath(QStringLiteral("again.mpg"));
     clickConvert();
     EXPECT_EQ(form->timeLabel()->text(), QStringLiteral("00:00:00"));
-    form->cancelButton()->click();
-    EXPECT_EQ(waitForEnd(), ConversionOutcome::Cancelled);
+    waitForEnd();
 }
 
 // An NTSC DVD run: the window is sized from the frame, and "&Cancel" ends it early as a
 // normal end with every command back.
 TEST_F(ConversionRunTest, CancelOfAnNtscDvdRunEndsPromptly)
 {
-    loadShow(1);
+    loadShow(1, ShowLength::Long);
     clickConvert();
     ASSERT_TRUE(m_run->isRunning());
     ProcessForm* form = m_run->processForm();
@@ -222,11 +232,8 @@ TEST_F(ConversionRunTest, CancelOfAnNtscDvdRunEndsPromptly)
         loop.exec();
     }
     ASSERT_TRUE(m_run->isRunning());
-    // A held frame may be on its way; the main window's Stop is there meanwhile.
-    if (form->cancelButton()->isEnabled())
-        form->cancelButton()->click();
-    else
-        m_window->stopGroup().menuItem->trigger();
+    ASSERT_TRUE(form->cancelButton()->isEnabled()); // in the first transition
+    form->cancelButton()->click();
     EXPECT_EQ(statusText(), QStringLiteral("Stop the conversion"));
 
     EXPECT_EQ(waitForEnd(), ConversionOutcome::Cancelled);
@@ -255,16 +262,34 @@ TEST_F(ConversionRunTest, AnUnwritableOutputEndsWithTheFailureAndItsReason)
     EXPECT_FALSE(m_run->processForm()->isVisible());
 }
 
-// Closing the progress window by hand while converting cancels rather than hiding the run.
-TEST_F(ConversionRunTest, ClosingTheProgressWindowCancels)
+// The main window's Stop command, and closing the progress window by hand (which must not hide
+// a run that goes on), end a run the same way as "&Cancel".
+TEST_F(ConversionRunTest, StopAndClosingTheProgressWindowEndTheRun)
 {
-    loadShow(3);
-    clickConvert();
-    ASSERT_TRUE(m_run->isRunning());
-    m_run->processForm()->close();
-    EXPECT_TRUE(m_run->processForm()->isVisible());
-    EXPECT_EQ(waitForEnd(), ConversionOutcome::Cancelled);
-    EXPECT_FALSE(m_run->processForm()->isVisible());
+    const std::pair<const char*, std::function<void()>> stoppers[] = {
+        {"Stop",
+         [this] {
+             m_window->stopGroup().menuItem->trigger();
+         }},
+        {"close",
+         [this] {
+             m_run->processForm()->close();
+         }},
+    };
+    for (const auto& [name, stopRun] : stoppers) {
+        SCOPED_TRACE(name);
+        loadShow(3, ShowLength::Long);
+        m_dialogs.messages.clear();
+        clickConvert();
+        ASSERT_TRUE(m_run->isRunning());
+        stopRun();
+        EXPECT_TRUE(m_run->processForm()->isVisible());
+        EXPECT_EQ(statusText(), QStringLiteral("Stop the conversion"));
+        EXPECT_EQ(waitForEnd(), ConversionOutcome::Cancelled);
+        EXPECT_EQ(m_dialogs.messages, QStringList{QStringLiteral("Conversion completed.")});
+        EXPECT_FALSE(m_run->processForm()->isVisible());
+        EXPECT_EQ(commandStates(), QStringLiteral("111110"));
+    }
 }
 
 TEST(ProcessFormTest, DraggingThePictureMovesTheWindow)
