@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
@@ -260,6 +261,23 @@ TEST_F(ConversionRunTest, AnUnwritableOutputEndsWithTheFailureAndItsReason)
     EXPECT_NE(message, QStringLiteral("Conversion completed.")) << message.toStdString();
     EXPECT_EQ(commandStates(), QStringLiteral("111110"));
     EXPECT_FALSE(m_run->processForm()->isVisible());
+}
+
+// A picture gone since it was added is black in the video, and the end message names it.
+TEST_F(ConversionRunTest, PicturesThatCouldNotBeReadAreNamedAtTheEnd)
+{
+    loadShow(3);
+    const QString gone = m_project.picture(1).path;
+    ASSERT_TRUE(QFile::remove(gone));
+
+    clickConvert();
+    EXPECT_EQ(waitForEnd(), ConversionOutcome::Completed);
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    const QString message = m_dialogs.messages.first();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Conversion completed.\n")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(gone)) << message.toStdString();
+    EXPECT_FALSE(message.contains(m_project.picture(0).path)) << message.toStdString();
 }
 
 // The main window's Stop command, and closing the progress window by hand (which must not hide
