@@ -116,6 +116,11 @@ const OutputType* findOutputType(int number)
     return nullptr;
 }
 
+const OutputType* findOutputType(OutputTypeNumber number)
+{
+    return findOutputType(static_cast<int>(number));
+}
+
 const OutputType* findOutputType(const QString& nameOrNumber)
 {
     const QString wanted = nameOrNumber.trimmed();

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "convert/conversion_options.h"
 #include "convert/encoder/encoder_job.h"
 
 namespace lumetta {
@@ -48,6 +49,7 @@ inline constexpr std::int64_t audioBitRateLimitValue = 0xAF100D7C;
 std::span<const OutputType> outputTypes();
 // The type numbered 1..6, or nullptr.
 const OutputType* findOutputType(int number);
+const OutputType* findOutputType(OutputTypeNumber number);
 // By short name ("pal-vcd") or by number as text ("6"); nullptr when none matches.
 const OutputType* findOutputType(const QString& nameOrNumber);
 

@@ -31,7 +31,7 @@ protected:
     ConversionOptions options(int type, const QString& name) const
     {
         ConversionOptions chosen;
-        chosen.outputType = type;
+        chosen.outputType = static_cast<OutputTypeNumber>(type);
         chosen.outputFileName = m_dir.filePath(name);
         return chosen;
     }
@@ -62,7 +62,7 @@ TEST_P(ConversionTypeTest, ConvertsTheShortShow)
     const TypeCase c = GetParam();
     const ProjectData show = testing::makeShow(QDir(m_dir.path()));
     ConversionOptions chosen = options(c.type, QStringLiteral("show.mpg"));
-    chosen.aspectRatio = c.type == 1 ? 3 : 2;
+    chosen.aspectRatio = c.type == 1 ? AspectRatio::Wide16x9 : AspectRatio::Standard4x3;
     Conversion conversion(show, chosen);
     std::vector<int> percents;
     conversion.setProgressHandler([&percents](int percent) { percents.push_back(percent); });
@@ -235,6 +235,15 @@ TEST_F(ConversionTest, FailuresSayWhy)
     result = Conversion(missingMusic, options(3, QStringLiteral("gone.mpg"))).run();
     EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
     EXPECT_TRUE(result.errorMessage.contains(QStringLiteral("gone.wav")));
+
+    ConversionOptions squareDvd = options(1, QStringLiteral("square.mpg"));
+    squareDvd.aspectRatio = AspectRatio::SquarePixels;
+    result = Conversion(show, squareDvd).run();
+    EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
+    EXPECT_TRUE(result.errorMessage.startsWith(
+        QStringLiteral("A DVD can carry only the aspect ratios 4:3 and 16:9")))
+        << result.errorMessage.toStdString();
+    EXPECT_FALSE(QFile::exists(squareDvd.outputFileName));
 
     ProjectData silent = show;
     silent.soundtrack.clear();
