@@ -57,9 +57,9 @@ void ConversionRun::convert()
         return;
     const OutputType* type = findOutputType(options->outputType);
     if (type == nullptr) {
-        m_dialogs.showMessage(
-            &m_window, MessageKind::Error,
-            QStringLiteral("The output type %1 is not one of 1 to 6.").arg(options->outputType));
+        m_dialogs.showMessage(&m_window, MessageKind::Error,
+                              QStringLiteral("The output type %1 is not one of 1 to 6.")
+                                  .arg(static_cast<int>(options->outputType)));
         return;
     }
 

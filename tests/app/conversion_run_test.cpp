@@ -79,7 +79,7 @@ protected:
         Short,
         Long,
     };
-    void loadShow(int outputType, ShowLength length = ShowLength::Short)
+    void loadShow(OutputTypeNumber outputType, ShowLength length = ShowLength::Short)
     {
         ASSERT_TRUE(testing::haveFfmpegTools());
         const int transitionSeconds = length == ShowLength::Short ? 1 : 60;
@@ -153,7 +153,7 @@ TEST_F(ConversionRunTest, WithoutSoundtrackItSaysSoAndShowsTheAudioPage)
 
 TEST_F(ConversionRunTest, CancelledOptionsStartNothing)
 {
-    loadShow(3);
+    loadShow(OutputTypeNumber::NtscVcd);
     m_options.reset();
     clickConvert();
     EXPECT_EQ(m_optionsAsked, 1);
@@ -167,7 +167,7 @@ TEST_F(ConversionRunTest, CancelledOptionsStartNothing)
 // picture's held frame.
 TEST_F(ConversionRunTest, FullConversionSavesTheProjectAndEndsCompleted)
 {
-    loadShow(3); // NTSC VCD, the smallest frames
+    loadShow(OutputTypeNumber::NtscVcd); // the smallest frames
     m_project.setModified(true);
     const QString projectFile = m_dir.filePath(QStringLiteral("saved.psp"));
     m_dialogs.fileToSave = projectFile;
@@ -216,7 +216,7 @@ TEST_F(ConversionRunTest, FullConversionSavesTheProjectAndEndsCompleted)
 // normal end with every command back.
 TEST_F(ConversionRunTest, CancelOfAnNtscDvdRunEndsPromptly)
 {
-    loadShow(1, ShowLength::Long);
+    loadShow(OutputTypeNumber::NtscDvd, ShowLength::Long);
     clickConvert();
     ASSERT_TRUE(m_run->isRunning());
     ProcessForm* form = m_run->processForm();
@@ -246,7 +246,7 @@ TEST_F(ConversionRunTest, CancelOfAnNtscDvdRunEndsPromptly)
 
 TEST_F(ConversionRunTest, AnUnwritableOutputEndsWithTheFailureAndItsReason)
 {
-    loadShow(3);
+    loadShow(OutputTypeNumber::NtscVcd);
     // A folder that cannot exist: its parent is a file.
     const QString blocker = testing::writeWav(m_dir, QStringLiteral("blocker.wav"), 1);
     m_options->outputFileName = blocker + QStringLiteral("/show.mpg");
@@ -266,7 +266,7 @@ TEST_F(ConversionRunTest, AnUnwritableOutputEndsWithTheFailureAndItsReason)
 // A picture gone since it was added is black in the video, and the end message names it.
 TEST_F(ConversionRunTest, PicturesThatCouldNotBeReadAreNamedAtTheEnd)
 {
-    loadShow(3);
+    loadShow(OutputTypeNumber::NtscVcd);
     const QString gone = m_project.picture(1).path;
     ASSERT_TRUE(QFile::remove(gone));
 
@@ -296,7 +296,7 @@ TEST_F(ConversionRunTest, StopAndClosingTheProgressWindowEndTheRun)
     };
     for (const auto& [name, stopRun] : stoppers) {
         SCOPED_TRACE(name);
-        loadShow(3, ShowLength::Long);
+        loadShow(OutputTypeNumber::NtscVcd, ShowLength::Long);
         m_dialogs.messages.clear();
         clickConvert();
         ASSERT_TRUE(m_run->isRunning());
