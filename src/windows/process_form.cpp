@@ -58,6 +58,7 @@ ProcessForm::ProcessForm(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::Win
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(6, 0, 4, 2);
+    row->setSpacing(4);
     row->addWidget(timeCaption);
     row->addWidget(m_timeLabel);
     row->addStretch(1);
