@@ -23,6 +23,7 @@
 #include "app/main_window.h"
 #include "app/user_dialogs.h"
 #include "project/project.h"
+#include "windows/first_frame_dialog.h"
 #include "windows/image2_form.h"
 #include "windows/listview_form.h"
 #include "windows/tool_dock.h"
@@ -140,6 +141,8 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
 
     connect(&m_project, &Project::soundtrackChanged, this, &MainWindow::fillSoundtrackList);
     connect(&m_project, &Project::firstFrameFileChanged, this, &MainWindow::refreshTotals);
+    connect(this, &MainWindow::firstFrameRequested, this,
+            [this] { FirstFrameDialog::ask(this, m_project, *m_environment.dialogs); });
     connect(m_listviewForm, &ListviewForm::filesDropped, this, &MainWindow::addPictureFiles);
 
     m_newGroup.setEnabled(true);

@@ -35,6 +35,10 @@ public:
     virtual QString chooseFileToSave(QWidget* parent, const QString& title, const QString& filter,
                                      const QString& defaultSuffix, const QString& presetName) = 0;
     virtual void showMessage(QWidget* parent, MessageKind kind, const QString& text) = 0;
+    // One picture file, chosen in a dialog that previews the picture under the cursor; "" when
+    // cancelled. Without a preview of its own this is chooseFilesToOpen for a single file.
+    virtual QString choosePictureToOpen(QWidget* parent, const QString& title,
+                                        const QString& filter);
 };
 
 class QtUserDialogs final : public UserDialogs
@@ -45,6 +49,8 @@ public:
     QString chooseFileToSave(QWidget* parent, const QString& title, const QString& filter,
                              const QString& defaultSuffix, const QString& presetName) override;
     void showMessage(QWidget* parent, MessageKind kind, const QString& text) override;
+    QString choosePictureToOpen(QWidget* parent, const QString& title,
+                                const QString& filter) override;
 
 private:
     QString startFolder() const;

@@ -129,7 +129,8 @@ int runConvert(const QStringList& arguments)
         QStringLiteral("Write a .m2v video and a .mp2 audio file instead of one MPEG file."));
     const QCommandLineOption aspectOption(
         QStringLiteral("aspect"),
-        QStringLiteral("Aspect ratio: 1 square pixels, 2 4:3 (default), 3 16:9, 4 2.21:1."),
+        QStringLiteral("Aspect ratio: 1 square pixels, 2 4:3 (default), 3 16:9, 4 2.21:1. "
+                       "A DVD takes only 2 or 3."),
         QStringLiteral("N"), QStringLiteral("2"));
     const QCommandLineOption filterOption(
         QStringLiteral("filter"),
