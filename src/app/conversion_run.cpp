@@ -7,6 +7,7 @@
 #include "app/user_dialogs.h"
 #include "convert/output_types.h"
 #include "project/project.h"
+#include "windows/conversion_dialog.h"
 #include "windows/process_form.h"
 #include "windows/transition_view.h"
 
@@ -21,6 +22,9 @@ const QString kStopText = QStringLiteral("Stop the conversion");
 ConversionRun::ConversionRun(MainWindow& window, UserDialogs& dialogs, QObject* parent)
     : QObject(parent), m_window(window), m_dialogs(dialogs), m_processForm(new ProcessForm(&window))
 {
+    m_optionsDialog = [&dialogs](MainWindow& owner) {
+        return ConversionDialog::ask(&owner, dialogs, owner.showSettings());
+    };
     connect(&window, &MainWindow::convertRequested, this, &ConversionRun::convert);
     connect(&window, &MainWindow::stopConversionRequested, this, &ConversionRun::stop);
     connect(m_processForm, &ProcessForm::cancelRequested, this, &ConversionRun::cancel);
@@ -50,8 +54,6 @@ void ConversionRun::convert()
         return;
     }
 
-    if (!m_optionsDialog)
-        return;
     const std::optional<ConversionOptions> options = m_optionsDialog(m_window);
     if (!options)
         return;

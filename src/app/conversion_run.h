@@ -30,7 +30,8 @@ class ConversionRun : public QObject
 
 public:
     // Asks for the output of the next conversion; nothing when the user cancelled. It starts
-    // from, and stores the confirmed choices in, the main window's show settings.
+    // from, and stores the confirmed choices in, the main window's show settings. The run asks
+    // with the conversion dialog unless another way is set (tests give the options directly).
     using OptionsDialog = std::function<std::optional<ConversionOptions>(MainWindow& window)>;
 
     ConversionRun(MainWindow& window, UserDialogs& dialogs, QObject* parent = nullptr);
