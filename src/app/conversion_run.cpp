@@ -15,7 +15,10 @@ namespace lumetta {
 
 namespace {
 
-const QString kStopText = QStringLiteral("Stop the conversion");
+QString stopText()
+{
+    return QStringLiteral("Stop the conversion");
+}
 
 } // namespace
 
@@ -54,6 +57,8 @@ void ConversionRun::convert()
         return;
     }
 
+    if (!m_optionsDialog)
+        return;
     const std::optional<ConversionOptions> options = m_optionsDialog(m_window);
     if (!options)
         return;
@@ -99,7 +104,7 @@ void ConversionRun::stop()
 {
     if (!isRunning())
         return;
-    m_window.setStatusText(kStopText);
+    m_window.setStatusText(stopText());
     m_conversion->cancel();
 }
 
@@ -107,7 +112,7 @@ void ConversionRun::cancel()
 {
     if (!isRunning())
         return;
-    m_window.setStatusText(kStopText);
+    m_window.setStatusText(stopText());
     m_processForm->transitionView()->stop();
     m_conversion->cancel();
 }
