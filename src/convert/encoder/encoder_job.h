@@ -28,6 +28,11 @@ struct CodecPreset
     int gopSize = 15;               // frames from one I frame to the next
     int maxBFrames = 0;             // B frames between reference frames
     std::int64_t vbvBufferBits = 0; // video buffer verifier size; 0 lets the encoder choose
+    double vbvInitialFill = 0.75;   // share of that buffer filled when the first picture is taken
+    bool nonLinearQuantiser = false;  // MPEG-2: the coarser non-linear quantiser scale
+    bool trellisQuantisation = false; // choose the coefficients by rate and distortion
+    int highestLambdaQuantiser = 0;   // how far a hard picture's rate-distortion weight may rise,
+                                      // in quantiser steps; 0 keeps the encoder's limit
     std::int64_t highestVideoBitRateKbps = 0; // the standard's ceiling for the maximum; 0 none
     bool scanOffset = false;               // SVCD: write the scan information offsets in user data
     QString muxerName;                     // libavformat program-stream muxer: "vcd", "svcd", "dvd"
