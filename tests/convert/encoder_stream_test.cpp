@@ -2,6 +2,7 @@
 // picture reaches the decoder in time.
 
 #include <cstring>
+#include <ostream>
 #include <random>
 
 #include <QTemporaryDir>
@@ -123,6 +124,11 @@ struct PaddingCase
     int outputType;
     std::int64_t musicFrames;
 };
+
+void PrintTo(const PaddingCase& wanted, std::ostream* out)
+{
+    *out << "type " << wanted.outputType << ", " << wanted.musicFrames << " samples of music";
+}
 
 class PaddingTest : public EncoderStreamTest, public ::testing::WithParamInterface<PaddingCase>
 {};

@@ -55,6 +55,8 @@ private:
     void run();
     Result<void> feedFile(const QString& path);
     Result<void> encodeFromFifo(bool flushPartialFrame);
+    // One frame of silence through the encoder, timestamps not yet set.
+    Result<PacketPtr> encodeSilentFrame();
     bool pushPacket(PacketPtr packet, std::int64_t startSample);
     bool pushItem(AudioItem item);
     void fail(Error error);
