@@ -175,7 +175,7 @@ ConversionResult Conversion::convert()
         if (status != encoder::ProgressStatus::Encoding || frames.totalFrames() == 0)
             return;
         const int percent =
-            static_cast<int>(qint64(frames.frameCounter()) * 100 / frames.totalFrames());
+            static_cast<int>(frames.frameCounter() * 100 / frames.totalFrames());
         m_percent = percent;
         if (percent != lastPercent) {
             lastPercent = percent;

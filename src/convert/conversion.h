@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -31,8 +33,8 @@ struct ConversionResult
     QStringList unreadablePictures; // "path: reason" for pictures shown black
     QString videoFile;              // the files written (the same name twice for one MPEG file)
     QString audioFile;
-    int totalFrames = 0;
-    int framesDelivered = 0; // segment frames handed to the encoder
+    std::int64_t totalFrames = 0;
+    std::int64_t framesDelivered = 0; // segment frames handed to the encoder
     StageProfile profile;
 };
 

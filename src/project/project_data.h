@@ -12,6 +12,10 @@ inline constexpr char16_t defaultCaptionRecord[] = u"0|0|18|12632256|0|0|1|1|419
 
 inline constexpr int defaultTransitionSeconds = 3;
 inline constexpr int defaultIntervalSeconds = 3;
+// The longest transition or interval a project file may give: a day. The editor offers up to
+// 200 seconds and "Synchronize" spreads a soundtrack of many hours; a larger value can only be
+// a hand-edited or damaged file.
+inline constexpr int highestPictureSeconds = 24 * 60 * 60;
 
 // One picture of the show. Its position in ProjectData::pictures is its place in the show.
 struct PictureEntry

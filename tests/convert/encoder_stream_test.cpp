@@ -1,6 +1,7 @@
 // What a player gets out of the written stream: the sound after the music, and whether every
 // picture reaches the decoder in time.
 
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -202,6 +203,11 @@ TEST_F(EncoderStreamTest, KeptMusicPlaysToItsEnd)
     ASSERT_TRUE(audio.ok);
     EXPECT_GE(audio.frames(), musicFrames);
     EXPECT_LT(audio.frames(), musicFrames + 1152 + type.audioSampleRateHz / 25);
+    // The music's last 48 ms are heard, not cut or replaced.
+    int loudest = 0;
+    for (std::int64_t i = (musicFrames - 2304) * 2; i < musicFrames * 2; ++i)
+        loudest = std::max(loudest, std::abs(int{audio.samples[static_cast<std::size_t>(i)]}));
+    EXPECT_GT(loudest, 8000);
     const std::vector<std::int64_t> pictures = encoder_testing::codedPictureBytes(options.outputFileName);
     EXPECT_NEAR(static_cast<double>(pictures.size()) / 25.0,
                 static_cast<double>(musicFrames) / type.audioSampleRateHz, 1.0 / 25);
