@@ -8,9 +8,7 @@
 
 #include <cstdio>
 
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "media/library_log.h"
 
 namespace {
 
@@ -45,9 +43,9 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     defaultMessageHandler = qInstallMessageHandler(filterMessages);
-    // The conversion reports its own failures with the file and the reason; FFmpeg's notes on
-    // rate control and stream timing would only bury the progress display.
-    av_log_set_level(AV_LOG_ERROR);
+    // FFmpeg's own lines never reach the terminal: what matters about a file comes back in the
+    // program's messages, naming it.
+    lumetta::installLibraryLog();
     // Take the arguments before Qt sees them: QGuiApplication removes the ones it knows (such
     // as "-style" / "--style"), and those are ours.
     QStringList arguments;

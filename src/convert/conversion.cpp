@@ -211,6 +211,7 @@ ConversionResult Conversion::convert()
     result.profile.captionSeconds = overlay.seconds();
     if (outcome) {
         const encoder::EncoderStatistics& statistics = outcome->statistics;
+        result.damagedMusic = statistics.damagedMusic;
         result.profile.encodeSeconds =
             statistics.colourConversionSeconds + statistics.videoEncodeSeconds;
         result.profile.audioSeconds = statistics.audioSeconds;

@@ -31,6 +31,7 @@ struct ConversionResult
     ConversionOutcome outcome = ConversionOutcome::Failed;
     QString errorMessage;           // why it failed; empty otherwise
     QStringList unreadablePictures; // "path: reason" for pictures shown black
+    QStringList damagedMusic;       // "path: what was wrong" for music that played only in part
     QString videoFile;              // the files written (the same name twice for one MPEG file)
     QString audioFile;
     std::int64_t totalFrames = 0;

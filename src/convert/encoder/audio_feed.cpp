@@ -21,10 +21,14 @@ Error musicError(const QString& path, const QString& reason)
     return Error{QStringLiteral("cannot read music file %1: %2").arg(path, reason)};
 }
 
-Result<OpenedInput> openInput(const QString& path)
+Result<OpenedInput> openInput(const QString& path, LibraryLogSink* log = nullptr)
 {
     OpenedInput input;
-    AVFormatContext* format = nullptr;
+    AVFormatContext* format = avformat_alloc_context();
+    if (format == nullptr)
+        return musicError(path, QStringLiteral("out of memory"));
+    if (log != nullptr)
+        log->attach(format);
     const QByteArray encodedPath = QFile::encodeName(path);
     int status = avformat_open_input(&format, encodedPath.constData(), nullptr, nullptr);
     if (status < 0)
@@ -39,6 +43,10 @@ Result<OpenedInput> openInput(const QString& path)
         return musicError(path, QStringLiteral("no audio that can be decoded"));
     input.streamIndex = status;
     input.decoder.reset(avcodec_alloc_context3(decoder));
+    if (!input.decoder)
+        return musicError(path, QStringLiteral("out of memory"));
+    if (log != nullptr)
+        log->attach(input.decoder.get());
     status = avcodec_parameters_to_context(input.decoder.get(),
                                            format->streams[input.streamIndex]->codecpar);
     if (status >= 0)
@@ -194,9 +202,31 @@ Result<void> AudioFeed::encodeFromFifo(bool flushPartialFrame)
     return {};
 }
 
+QStringList AudioFeed::damagedFiles() const
+{
+    const std::lock_guard lock(m_logMutex);
+    QStringList damaged;
+    for (const std::unique_ptr<LibraryLogSink>& log : m_fileLogs) {
+        if (log->errorCount() == 0)
+            continue;
+        damaged.append(QStringLiteral("%1: damaged, %2 decoding errors (%3); those parts are "
+                                      "skipped or silent")
+                           .arg(log->fileName())
+                           .arg(log->errorCount())
+                           .arg(log->firstErrors().join(QStringLiteral("; "))));
+    }
+    return damaged;
+}
+
 Result<void> AudioFeed::feedFile(const QString& path)
 {
-    Result<OpenedInput> opened = openInput(path);
+    LibraryLogSink* log = nullptr;
+    {
+        const std::lock_guard lock(m_logMutex);
+        m_fileLogs.push_back(std::make_unique<LibraryLogSink>(path));
+        log = m_fileLogs.back().get();
+    }
+    Result<OpenedInput> opened = openInput(path, log);
     if (!opened)
         return opened.error();
     OpenedInput& input = *opened;

@@ -2,16 +2,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
 
 #include "convert/encoder/blocking_queue.h"
 #include "convert/encoder/ffmpeg_util.h"
+#include "media/library_log.h"
 #include "project/result.h"
 
 namespace lumetta::encoder {
@@ -49,6 +52,8 @@ public:
     void stop();
 
     std::optional<Error> failure() const;
+    // "path: what was wrong" for each music file that decoded only in part.
+    QStringList damagedFiles() const;
     double busySeconds() const { return m_busySeconds.load(); }
 
 private:
@@ -73,6 +78,8 @@ private:
     std::atomic<bool> m_stopRequested = false;
     std::atomic<double> m_busySeconds = 0.0;
     std::chrono::steady_clock::time_point m_busySince;
+    mutable std::mutex m_logMutex;
+    std::vector<std::unique_ptr<LibraryLogSink>> m_fileLogs;
     mutable std::mutex m_failureMutex;
     std::optional<Error> m_failure;
 };

@@ -710,6 +710,8 @@ EncoderStatistics ConvertRun::statistics() const
     statistics.sourceFrames = m_sourceFrames;
     statistics.outputFrames = m_outputFrames.load();
     statistics.audioSamples = m_audioSamplesWritten.load();
+    if (m_audio)
+        statistics.damagedMusic = m_audio->damagedFiles();
     return statistics;
 }
 

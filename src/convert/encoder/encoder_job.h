@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include "project/result.h"
 
@@ -119,6 +120,7 @@ struct EncoderStatistics
     std::int64_t sourceFrames = 0;
     std::int64_t outputFrames = 0;
     std::int64_t audioSamples = 0; // per channel, at the output rate
+    QStringList damagedMusic;      // "path: what was wrong" for music that decoded only in part
 };
 
 // The callbacks. All of them run on the thread that called convert(), one at a time.
