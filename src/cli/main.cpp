@@ -1,13 +1,12 @@
 // lumetta-cli: the headless front of Lumetta. It converts projects, inspects them and renders
 // the transition effects, calling the same core code as the desktop program.
 
-#include "commands.h"
+#include <cstdio>
 
 #include <QGuiApplication>
 #include <QTextStream>
 
-#include <cstdio>
-
+#include "commands.h"
 #include "media/library_log.h"
 
 namespace {
@@ -68,8 +67,8 @@ int main(int argc, char* argv[])
         return lumetta::cli::runStyles(arguments);
     if (command == QLatin1String("convert"))
         return lumetta::cli::runConvert(arguments);
-    if (command == QLatin1String("help") || command == QLatin1String("--help")
-        || command == QLatin1String("-h")) {
+    if (command == QLatin1String("help") || command == QLatin1String("--help") ||
+        command == QLatin1String("-h")) {
         printUsage(out);
         return 0;
     }

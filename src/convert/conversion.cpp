@@ -174,8 +174,7 @@ ConversionResult Conversion::convert()
     callbacks.progress = [&](encoder::ProgressStatus status, std::int64_t, std::int64_t) {
         if (status != encoder::ProgressStatus::Encoding || frames.totalFrames() == 0)
             return;
-        const int percent =
-            static_cast<int>(frames.frameCounter() * 100 / frames.totalFrames());
+        const int percent = static_cast<int>(frames.frameCounter() * 100 / frames.totalFrames());
         m_percent = percent;
         if (percent != lastPercent) {
             lastPercent = percent;

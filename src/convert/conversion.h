@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstdint>
-
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>

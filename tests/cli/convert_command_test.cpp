@@ -158,10 +158,12 @@ TEST_F(ConvertCommandTest, TerminalShowsOnlyTheProgramsOwnMessages)
         GTEST_SKIP() << "ffmpeg and ffprobe are needed";
     ProjectData silent = testing::makeShow(QDir(m_dir.path()));
     silent.soundtrack.clear();
-    const CliRun refused = run({writeShow(silent, QStringLiteral("silent.psp")), QStringLiteral("-o"),
-                                m_dir.filePath(QStringLiteral("silent.mpg"))});
+    const CliRun refused =
+        run({writeShow(silent, QStringLiteral("silent.psp")), QStringLiteral("-o"),
+             m_dir.filePath(QStringLiteral("silent.mpg"))});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("You must add at least 1 music or sound track.")))
+    EXPECT_TRUE(
+        refused.err.contains(QStringLiteral("You must add at least 1 music or sound track.")))
         << refused.err.toStdString();
     EXPECT_FALSE(refused.out.contains(QStringLiteral("progress"))) << refused.out.toStdString();
 

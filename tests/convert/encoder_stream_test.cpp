@@ -28,7 +28,9 @@ Result<EncoderJobOutcome> runShow(const ConversionOptions& options, const QStrin
 {
     EncoderJobControl control;
     EncoderJobCallbacks callbacks;
-    callbacks.videoSource = [&show](encoder::VideoSource& source) { show.next(source); };
+    callbacks.videoSource = [&show](encoder::VideoSource& source) {
+        show.next(source);
+    };
     callbacks.progress = [&](encoder::ProgressStatus status, std::int64_t, std::int64_t) {
         if (status == encoder::ProgressStatus::Encoding && options.stopMusicAtEnd &&
             show.allHandedOver())
@@ -132,7 +134,8 @@ void PrintTo(const PaddingCase& wanted, std::ostream* out)
 }
 
 class PaddingTest : public EncoderStreamTest, public ::testing::WithParamInterface<PaddingCase>
-{};
+{
+};
 
 TEST_P(PaddingTest, PaddingAfterTheMusicIsSilence)
 {
@@ -208,13 +211,15 @@ TEST_F(EncoderStreamTest, KeptMusicPlaysToItsEnd)
     for (std::int64_t i = (musicFrames - 2304) * 2; i < musicFrames * 2; ++i)
         loudest = std::max(loudest, std::abs(int{audio.samples[static_cast<std::size_t>(i)]}));
     EXPECT_GT(loudest, 8000);
-    const std::vector<std::int64_t> pictures = encoder_testing::codedPictureBytes(options.outputFileName);
+    const std::vector<std::int64_t> pictures =
+        encoder_testing::codedPictureBytes(options.outputFileName);
     EXPECT_NEAR(static_cast<double>(pictures.size()) / 25.0,
                 static_cast<double>(musicFrames) / type.audioSampleRateHz, 1.0 / 25);
 }
 
 class BufferTest : public EncoderStreamTest, public ::testing::WithParamInterface<int>
-{};
+{
+};
 
 TEST_P(BufferTest, QuickTransitionsBetweenNoisyPicturesNeverUnderflow)
 {
@@ -233,18 +238,18 @@ TEST_P(BufferTest, QuickTransitionsBetweenNoisyPicturesNeverUnderflow)
     const std::vector<std::int64_t> pictures =
         encoder_testing::codedPictureBytes(options.outputFileName);
     ASSERT_GE(pictures.size(), static_cast<std::size_t>(show.transitions * show.framesPerSecond));
-    const std::int64_t maxRateKbps =
-        type.videoConstantRate ? type.videoBitRateKbps
-        : type.videoBitRateSource == VideoBitRateSource::DvdChoices ? options.dvdMaxBitrate
-                                                                     : type.videoMaxBitRateKbps;
+    const std::int64_t maxRateKbps = type.videoConstantRate ? type.videoBitRateKbps
+                                     : type.videoBitRateSource == VideoBitRateSource::DvdChoices
+                                         ? options.dvdMaxBitrate
+                                         : type.videoMaxBitRateKbps;
     const int underflows = encoder_testing::bufferUnderflows(
         pictures, static_cast<double>(type.codec.vbvBufferBits),
         static_cast<double>(maxRateKbps) * 1000.0, type.outputFrameRate);
     std::int64_t largest = 0;
     for (const std::int64_t bytes : pictures)
         largest = std::max(largest, bytes);
-    EXPECT_EQ(underflows, 0) << "of " << pictures.size() << " pictures; the largest has "
-                             << largest << " bytes";
+    EXPECT_EQ(underflows, 0) << "of " << pictures.size() << " pictures; the largest has " << largest
+                             << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, BufferTest, ::testing::Range(1, 7));

@@ -86,8 +86,8 @@ TEST_F(AudioInfoTest, TruncatedFilesCountWhatIsLeft)
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         const QByteArray bytes = in.readAll();
         const QString cut = QDir(m_folder.path()).filePath(QLatin1String(c.name));
-        ASSERT_TRUE(test::writeBytes(
-            cut, bytes.left(static_cast<qsizetype>(static_cast<double>(bytes.size()) * c.keptShare))));
+        ASSERT_TRUE(test::writeBytes(cut, bytes.left(static_cast<qsizetype>(
+                                              static_cast<double>(bytes.size()) * c.keptShare))));
         EXPECT_NEAR(audioPlaySeconds(whole).value_or(-1), 30.0, 0.1) << c.name;
         EXPECT_NEAR(audioPlaySeconds(cut).value_or(-1), 30.0 * c.keptShare, 0.5) << c.name;
     }

@@ -25,11 +25,11 @@ enum class Stream
 // per type; the job reads the fields and never asks which type it is serving.
 struct CodecPreset
 {
-    int codecValue = 0;             // 1 VCD, 3 SVCD, 4 DVD (informative)
-    int gopSize = 15;               // frames from one I frame to the next
-    int maxBFrames = 0;             // B frames between reference frames
-    std::int64_t vbvBufferBits = 0; // video buffer verifier size; 0 lets the encoder choose
-    double vbvInitialFill = 0.75;   // share of that buffer filled when the first picture is taken
+    int codecValue = 0;               // 1 VCD, 3 SVCD, 4 DVD (informative)
+    int gopSize = 15;                 // frames from one I frame to the next
+    int maxBFrames = 0;               // B frames between reference frames
+    std::int64_t vbvBufferBits = 0;   // video buffer verifier size; 0 lets the encoder choose
+    double vbvInitialFill = 0.75;     // share of that buffer filled when the first picture is taken
     bool nonLinearQuantiser = false;  // MPEG-2: the coarser non-linear quantiser scale
     bool trellisQuantisation = false; // choose the coefficients by rate and distortion
     int highestLambdaQuantiser = 0;   // how far a hard picture's rate-distortion weight may rise,
