@@ -185,6 +185,15 @@ QString ConversionRun::endMessage(const ConversionResult& result) const
                                   "video:\n") +
                    result.unreadablePictures.join(QLatin1Char('\n'));
     }
+    if (!result.damagedPictures.isEmpty()) {
+        message += QStringLiteral("\n\nThese pictures are damaged and show only as far as they "
+                                  "could be decoded:\n") +
+                   result.damagedPictures.join(QLatin1Char('\n'));
+    }
+    if (!result.damagedMusic.isEmpty()) {
+        message += QStringLiteral("\n\nThese music files are damaged and play only in part:\n") +
+                   result.damagedMusic.join(QLatin1Char('\n'));
+    }
     return message;
 }
 

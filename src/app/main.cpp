@@ -13,11 +13,14 @@
 #include "app/sound_player.h"
 #include "app/startup_settings.h"
 #include "app/user_dialogs.h"
+#include "media/library_log.h"
 #include "project/project.h"
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // FFmpeg's own lines never reach the terminal; what matters comes back in the messages.
+    lumetta::installLibraryLog();
     QApplication::setApplicationName(QStringLiteral("Lumetta"));
     QApplication::setApplicationVersion(QStringLiteral("5.0"));
     QApplication::setDesktopFileName(QStringLiteral("lumetta"));

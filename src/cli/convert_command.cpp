@@ -84,14 +84,16 @@ public:
         std::fputs(line.toLocal8Bit().constData(), stdout);
         std::fflush(stdout);
     }
+    // Nothing is shown before the first report, so a conversion refused at once prints only
+    // its reason.
     void tick()
     {
-        if (m_terminal)
-            show(std::max(m_lastPercent, 0));
+        if (m_terminal && m_lastPercent >= 0)
+            show(m_lastPercent);
     }
     void end()
     {
-        if (m_terminal) {
+        if (m_terminal && m_lastPercent >= 0) {
             std::fputs("\n", stdout);
             std::fflush(stdout);
         }
@@ -270,7 +272,6 @@ int runConvert(const QStringList& arguments)
     struct sigaction previous = {};
     sigaction(SIGINT, &action, &previous);
 
-    progress.show(0);
     watch.start(50);
     clock.start(1000);
     conversion.start();
@@ -291,6 +292,11 @@ int runConvert(const QStringList& arguments)
     if (!result.damagedPictures.isEmpty()) {
         err << "These pictures are damaged and show only as far as they could be decoded:\n";
         for (const QString& problem : result.damagedPictures)
+            err << "  " << problem << "\n";
+    }
+    if (!result.damagedMusic.isEmpty()) {
+        err << "These music files are damaged and play only in part:\n";
+        for (const QString& problem : result.damagedMusic)
             err << "  " << problem << "\n";
     }
     if (parser.isSet(profileOption))

@@ -1,16 +1,13 @@
 // lumetta-cli: the headless front of Lumetta. It converts projects, inspects them and renders
 // the transition effects, calling the same core code as the desktop program.
 
-#include "commands.h"
+#include <cstdio>
 
 #include <QGuiApplication>
 #include <QTextStream>
 
-#include <cstdio>
-
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "commands.h"
+#include "media/library_log.h"
 
 namespace {
 
@@ -45,9 +42,9 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     defaultMessageHandler = qInstallMessageHandler(filterMessages);
-    // The conversion reports its own failures with the file and the reason; FFmpeg's notes on
-    // rate control and stream timing would only bury the progress display.
-    av_log_set_level(AV_LOG_ERROR);
+    // FFmpeg's own lines never reach the terminal: what matters about a file comes back in the
+    // program's messages, naming it.
+    lumetta::installLibraryLog();
     // Take the arguments before Qt sees them: QGuiApplication removes the ones it knows (such
     // as "-style" / "--style"), and those are ours.
     QStringList arguments;
@@ -70,8 +67,8 @@ int main(int argc, char* argv[])
         return lumetta::cli::runStyles(arguments);
     if (command == QLatin1String("convert"))
         return lumetta::cli::runConvert(arguments);
-    if (command == QLatin1String("help") || command == QLatin1String("--help")
-        || command == QLatin1String("-h")) {
+    if (command == QLatin1String("help") || command == QLatin1String("--help") ||
+        command == QLatin1String("-h")) {
         printUsage(out);
         return 0;
     }

@@ -174,8 +174,7 @@ ConversionResult Conversion::convert()
     callbacks.progress = [&](encoder::ProgressStatus status, std::int64_t, std::int64_t) {
         if (status != encoder::ProgressStatus::Encoding || frames.totalFrames() == 0)
             return;
-        const int percent =
-            static_cast<int>(qint64(frames.frameCounter()) * 100 / frames.totalFrames());
+        const int percent = static_cast<int>(frames.frameCounter() * 100 / frames.totalFrames());
         m_percent = percent;
         if (percent != lastPercent) {
             lastPercent = percent;
@@ -212,6 +211,7 @@ ConversionResult Conversion::convert()
     result.profile.captionSeconds = overlay.seconds();
     if (outcome) {
         const encoder::EncoderStatistics& statistics = outcome->statistics;
+        result.damagedMusic = statistics.damagedMusic;
         result.profile.encodeSeconds =
             statistics.colourConversionSeconds + statistics.videoEncodeSeconds;
         result.profile.audioSeconds = statistics.audioSeconds;

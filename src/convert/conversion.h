@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,10 +31,11 @@ struct ConversionResult
     QString errorMessage;           // why it failed; empty otherwise
     QStringList unreadablePictures; // "path: reason" for pictures shown black
     QStringList damagedPictures;    // messages naming the pictures shown only in part
+    QStringList damagedMusic;       // "path: what was wrong" for music that played only in part
     QString videoFile;              // the files written (the same name twice for one MPEG file)
     QString audioFile;
-    int totalFrames = 0;
-    int framesDelivered = 0; // segment frames handed to the encoder
+    std::int64_t totalFrames = 0;
+    std::int64_t framesDelivered = 0; // segment frames handed to the encoder
     StageProfile profile;
 };
 

@@ -145,17 +145,17 @@ FrameSource::~FrameSource()
         m_next.wait();
 }
 
-int FrameSource::countTotalFrames(const QList<PictureEntry>& pictures, int framesPerSecond)
+std::int64_t FrameSource::countTotalFrames(const QList<PictureEntry>& pictures, int framesPerSecond)
 {
-    int total = 0;
+    std::int64_t total = 0;
     for (const PictureEntry& picture : pictures)
-        total += std::max(picture.transitionSeconds, 0) * framesPerSecond + 1;
+        total += std::int64_t{std::max(picture.transitionSeconds, 0)} * framesPerSecond + 1;
     return total;
 }
 
-int FrameSource::transitionFrames(int index) const
+std::int64_t FrameSource::transitionFrames(int index) const
 {
-    return m_pictures.at(index).transitionSeconds * m_settings.framesPerSecond;
+    return std::int64_t{m_pictures.at(index).transitionSeconds} * m_settings.framesPerSecond;
 }
 
 void FrameSource::prepare()
@@ -258,9 +258,9 @@ void FrameSource::startSegment()
         m_engine.clear();
     m_engine.setPicture(std::move(composed.canvas));
     m_engine.setStyle(picture.style);
-    const int frames = transitionFrames(m_segmentPicture);
+    const std::int64_t frames = transitionFrames(m_segmentPicture);
     if (frames != 0)
-        m_engine.setStep(100 / frames);
+        m_engine.setStep(static_cast<int>(100 / frames));
     m_engine.execute();
     // A cut: the picture is there at once, and this one frame is its held frame.
     if (frames == 0)
@@ -292,8 +292,8 @@ bool FrameSource::renderNextFrame(QImage& frame)
     if (m_frameCounter < m_segmentEnd) {
         const Clock::time_point start = Clock::now();
         if (m_frameCounter < m_segmentEnd - 1)
-            m_engine.setProgress((m_frameCounter - m_segmentStart) * 100 /
-                                 (m_segmentEnd - m_segmentStart));
+            m_engine.setProgress(static_cast<int>((m_frameCounter - m_segmentStart) * 100 /
+                                                  (m_segmentEnd - m_segmentStart)));
         else
             m_engine.setProgress(100);
         m_times.transitionSeconds += secondsSince(start);

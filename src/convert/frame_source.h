@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <optional>
@@ -98,11 +99,11 @@ public:
     // exhausted. The first-frame picture comes first and is not counted.
     bool renderNextFrame(QImage& frame);
 
-    int frameCounter() const { return m_frameCounter; }
-    int totalFrames() const { return m_totalFrames; }
+    std::int64_t frameCounter() const { return m_frameCounter; }
+    std::int64_t totalFrames() const { return m_totalFrames; }
     int segmentPicture() const { return m_segmentPicture; }
-    int segmentStart() const { return m_segmentStart; }
-    int segmentEnd() const { return m_segmentEnd; }
+    std::int64_t segmentStart() const { return m_segmentStart; }
+    std::int64_t segmentEnd() const { return m_segmentEnd; }
     bool holdRateActive() const { return m_holdRateActive; }
     // The index of the picture whose segment the last frame delivered belongs to; -1 for the
     // first-frame picture.
@@ -122,25 +123,26 @@ public:
     }
 
     // The number of segment frames of a show: the sum of t x framesPerSecond + 1.
-    static int countTotalFrames(const QList<PictureEntry>& pictures, int framesPerSecond);
+    static std::int64_t countTotalFrames(const QList<PictureEntry>& pictures, int framesPerSecond);
 
 private:
     void startSegment();
     ComposedPicture takeComposed(int index);
     void prefetch(int index);
     void captureScreen(const transitions::Bitmap& screen);
-    int transitionFrames(int index) const;
+    std::int64_t transitionFrames(int index) const;
 
     QList<PictureEntry> m_pictures;
     FrameSourceSettings m_settings;
     transitions::TransitionEngine m_engine;
     QImage m_capture; // the engine's last frame, always output size
 
-    int m_frameCounter = 0;
-    int m_totalFrames = 0;
+    // Counted in 64 bits: a show of long times has more frames than an int holds.
+    std::int64_t m_frameCounter = 0;
+    std::int64_t m_totalFrames = 0;
     int m_segmentPicture = -1;
-    int m_segmentStart = 0;
-    int m_segmentEnd = 0;
+    std::int64_t m_segmentStart = 0;
+    std::int64_t m_segmentEnd = 0;
     bool m_holdRateActive = false;
     bool m_firstFramePending = false;
     bool m_sourceRateSet = false;

@@ -17,6 +17,11 @@ constexpr double palFrameRate = 25.0;
 // SVCD: MPEG-2, a 224 KiB video buffer, 2324-byte packs, scan offsets in the user data.
 // DVD: MPEG-2 of at most 9.8 Mbit/s, a 224 KiB video buffer, 2048-byte packs, mux rate
 // 10.08 Mbit/s.
+// Every type keeps its decoder buffer from running dry: the rate control knows the buffer, how
+// full the multiplexer's preload leaves it at the first picture (VCD and DVD: a preload of at
+// least the whole buffer; SVCD: half a second at 2.42 Mbit/s, about two thirds of it), and may
+// coarsen hard pictures well past the usual quantiser limit. VCD is constant rate: the encoder
+// stuffs pictures that would overfill the buffer.
 // GOPs of 18 frames for NTSC and 15 for PAL keep within the standards' 0.6 s limit.
 encoder::CodecPreset vcdPreset(int gopSize)
 {
@@ -24,6 +29,9 @@ encoder::CodecPreset vcdPreset(int gopSize)
     preset.codecValue = 1;
     preset.gopSize = gopSize;
     preset.vbvBufferBits = 40 * 1024 * 8;
+    preset.vbvInitialFill = 0.9;
+    preset.trellisQuantisation = true;
+    preset.highestLambdaQuantiser = 300;
     preset.muxerName = QStringLiteral("vcd");
     preset.muxRateBitsPerSecond = 2352 * 75 * 8;
     preset.packetSizeBytes = 2324;
@@ -37,6 +45,9 @@ encoder::CodecPreset svcdPreset(int gopSize)
     preset.codecValue = 3;
     preset.gopSize = gopSize;
     preset.vbvBufferBits = 224 * 1024 * 8;
+    preset.vbvInitialFill = 0.6;
+    preset.nonLinearQuantiser = true;
+    preset.highestLambdaQuantiser = 300;
     preset.scanOffset = true;
     preset.muxerName = QStringLiteral("svcd");
     preset.packetSizeBytes = 2324;
@@ -49,6 +60,9 @@ encoder::CodecPreset dvdPreset(int gopSize)
     preset.codecValue = 4;
     preset.gopSize = gopSize;
     preset.vbvBufferBits = 224 * 1024 * 8;
+    preset.vbvInitialFill = 0.9;
+    preset.nonLinearQuantiser = true;
+    preset.highestLambdaQuantiser = 300;
     preset.highestVideoBitRateKbps = 9800;
     preset.muxerName = QStringLiteral("dvd");
     preset.muxRateBitsPerSecond = 10080000;

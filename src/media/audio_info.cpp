@@ -19,19 +19,28 @@ struct InputCloser
 };
 using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 
-// Counts the stream's packets to the end: the exact play time of a file whose container only
-// estimates it (an MP3 without a VBR header, whose time FFmpeg guesses from the first bit rate).
-std::optional<double> countedSeconds(AVFormatContext* context, int streamIndex)
+struct CountedTime
 {
+    std::int64_t packets = 0;
+    std::optional<double> seconds; // none when the packets carry no timing
+};
+
+// Counts the stream's packets to the end: the play time of what is really there. A container's
+// own figure is only an estimate (an MP3 without a VBR header: from the first bit rate) or a
+// promise the file may not keep (a VBR header or a WAV header of a file cut short).
+CountedTime countedTime(AVFormatContext* context, int streamIndex)
+{
+    CountedTime counted;
     const AVStream* stream = context->streams[streamIndex];
     std::int64_t start = AV_NOPTS_VALUE;
     std::int64_t end = AV_NOPTS_VALUE;
     std::int64_t summedDuration = 0;
     AVPacket* packet = av_packet_alloc();
     if (packet == nullptr)
-        return std::nullopt;
+        return counted;
     while (av_read_frame(context, packet) >= 0) {
         if (packet->stream_index == streamIndex) {
+            ++counted.packets;
             summedDuration += packet->duration;
             if (packet->pts != AV_NOPTS_VALUE) {
                 if (start == AV_NOPTS_VALUE || packet->pts < start)
@@ -45,9 +54,17 @@ std::optional<double> countedSeconds(AVFormatContext* context, int streamIndex)
     av_packet_free(&packet);
     const std::int64_t ticks =
         start != AV_NOPTS_VALUE && end != AV_NOPTS_VALUE ? end - start : summedDuration;
-    if (ticks <= 0)
-        return std::nullopt;
-    return static_cast<double>(ticks) * av_q2d(stream->time_base);
+    if (ticks > 0)
+        counted.seconds = static_cast<double>(ticks) * av_q2d(stream->time_base);
+    return counted;
+}
+
+Input openFile(const QString& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return nullptr;
+    return Input(raw);
 }
 
 } // namespace
@@ -56,33 +73,29 @@ std::optional<double> audioPlaySeconds(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return std::nullopt;
-    Input input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+    Input input = openFile(path);
+    if (!input || avformat_find_stream_info(input.get(), nullptr) < 0)
         return std::nullopt;
     const int streamIndex =
         av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (streamIndex < 0)
         return std::nullopt;
+    std::optional<double> declared;
+    if (input->duration != AV_NOPTS_VALUE && input->duration > 0 &&
+        input->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
+        declared = static_cast<double>(input->duration) / AV_TIME_BASE;
 
-    if (input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE ||
-        input->duration == AV_NOPTS_VALUE) {
-        if (av_seek_frame(input.get(), -1, 0, AVSEEK_FLAG_BACKWARD) < 0) {
-            // Reading goes on from where the stream probing stopped; reopen to count from the
-            // start.
-            input.reset();
-            raw = nullptr;
-            if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) <
-                0)
-                return std::nullopt;
-            input.reset(raw);
-        }
-        return countedSeconds(input.get(), streamIndex);
+    if (av_seek_frame(input.get(), -1, 0, AVSEEK_FLAG_BACKWARD) < 0) {
+        // Reading goes on from where the stream probing stopped; reopen to count from the start.
+        input = openFile(path);
+        if (!input)
+            return std::nullopt;
     }
-    const double seconds = static_cast<double>(input->duration) / AV_TIME_BASE;
-    if (!std::isfinite(seconds) || seconds < 0)
+    const CountedTime counted = countedTime(input.get(), streamIndex);
+    if (counted.packets == 0)
+        return std::nullopt;
+    const std::optional<double> seconds = counted.seconds ? counted.seconds : declared;
+    if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
         return std::nullopt;
     return seconds;
 }

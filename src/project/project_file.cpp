@@ -268,8 +268,16 @@ int Reader::secondsValue(const QString& text, int lineNumber, int defaultSeconds
                          const QString& what)
 {
     const std::optional<int> seconds = wholeNumber(text);
-    if (seconds && *seconds >= 0)
+    if (seconds && *seconds >= 0 && *seconds <= highestPictureSeconds)
         return *seconds;
+    if (seconds && *seconds > highestPictureSeconds) {
+        problem(lineNumber,
+                QStringLiteral("%1 %2 is longer than the %3 seconds (a day) allowed; %4 is used")
+                    .arg(what, quoted(text))
+                    .arg(highestPictureSeconds)
+                    .arg(defaultSeconds));
+        return defaultSeconds;
+    }
     problem(lineNumber, QStringLiteral("%1 %2 is not a whole number of seconds; %3 is used")
                             .arg(what, quoted(text))
                             .arg(defaultSeconds));

@@ -158,6 +158,49 @@ TEST_F(ConvertCommandTest, ConvertsWithTheStoredTypeAndReportsStages)
     EXPECT_FALSE(failed.out.contains(QStringLiteral("Conversion completed.")));
 }
 
+// FFmpeg's own lines never reach the terminal; a music file that decodes only in part is named
+// in the program's messages, and a refusal prints only its reason.
+TEST_F(ConvertCommandTest, TerminalShowsOnlyTheProgramsOwnMessages)
+{
+    if (!testing::haveFfmpegTools())
+        GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+    ProjectData silent = testing::makeShow(QDir(m_dir.path()));
+    silent.soundtrack.clear();
+    const CliRun refused =
+        run({writeShow(silent, QStringLiteral("silent.psp")), QStringLiteral("-o"),
+             m_dir.filePath(QStringLiteral("silent.mpg"))});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(
+        refused.err.contains(QStringLiteral("You must add at least 1 music or sound track.")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(refused.out.contains(QStringLiteral("progress"))) << refused.out.toStdString();
+
+    ProjectData damaged = testing::makeShow(QDir(m_dir.path()));
+    const QString garbled = m_dir.filePath(QStringLiteral("garbled.mp3"));
+    ASSERT_TRUE(testing::writeMp3(garbled, 6.0));
+    {
+        QFile file(garbled);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        for (qsizetype i = bytes.size() / 3; i < bytes.size() * 2 / 3; i += 7)
+            bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+        file.seek(0);
+        file.write(bytes);
+    }
+    damaged.soundtrack = {SoundtrackRow{garbled, 6}};
+    const CliRun converted =
+        run({writeShow(damaged, QStringLiteral("damaged.psp")), QStringLiteral("-o"),
+             m_dir.filePath(QStringLiteral("damaged.mpg")), QStringLiteral("--type"),
+             QStringLiteral("pal-vcd"), QStringLiteral("--keep-music")});
+    EXPECT_EQ(converted.exitCode, 0) << converted.err.toStdString();
+    EXPECT_TRUE(converted.err.contains(garbled + QStringLiteral(": damaged")))
+        << converted.err.toStdString();
+    for (const QString& text : {converted.out, converted.err}) {
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            EXPECT_FALSE(line.contains(QStringLiteral(" @ 0x"))) << line.toStdString();
+    }
+}
+
 TEST_F(ConvertCommandTest, InterruptCancelsCleanly)
 {
     if (!testing::haveFfmpegTools())

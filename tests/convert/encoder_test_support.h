@@ -25,11 +25,11 @@
 
 namespace lumetta::encoder_testing {
 
-// A PCM WAV file with a sine tone: 8 bits (unsigned) or 16 bits, mono or stereo.
-inline bool writeWav(const QString& path, int sampleRateHz, int channels, int bitsPerSample,
-                     double seconds)
+// A PCM WAV file with a sine tone of `frames` samples per channel: 8 bits (unsigned) or 16
+// bits, mono or stereo.
+inline bool writeWavFrames(const QString& path, int sampleRateHz, int channels, int bitsPerSample,
+                           std::int64_t frames)
 {
-    const auto frames = static_cast<std::int64_t>(seconds * sampleRateHz);
     const int bytesPerSample = bitsPerSample / 8;
     QByteArray data;
     data.reserve(static_cast<qsizetype>(frames * channels * bytesPerSample));
@@ -69,6 +69,13 @@ inline bool writeWav(const QString& path, int sampleRateHz, int channels, int bi
     file.append(data);
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+}
+
+inline bool writeWav(const QString& path, int sampleRateHz, int channels, int bitsPerSample,
+                     double seconds)
+{
+    return writeWavFrames(path, sampleRateHz, channels, bitsPerSample,
+                          static_cast<std::int64_t>(seconds * sampleRateHz));
 }
 
 struct ToolRun

@@ -93,6 +93,9 @@ TEST(FrameSourceCountTest, TotalFramesIsTheSumOfTheSegments)
     EXPECT_EQ(FrameSource::countTotalFrames({entry(QString(), 0, 4), entry(QString(), 2, 0)}, 29),
               1 + 59);
     EXPECT_EQ(FrameSource::countTotalFrames({}, 25), 0);
+    // Times far beyond what a project file may give still count without overflowing.
+    const QList<PictureEntry> long2(2, entry(QString(), 100000000, 0));
+    EXPECT_EQ(FrameSource::countTotalFrames(long2, 29), 2 * (std::int64_t{100000000} * 29 + 1));
 }
 
 // A 2-second NTSC transition: the start frame, 57 engine frames, then the held 59th frame with

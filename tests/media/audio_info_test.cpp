@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -58,6 +59,37 @@ TEST_F(AudioInfoTest, VariableBitRateMp3IsExactWithAndWithoutHeader)
         ASSERT_TRUE(seconds.has_value()) << header;
         EXPECT_NEAR(*seconds, 10.0, 0.1) << "VBR header: " << header;
         EXPECT_EQ(audioPlayWholeSeconds(path), 10) << header;
+    }
+}
+
+// A file cut short keeps the header that promises its whole length; only what is there plays.
+TEST_F(AudioInfoTest, TruncatedFilesCountWhatIsLeft)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList encoding;
+        double keptShare; // of the 30-second file
+    };
+    const Case cases[] = {
+        {"cbr.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 0.2},
+        {"vbr.mp3", {"-c:a", "libmp3lame", "-q:a", "2", "-write_xing", "1"}, 0.3},
+        {"cut.wav", {"-c:a", "pcm_s16le"}, 0.5},
+    };
+    for (const Case& c : cases) {
+        const QString whole =
+            ffmpeg(QStringLiteral("whole-") + QLatin1String(c.name),
+                   QStringList{"-f", "lavfi", "-i", "anoisesrc=r=44100:d=30:a=0.3", "-ac", "2"} +
+                       c.encoding);
+        ASSERT_FALSE(whole.isEmpty());
+        QFile in(whole);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        const QString cut = QDir(m_folder.path()).filePath(QLatin1String(c.name));
+        ASSERT_TRUE(test::writeBytes(cut, bytes.left(static_cast<qsizetype>(
+                                              static_cast<double>(bytes.size()) * c.keptShare))));
+        EXPECT_NEAR(audioPlaySeconds(whole).value_or(-1), 30.0, 0.1) << c.name;
+        EXPECT_NEAR(audioPlaySeconds(cut).value_or(-1), 30.0 * c.keptShare, 0.5) << c.name;
     }
 }
 

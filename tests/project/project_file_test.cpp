@@ -158,7 +158,10 @@ TEST_F(ProjectFileTest, AttributeLines)
         {"12|a*5!", 12, 3, 5, true},
         {"12|2*!", 12, 2, 3, true},
         {"12|2.5*-1!", 12, 3, 3, true},
-        {"12!5*2|", 0, 3, 3, true}, // separators out of order
+        {"12!5*2|", 0, 3, 3, true},                   // separators out of order
+        {"12|86400*86400!", 12, 86400, 86400, false}, // a day each: the longest allowed
+        {"12|100000000*86401!", 12, 3, 3, true},
+        {"12|99999999999*5!", 12, 3, 5, true},
         {"", 0, 3, 3, true},
     };
     for (const Case& c : cases) {

@@ -21,10 +21,14 @@ Error musicError(const QString& path, const QString& reason)
     return Error{QStringLiteral("cannot read music file %1: %2").arg(path, reason)};
 }
 
-Result<OpenedInput> openInput(const QString& path)
+Result<OpenedInput> openInput(const QString& path, LibraryLogSink* log = nullptr)
 {
     OpenedInput input;
-    AVFormatContext* format = nullptr;
+    AVFormatContext* format = avformat_alloc_context();
+    if (format == nullptr)
+        return musicError(path, QStringLiteral("out of memory"));
+    if (log != nullptr)
+        log->attach(format);
     const QByteArray encodedPath = QFile::encodeName(path);
     int status = avformat_open_input(&format, encodedPath.constData(), nullptr, nullptr);
     if (status < 0)
@@ -39,6 +43,10 @@ Result<OpenedInput> openInput(const QString& path)
         return musicError(path, QStringLiteral("no audio that can be decoded"));
     input.streamIndex = status;
     input.decoder.reset(avcodec_alloc_context3(decoder));
+    if (!input.decoder)
+        return musicError(path, QStringLiteral("out of memory"));
+    if (log != nullptr)
+        log->attach(input.decoder.get());
     status = avcodec_parameters_to_context(input.decoder.get(),
                                            format->streams[input.streamIndex]->codecpar);
     if (status >= 0)
@@ -194,9 +202,31 @@ Result<void> AudioFeed::encodeFromFifo(bool flushPartialFrame)
     return {};
 }
 
+QStringList AudioFeed::damagedFiles() const
+{
+    const std::lock_guard lock(m_logMutex);
+    QStringList damaged;
+    for (const std::unique_ptr<LibraryLogSink>& log : m_fileLogs) {
+        if (log->errorCount() == 0)
+            continue;
+        damaged.append(QStringLiteral("%1: damaged, %2 decoding errors (%3); those parts are "
+                                      "skipped or silent")
+                           .arg(log->fileName())
+                           .arg(log->errorCount())
+                           .arg(log->firstErrors().join(QStringLiteral("; "))));
+    }
+    return damaged;
+}
+
 Result<void> AudioFeed::feedFile(const QString& path)
 {
-    Result<OpenedInput> opened = openInput(path);
+    LibraryLogSink* log = nullptr;
+    {
+        const std::lock_guard lock(m_logMutex);
+        m_fileLogs.push_back(std::make_unique<LibraryLogSink>(path));
+        log = m_fileLogs.back().get();
+    }
+    Result<OpenedInput> opened = openInput(path, log);
     if (!opened)
         return opened.error();
     OpenedInput& input = *opened;
@@ -284,6 +314,25 @@ Result<void> AudioFeed::feedFile(const QString& path)
     return {};
 }
 
+Result<PacketPtr> AudioFeed::encodeSilentFrame()
+{
+    const Error failed{QStringLiteral("the audio encoder failed on silence")};
+    FramePtr frame = makeFrame();
+    frame->nb_samples = m_encoder->frame_size;
+    frame->format = m_encoder->sample_fmt;
+    frame->sample_rate = m_encoder->sample_rate;
+    av_channel_layout_copy(&frame->ch_layout, &m_encoder->ch_layout);
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return failed;
+    av_samples_set_silence(frame->data, 0, frame->nb_samples, m_channels, m_encoder->sample_fmt);
+    frame->pts = m_samplesEncoded;
+    PacketPtr packet = makePacket();
+    if (avcodec_send_frame(m_encoder.get(), frame.get()) < 0 ||
+        avcodec_receive_packet(m_encoder.get(), packet.get()) < 0)
+        return failed;
+    return packet;
+}
+
 void AudioFeed::run()
 {
     m_busySince = std::chrono::steady_clock::now();
@@ -308,30 +357,30 @@ void AudioFeed::run()
     if (!pushItem(std::move(mark)))
         return;
 
-    // Silence until the consumer has enough. Layer II frames stand alone, so one encoded
-    // silent frame serves for all of them.
+    // Silence until the consumer has enough. The encoder's filter bank still holds the end of
+    // the music, so the first silent frame carries it; once a whole frame of silence has gone
+    // through, the encoder holds nothing else, and its next frame is true digital silence that
+    // stands for all the rest.
     PacketPtr silence;
-    {
-        FramePtr frame = makeFrame();
-        frame->nb_samples = m_encoder->frame_size;
-        frame->format = m_encoder->sample_fmt;
-        frame->sample_rate = m_encoder->sample_rate;
-        av_channel_layout_copy(&frame->ch_layout, &m_encoder->ch_layout);
-        if (av_frame_get_buffer(frame.get(), 0) >= 0) {
-            av_samples_set_silence(frame->data, 0, frame->nb_samples, m_channels,
-                                   m_encoder->sample_fmt);
-            frame->pts = m_samplesEncoded;
-            silence = makePacket();
-            if (avcodec_send_frame(m_encoder.get(), frame.get()) < 0 ||
-                avcodec_receive_packet(m_encoder.get(), silence.get()) < 0) {
-                silence.reset();
-            }
+    for (int round = 0; round < 2 && !m_stopRequested; ++round) {
+        Result<PacketPtr> encoded = encodeSilentFrame();
+        if (!encoded) {
+            fail(encoded.error());
+            return;
         }
+        if (round == 1) {
+            silence = std::move(*encoded);
+            break;
+        }
+        const std::int64_t startSample = m_samplesEncoded;
+        m_samplesEncoded += m_encoder->frame_size;
+        (*encoded)->pts = startSample;
+        (*encoded)->dts = startSample;
+        if (!pushPacket(std::move(*encoded), startSample))
+            return;
     }
-    if (!silence) {
-        fail(Error{QStringLiteral("the audio encoder failed on silence")});
+    if (!silence)
         return;
-    }
     while (!m_stopRequested) {
         PacketPtr packet(av_packet_clone(silence.get()));
         packet->pts = m_samplesEncoded;

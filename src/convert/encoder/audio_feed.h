@@ -3,15 +3,18 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
 
 #include "convert/encoder/blocking_queue.h"
 #include "convert/encoder/ffmpeg_util.h"
+#include "media/library_log.h"
 #include "project/result.h"
 
 namespace lumetta::encoder {
@@ -49,12 +52,16 @@ public:
     void stop();
 
     std::optional<Error> failure() const;
+    // "path: what was wrong" for each music file that decoded only in part.
+    QStringList damagedFiles() const;
     double busySeconds() const { return m_busySeconds.load(); }
 
 private:
     void run();
     Result<void> feedFile(const QString& path);
     Result<void> encodeFromFifo(bool flushPartialFrame);
+    // One frame of silence through the encoder, timestamps not yet set.
+    Result<PacketPtr> encodeSilentFrame();
     bool pushPacket(PacketPtr packet, std::int64_t startSample);
     bool pushItem(AudioItem item);
     void fail(Error error);
@@ -71,6 +78,8 @@ private:
     std::atomic<bool> m_stopRequested = false;
     std::atomic<double> m_busySeconds = 0.0;
     std::chrono::steady_clock::time_point m_busySince;
+    mutable std::mutex m_logMutex;
+    std::vector<std::unique_ptr<LibraryLogSink>> m_fileLogs;
     mutable std::mutex m_failureMutex;
     std::optional<Error> m_failure;
 };

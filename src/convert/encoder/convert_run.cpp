@@ -251,7 +251,8 @@ Result<void> ConvertRun::openVideoEncoder()
     }
     if (s.codec.vbvBufferBits > 0) {
         c->rc_buffer_size = static_cast<int>(s.codec.vbvBufferBits);
-        c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
+        c->rc_initial_buffer_occupancy =
+            static_cast<int>(static_cast<double>(c->rc_buffer_size) * s.codec.vbvInitialFill);
     }
     const AVRational aspect = displayAspect(s.aspectRatioCode);
     if (aspect.num == 0) {
@@ -265,6 +266,18 @@ Result<void> ConvertRun::openVideoEncoder()
     c->thread_type = FF_THREAD_SLICE;
     if (s.codec.scanOffset)
         av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
+    // Hard pictures may rise above the usual quantiser so that the decoder buffer never runs
+    // dry: MPEG-2 through its non-linear scale (up to 88 where the linear one stops at 62),
+    // MPEG-1 through trellis quantisation, which drops the coefficients that cost most for
+    // what they add.
+    if (s.codec.nonLinearQuantiser) {
+        av_opt_set_int(c->priv_data, "non_linear_quant", 1, 0);
+        c->qmax = 28;
+    }
+    if (s.codec.trellisQuantisation)
+        c->trellis = 1;
+    if (s.codec.highestLambdaQuantiser > 0)
+        av_opt_set_int(c->priv_data, "lmax", s.codec.highestLambdaQuantiser * FF_QP2LAMBDA, 0);
     const int status = avcodec_open2(c, codec, nullptr);
     if (status < 0) {
         return Error{QStringLiteral("cannot set up the video encoder (%1 x %2, %3 kbit/s): %4")
@@ -697,6 +710,8 @@ EncoderStatistics ConvertRun::statistics() const
     statistics.sourceFrames = m_sourceFrames;
     statistics.outputFrames = m_outputFrames.load();
     statistics.audioSamples = m_audioSamplesWritten.load();
+    if (m_audio)
+        statistics.damagedMusic = m_audio->damagedFiles();
     return statistics;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include "project/result.h"
 
@@ -24,10 +25,15 @@ enum class Stream
 // per type; the job reads the fields and never asks which type it is serving.
 struct CodecPreset
 {
-    int codecValue = 0;             // 1 VCD, 3 SVCD, 4 DVD (informative)
-    int gopSize = 15;               // frames from one I frame to the next
-    int maxBFrames = 0;             // B frames between reference frames
-    std::int64_t vbvBufferBits = 0; // video buffer verifier size; 0 lets the encoder choose
+    int codecValue = 0;               // 1 VCD, 3 SVCD, 4 DVD (informative)
+    int gopSize = 15;                 // frames from one I frame to the next
+    int maxBFrames = 0;               // B frames between reference frames
+    std::int64_t vbvBufferBits = 0;   // video buffer verifier size; 0 lets the encoder choose
+    double vbvInitialFill = 0.75;     // share of that buffer filled when the first picture is taken
+    bool nonLinearQuantiser = false;  // MPEG-2: the coarser non-linear quantiser scale
+    bool trellisQuantisation = false; // choose the coefficients by rate and distortion
+    int highestLambdaQuantiser = 0;   // how far a hard picture's rate-distortion weight may rise,
+                                      // in quantiser steps; 0 keeps the encoder's limit
     std::int64_t highestVideoBitRateKbps = 0; // the standard's ceiling for the maximum; 0 none
     bool scanOffset = false;               // SVCD: write the scan information offsets in user data
     QString muxerName;                     // libavformat program-stream muxer: "vcd", "svcd", "dvd"
@@ -114,6 +120,7 @@ struct EncoderStatistics
     std::int64_t sourceFrames = 0;
     std::int64_t outputFrames = 0;
     std::int64_t audioSamples = 0; // per channel, at the output rate
+    QStringList damagedMusic;      // "path: what was wrong" for music that decoded only in part
 };
 
 // The callbacks. All of them run on the thread that called convert(), one at a time.

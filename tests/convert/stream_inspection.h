@@ -1,0 +1,144 @@
+#pragma once
+
+// Looks inside a written program stream with libavformat and libavcodec: the coded size of every
+// picture in decoding order, and the decoded sound.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include <QFile>
+#include <QString>
+
+namespace lumetta::encoder_testing {
+
+struct DecodedAudio
+{
+    std::vector<std::int16_t> samples; // interleaved
+    int channels = 0;
+    int sampleRateHz = 0;
+    bool ok = false;
+
+    std::int64_t frames() const
+    {
+        return channels > 0 ? static_cast<std::int64_t>(samples.size()) / channels : 0;
+    }
+};
+
+struct StreamFile
+{
+    AVFormatContext* context = nullptr;
+    explicit StreamFile(const QString& path)
+    {
+        if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) <
+            0)
+            context = nullptr;
+        else if (avformat_find_stream_info(context, nullptr) < 0)
+            avformat_close_input(&context);
+    }
+    ~StreamFile() { avformat_close_input(&context); }
+    StreamFile(const StreamFile&) = delete;
+    StreamFile& operator=(const StreamFile&) = delete;
+};
+
+// The bytes of each coded picture, in decoding order (the demuxer's parser joins each picture's
+// packets, headers included).
+inline std::vector<std::int64_t> codedPictureBytes(const QString& path)
+{
+    std::vector<std::int64_t> sizes;
+    StreamFile file(path);
+    if (file.context == nullptr)
+        return sizes;
+    const int video = av_find_best_stream(file.context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video < 0)
+        return sizes;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(file.context, packet) >= 0) {
+        if (packet->stream_index == video)
+            sizes.push_back(packet->size);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return sizes;
+}
+
+// The decoder buffer of the disc standards: full at the start, filled at the maximum rate up to
+// its size, and one picture taken out per frame period. Counts the pictures that are not wholly
+// in the buffer when their time comes.
+inline int bufferUnderflows(const std::vector<std::int64_t>& pictureBytes, double bufferBits,
+                            double maxRateBitsPerSecond, double framesPerSecond)
+{
+    double fullness = bufferBits;
+    int underflows = 0;
+    for (const std::int64_t bytes : pictureBytes) {
+        const double bits = static_cast<double>(bytes) * 8.0;
+        if (bits > fullness) {
+            ++underflows;
+            fullness = 0.0;
+        } else {
+            fullness -= bits;
+        }
+        fullness = std::min(bufferBits, fullness + maxRateBitsPerSecond / framesPerSecond);
+    }
+    return underflows;
+}
+
+inline DecodedAudio decodeAudio(const QString& path)
+{
+    DecodedAudio result;
+    StreamFile file(path);
+    if (file.context == nullptr)
+        return result;
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(file.context, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (index < 0 || codec == nullptr)
+        return result;
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, file.context->streams[index]->codecpar);
+    if (avcodec_open2(decoder, codec, nullptr) < 0) {
+        avcodec_free_context(&decoder);
+        return result;
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto drain = [&] {
+        while (avcodec_receive_frame(decoder, frame) >= 0) {
+            result.channels = frame->ch_layout.nb_channels;
+            result.sampleRateHz = frame->sample_rate;
+            const auto format = static_cast<AVSampleFormat>(frame->format);
+            for (int i = 0; i < frame->nb_samples; ++i) {
+                for (int c = 0; c < result.channels; ++c) {
+                    std::int16_t value = 0;
+                    if (format == AV_SAMPLE_FMT_S16P)
+                        value = reinterpret_cast<const std::int16_t*>(frame->extended_data[c])[i];
+                    else if (format == AV_SAMPLE_FMT_S16)
+                        value = reinterpret_cast<const std::int16_t*>(
+                            frame->extended_data[0])[i * result.channels + c];
+                    result.samples.push_back(value);
+                }
+            }
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(file.context, packet) >= 0) {
+        if (packet->stream_index == index)
+            avcodec_send_packet(decoder, packet);
+        av_packet_unref(packet);
+        drain();
+    }
+    avcodec_send_packet(decoder, nullptr);
+    drain();
+    result.ok = true;
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    return result;
+}
+
+} // namespace lumetta::encoder_testing
