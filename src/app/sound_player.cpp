@@ -45,12 +45,12 @@ void QtSoundPlayer::play(const QString& path)
     m_trackOpen = false;
     m_player->stop();
     m_trackOpen = true;
-    if (QMediaDevices::defaultAudioOutput().isNull()) {
+    // Without a sound device the user is told, and the track still runs its course silently, so
+    // a preview keeps the soundtrack's timing.
+    if (QMediaDevices::defaultAudioOutput().isNull())
         reportError(QStringLiteral("Cannot play %1: there is no sound device").arg(path));
-        endTrack();
-        return;
-    }
-    m_output->setDevice(QMediaDevices::defaultAudioOutput());
+    else
+        m_output->setDevice(QMediaDevices::defaultAudioOutput());
     m_player->setSource(QUrl::fromLocalFile(path));
     m_player->play();
 }
