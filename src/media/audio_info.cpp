@@ -3,7 +3,9 @@
 #include <cmath>
 #include <memory>
 
-#include <QFileInfo>
+#include <QFile>
+
+#include "media/input_file.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -54,7 +56,7 @@ std::optional<double> countedSeconds(AVFormatContext* context, int streamIndex)
 
 std::optional<double> audioPlaySeconds(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
+    if (!checkInputFile(path, InputFileKind::Music))
         return std::nullopt;
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)

@@ -18,6 +18,8 @@ extern "C" {
 #include <memory>
 #include <mutex>
 
+#include "media/input_file.h"
+
 namespace lumetta {
 
 namespace {
@@ -243,6 +245,17 @@ std::int64_t decodedBytes(QSize size, QImage::Format readerFormat)
     return pixels * bitsPerPixel / 8 + (bitsPerPixel > 32 ? pixels * 4 : 0);
 }
 
+// Even a flat grey JPEG spends a few bits on every 8 x 8 block, so a real one holds far fewer
+// than this many pixels per byte. A header that names more is damaged or a decompression bomb
+// (a few bytes that would have the reader fill hundreds of megabytes); it is refused before
+// anything is allocated.
+bool implausiblySmallJpeg(QSize size, qint64 fileBytes)
+{
+    constexpr std::int64_t mostPixelsPerByte = 16384;
+    const std::int64_t pixels = std::int64_t{size.width()} * size.height();
+    return pixels > mostPixelsPerByte * std::max<qint64>(fileBytes, 1);
+}
+
 } // namespace
 
 int pictureReductionFactor(QSize pictureSize, QSize targetSize)
@@ -259,11 +272,8 @@ int pictureReductionFactor(QSize pictureSize, QSize targetSize)
 
 Result<DecodedPicture> decodePicture(const QString& path, const DecodeTarget& target)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return pictureError(path, QStringLiteral("file not found"));
-    if (!info.isFile())
-        return pictureError(path, QStringLiteral("not a file"));
+    if (const Result<void> checked = checkInputFile(path, InputFileKind::Picture); !checked)
+        return checked.error();
 
     raiseReaderAllocationLimit();
     ReaderMessages messages;
@@ -291,6 +301,14 @@ Result<DecodedPicture> decodePicture(const QString& path, const DecodeTarget& ta
                 reader.setScaledSize(decodedSize);
             }
         }
+        if (format == "jpeg" && storedSize.isValid() &&
+            implausiblySmallJpeg(storedSize, QFileInfo(path).size()))
+            return pictureError(
+                path, QStringLiteral("damaged picture: its header names %1 x %2 pixels, far "
+                                     "more than a file of %3 bytes can hold")
+                          .arg(storedSize.width())
+                          .arg(storedSize.height())
+                          .arg(QFileInfo(path).size()));
         if (decodedSize.isValid()) {
             const std::int64_t bytes = decodedBytes(decodedSize, reader.imageFormat());
             if (bytes > pictureMemoryLimitBytes)
