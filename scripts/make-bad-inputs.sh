@@ -175,8 +175,9 @@ lineEnd=$'\r' lines "${whole[@]}" >"$projects/cr-only.psp"
 lineEnd=$'\n' lines "${whole[@]}" >"$projects/lf-only.psp"
 iconv -f UTF-8 -t UTF-16 "$projects/whole.psp" >"$projects/utf16.psp"
 
-lines "1000000|" "a.png" "0|0*1!" "2000000000" "../music/u8-mono-8k.wav" \
-    >"$projects/counts-too-large.psp"
+lines "1000000|" "a.png" "0|0*1!" >"$projects/picture-count-too-large.psp"
+lines "1|" "a.png" "0|0*1!" "2000000000" "../music/u8-mono-8k.wav" \
+    >"$projects/music-count-too-large.psp"
 lines "2|" "a.png" "-7|-1*99999999999999!" "b.png" "2147483647|2147483647*-2147483648!" "-3" \
     >"$projects/odd-numbers.psp"
 lines "-5|" >"$projects/negative-count.psp"

@@ -7,15 +7,14 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <sys/mount.h>
-#include <unistd.h>
 
 namespace lumetta::test {
 

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
-
-#include <sys/stat.h>
 
 namespace lumetta {
 
@@ -69,6 +69,8 @@ QString inputFileProblem(const QString& path, InputFileKind kind)
     }
     if (!S_ISREG(status.st_mode))
         return specialFileName(status.st_mode);
+    if (::access(QFile::encodeName(path).constData(), R_OK) != 0)
+        return QStringLiteral("permission denied");
     const std::int64_t bytes = status.st_size;
     // An empty project file is read as one without lines; an empty picture or music file holds
     // nothing to show or play.

@@ -22,9 +22,10 @@ enum class InputFileKind
 std::int64_t largestInputFileBytes(InputFileKind kind);
 
 // Whether a file may be read as the kind: it exists, it is a regular file (or a link to one)
-// and it holds no more than the kind's bound (and, for a picture or music, not nothing). A named pipe, a device or a socket is refused
-// before it is opened, since reading one may wait forever or never end. The error names the
-// file and the problem: "cannot read /x/y.jpg: it is a named pipe (FIFO), not a file".
+// and it holds no more than the kind's bound (and, for a picture or music, not nothing). A named
+// pipe, a device or a socket is refused before it is opened, since reading one may wait forever or
+// never end. The error names the file and the problem: "cannot read /x/y.jpg: it is a named pipe
+// (FIFO), not a file".
 Result<void> checkInputFile(const QString& path, InputFileKind kind);
 
 // The problem checkInputFile names, without the file name ("file not found"); empty when the

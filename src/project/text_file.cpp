@@ -37,7 +37,7 @@ QString decodeText(const QByteArray& bytes)
     // Some editors save "Unicode" text as UTF-16 with a byte order mark.
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                           : QStringConverter::Utf16BE);
+                                                          : QStringConverter::Utf16BE);
         QString text = utf16.decode(bytes.mid(2));
         if (!utf16.hasError())
             return text;

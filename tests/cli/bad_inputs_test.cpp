@@ -90,12 +90,9 @@ struct MusicCase
 };
 
 const MusicCase musicCases[] = {
-    {"truncated.mp3", Outcome::Works, "00:00:0"},
-    {"id3-cover.mp3", Outcome::Works, "00:00:02"},
-    {"odd-header.wav", Outcome::Works, "00:00:02"},
-    {"u8-mono-8k.wav", Outcome::Works, "00:00:02"},
-    {"five-hours.wav", Outcome::Works, "05:00:00"},
-    {"empty.mp3", Outcome::Refused, "empty file"},
+    {"truncated.mp3", Outcome::Works, "00:00:0"},   {"id3-cover.mp3", Outcome::Works, "00:00:02"},
+    {"odd-header.wav", Outcome::Works, "00:00:02"}, {"u8-mono-8k.wav", Outcome::Works, "00:00:02"},
+    {"five-hours.wav", Outcome::Works, "05:00:00"}, {"empty.mp3", Outcome::Refused, "empty file"},
     {"pipe.mp3", Outcome::Refused, "named pipe"},
 };
 
@@ -113,7 +110,8 @@ const ProjectCase projectCases[] = {
     {"cr-only.psp", 0, "Pictures: 2", false},
     {"lf-only.psp", 0, "Pictures: 2", false},
     {"utf16.psp", 0, "Pictures: 2", false},
-    {"counts-too-large.psp", 0, "the file ends before picture 2 of 1000000", true},
+    {"picture-count-too-large.psp", 0, "the file ends before picture 2 of 1000000", false},
+    {"music-count-too-large.psp", 0, "the file ends before music file 2 of 2000000000", true},
     {"odd-numbers.psp", 0, "Problems met", false},
     {"negative-count.psp", 1, "not a whole number from 0 up", false},
     {"huge-count.psp", 1, "not a whole number", false},
@@ -125,8 +123,12 @@ const ProjectCase projectCases[] = {
 // The colour of a quarter of a frame, as one letter.
 char colourLetter(const unsigned char* rgb)
 {
-    const auto high = [](unsigned char v) { return v > 150; };
-    const auto low = [](unsigned char v) { return v < 100; };
+    const auto high = [](unsigned char v) {
+        return v > 150;
+    };
+    const auto low = [](unsigned char v) {
+        return v < 100;
+    };
     const bool r = high(rgb[0]), g = high(rgb[1]), b = high(rgb[2]);
     const bool nr = low(rgb[0]), ng = low(rgb[1]), nb = low(rgb[2]);
     if (r && ng && nb)
@@ -166,8 +168,8 @@ protected:
 
     QString input(const char* folder, const char* name) const
     {
-        return m_dir.filePath(QStringLiteral("in/%1/%2").arg(QLatin1String(folder),
-                                                              QString::fromUtf8(name)));
+        return m_dir.filePath(
+            QStringLiteral("in/%1/%2").arg(QLatin1String(folder), QString::fromUtf8(name)));
     }
     QString output(const QString& name) const { return m_dir.filePath(name); }
 
@@ -207,7 +209,7 @@ protected:
         ffmpeg.start(QStringLiteral("ffmpeg"),
                      {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
                       QStringLiteral("-i"), file, QStringLiteral("-vf"),
-                      QStringLiteral("scale=2:2:flags=area"), QStringLiteral("-f"),
+                      QStringLiteral("format=rgb24,scale=2:2:flags=area"), QStringLiteral("-f"),
                       QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
                       QStringLiteral("rgb24"), QStringLiteral("-")});
         EXPECT_TRUE(ffmpeg.waitForFinished(300000));
@@ -237,7 +239,7 @@ TEST_F(BadInputsTest, EachWorksOrIsNamedWithItsProblem)
     QStringList lines{QString::number(std::size(pictureCases)) + u'|'};
     for (const PictureCase& c : pictureCases)
         lines << input("pictures", c.file) << QStringLiteral("0|0*1!");
-    lines << QStringLiteral("0");
+    lines << QStringLiteral("1") << input("music", "five-hours.wav");
     const QString pictureShow = writeShow(QStringLiteral("pictures.psp"), lines);
     const CliRun pictureInfo = info(pictureShow);
     ASSERT_EQ(pictureInfo.exitCode, 0) << pictureInfo.err.toStdString();
@@ -273,8 +275,8 @@ TEST_F(BadInputsTest, EachWorksOrIsNamedWithItsProblem)
                     << run->all().toStdString();
                 break;
             case Outcome::Refused:
-                EXPECT_TRUE(run->hasLineWith({QStringLiteral("cannot read ") + path,
-                                              QString::fromUtf8(c.expected)}))
+                EXPECT_TRUE(run->hasLineWith(
+                    {QStringLiteral("cannot read ") + path, QString::fromUtf8(c.expected)}))
                     << run->all().toStdString();
                 break;
             }
@@ -282,11 +284,11 @@ TEST_F(BadInputsTest, EachWorksOrIsNamedWithItsProblem)
         if (c.outcome != Outcome::Works)
             continue;
         ASSERT_TRUE(position.contains(path)) << pictureInfo.out.toStdString();
-        const qsizetype frame = qsizetype{position.value(path) - 1} * framesPerPicture +
-                                framesPerPicture / 2;
+        const qsizetype frame =
+            qsizetype{position.value(path) - 1} * framesPerPicture + framesPerPicture / 2;
         ASSERT_LE((frame + 1) * frameBytes, quarters.size());
-        const auto* rgb = reinterpret_cast<const unsigned char*>(quarters.constData()) +
-                          frame * frameBytes;
+        const auto* rgb =
+            reinterpret_cast<const unsigned char*>(quarters.constData()) + frame * frameBytes;
         const std::string seen{colourLetter(rgb), colourLetter(rgb + 3), colourLetter(rgb + 6),
                                colourLetter(rgb + 9)};
         EXPECT_EQ(seen, c.expected);
@@ -309,8 +311,8 @@ TEST_F(BadInputsTest, EachWorksOrIsNamedWithItsProblem)
         SCOPED_TRACE(c.file);
         const QString path = input("music", c.file);
         if (c.outcome == Outcome::Works) {
-            EXPECT_TRUE(musicInfo.hasLineWith({path + QStringLiteral("  "),
-                                               QString::fromUtf8(c.expected)}))
+            EXPECT_TRUE(
+                musicInfo.hasLineWith({path + QStringLiteral("  "), QString::fromUtf8(c.expected)}))
                 << musicInfo.out.toStdString();
             lines << path;
             ++playable;
@@ -322,15 +324,16 @@ TEST_F(BadInputsTest, EachWorksOrIsNamedWithItsProblem)
         const CliRun failed = convert(writeShow(QStringLiteral("bad-music.psp"), alone),
                                       output(QStringLiteral("bad-music.mpg")));
         EXPECT_EQ(failed.exitCode, 1);
-        EXPECT_TRUE(failed.hasLineWith({QStringLiteral("Conversion failed"), path,
-                                        QString::fromUtf8(c.expected)}))
+        EXPECT_TRUE(failed.hasLineWith(
+            {QStringLiteral("Conversion failed"), path, QString::fromUtf8(c.expected)}))
             << failed.all().toStdString();
         EXPECT_FALSE(failed.out.contains(QStringLiteral("Conversion completed.")));
         EXPECT_FALSE(QFile::exists(output(QStringLiteral("bad-music.mpg"))));
     }
     lines[3] = QString::number(playable);
     const QString withMusic = output(QStringLiteral("music.mpg"));
-    const CliRun musicConversion = convert(writeShow(QStringLiteral("music.psp"), lines), withMusic);
+    const CliRun musicConversion =
+        convert(writeShow(QStringLiteral("music.psp"), lines), withMusic);
     EXPECT_EQ(musicConversion.exitCode, 0) << musicConversion.err.toStdString();
     EXPECT_FALSE(decodeQuarters(withMusic).isEmpty());
     EXPECT_FALSE(testing::probe(withMusic).audio.isEmpty());
@@ -342,8 +345,8 @@ TEST_F(BadInputsTest, EachWorksOrIsNamedWithItsProblem)
         SCOPED_TRACE(path.toStdString());
         if (count == 0) {
             EXPECT_EQ(cut.exitCode, 1);
-            EXPECT_TRUE(cut.hasLineWith({QStringLiteral("cannot read ") + path,
-                                         QStringLiteral("line 1")}))
+            EXPECT_TRUE(
+                cut.hasLineWith({QStringLiteral("cannot read ") + path, QStringLiteral("line 1")}))
                 << cut.all().toStdString();
         } else {
             EXPECT_EQ(cut.exitCode, 0) << cut.err.toStdString();
@@ -357,8 +360,8 @@ TEST_F(BadInputsTest, EachWorksOrIsNamedWithItsProblem)
         EXPECT_EQ(read.exitCode, c.exitCode) << read.all().toStdString();
         EXPECT_TRUE(read.all().contains(QString::fromUtf8(c.expected))) << read.all().toStdString();
         if (c.exitCode != 0) {
-            EXPECT_TRUE(read.hasLineWith({QStringLiteral("cannot read ") + path,
-                                          QString::fromUtf8(c.expected)}))
+            EXPECT_TRUE(read.hasLineWith(
+                {QStringLiteral("cannot read ") + path, QString::fromUtf8(c.expected)}))
                 << read.all().toStdString();
         }
         if (!c.convert)

@@ -228,9 +228,8 @@ TEST_F(ConvertCommandTest, FullDiskFailsWithTheReason)
         const QString out = disk.filePath(QStringLiteral("show.mpg"));
         if (existedBefore)
             ASSERT_TRUE(test::writeBytes(out, QByteArray(1000, 'x')));
-        const CliRun failed =
-            run({project, QStringLiteral("-o"), out, QStringLiteral("--type"),
-                 QStringLiteral("pal-vcd")});
+        const CliRun failed = run({project, QStringLiteral("-o"), out, QStringLiteral("--type"),
+                                   QStringLiteral("pal-vcd")});
         EXPECT_EQ(failed.exitCode, 1) << failed.out.toStdString();
         EXPECT_FALSE(failed.out.contains(QStringLiteral("Conversion completed.")));
         EXPECT_TRUE(failed.err.contains(QStringLiteral("Conversion failed")) &&

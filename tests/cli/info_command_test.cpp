@@ -1,6 +1,7 @@
 // Runs the built lumetta-cli on hand-written project files, as a user would.
 
 #include <algorithm>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,8 +9,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include "media/test_files.h"
 
@@ -155,7 +154,8 @@ TEST_F(InfoCommandTest, RefusesSpecialFilesWithoutWaiting)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     for (const QString& expected :
          {QStringLiteral("line 1: first frame: cannot read %1: it is a named pipe").arg(pipe),
-          QStringLiteral("line 4: picture 2 left out: cannot read %1: it is a named pipe").arg(pipe),
+          QStringLiteral("line 4: picture 2 left out: cannot read %1: it is a named pipe")
+              .arg(pipe),
           QStringLiteral("line 6: picture 3 left out: cannot read %1: it is a device").arg(zero),
           QStringLiteral("music file %1 cannot be read (it is a named pipe").arg(pipe),
           QStringLiteral("music file %1 cannot be read (it is a device").arg(zero),

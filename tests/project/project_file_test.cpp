@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <clocale>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <sys/resource.h>
 
