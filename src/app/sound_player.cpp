@@ -1,6 +1,8 @@
 #include "app/sound_player.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -20,9 +22,15 @@ QtSoundPlayer::QtSoundPlayer()
                              endTrack();
                      });
     QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
-                     [this](QMediaPlayer::Error error) {
-                         if (error != QMediaPlayer::NoError)
-                             endTrack();
+                     [this](QMediaPlayer::Error error, const QString& errorString) {
+                         if (error == QMediaPlayer::NoError)
+                             return;
+                         reportError(
+                             QStringLiteral("Cannot play %1: %2")
+                                 .arg(m_path, errorString.isEmpty()
+                                                  ? QStringLiteral("the file cannot be played")
+                                                  : errorString));
+                         endTrack();
                      });
 }
 
@@ -33,9 +41,16 @@ QtSoundPlayer::~QtSoundPlayer()
 
 void QtSoundPlayer::play(const QString& path)
 {
+    m_path = path;
     m_trackOpen = false;
     m_player->stop();
     m_trackOpen = true;
+    if (QMediaDevices::defaultAudioOutput().isNull()) {
+        reportError(QStringLiteral("Cannot play %1: there is no sound device").arg(path));
+        endTrack();
+        return;
+    }
+    m_output->setDevice(QMediaDevices::defaultAudioOutput());
     m_player->setSource(QUrl::fromLocalFile(path));
     m_player->play();
 }

@@ -26,6 +26,11 @@ public:
     // once.
     void setOnTrackEnded(std::function<void()> handler) { m_onTrackEnded = std::move(handler); }
 
+    // Told when a file cannot be played (no sound device, a file the media back end cannot
+    // decode ...), with a message that names the file and the reason.
+    using ErrorNotice = std::function<void(const QString& message)>;
+    void setErrorNotice(ErrorNotice notice) { m_errorNotice = std::move(notice); }
+
 protected:
     void reportTrackEnded() const
     {
@@ -33,8 +38,15 @@ protected:
             m_onTrackEnded();
     }
 
+    void reportError(const QString& message) const
+    {
+        if (m_errorNotice)
+            m_errorNotice(message);
+    }
+
 private:
     std::function<void()> m_onTrackEnded;
+    ErrorNotice m_errorNotice;
 };
 
 // MP3 and WAV (and whatever else the system's media back end decodes) through Qt Multimedia.
@@ -51,6 +63,7 @@ private:
     void endTrack();
 
     std::unique_ptr<QAudioOutput> m_output;
+    QString m_path; // the file playing or last asked for
     std::unique_ptr<QMediaPlayer> m_player;
     bool m_trackOpen = false; // a track was started and has not ended or been stopped
 };

@@ -8,13 +8,13 @@
 #include "app/gui_test_support.h"
 #include "project/caption_record.h"
 #include "project/project.h"
+#include "project/transition_assignment.h"
 #include "transitions/random.h"
 #include "windows/listview_form.h"
 #include "windows/picture_list_model.h"
 #include "windows/thumbnail_cache.h"
 #include "windows/thumbnail_label.h"
 #include "windows/thumbnail_view.h"
-#include "windows/transition_assignment.h"
 #include "windows/transition_icons.h"
 
 namespace lumetta {
