@@ -338,7 +338,7 @@ TEST_P(ConversionShapeTest, CircleStaysRoundOnTheScreen)
     show.pictures[0].intervalSeconds = 1;
     show.pictures[0].captionRecord.clear();
     ConversionOptions chosen = options(c.type, QStringLiteral("circle.mpg"));
-    chosen.aspectRatio = c.aspect;
+    chosen.aspectRatio = static_cast<AspectRatio>(c.aspect);
     const ConversionResult result = Conversion(show, chosen).run();
     ASSERT_EQ(result.outcome, ConversionOutcome::Completed) << result.errorMessage.toStdString();
 
