@@ -86,6 +86,12 @@ ff -i "$base" -pix_fmt bgra "$pictures/32bit.bmp"
 ff -i "$mono" -pix_fmt monob "$pictures/mono-1bit.pcx"
 ff -i "$base" -pix_fmt pal8 "$pictures/8bit.pcx"
 
+# A GIF and a PCX whose headers claim some hundred million pixels.
+cp "$pictures/interlaced.gif" "$pictures/claims-16000.gif"
+printf '\x80\x3e\x80\x3e' | dd of="$pictures/claims-16000.gif" bs=1 seek=6 conv=notrunc status=none
+cp "$pictures/8bit.pcx" "$pictures/claims-65000.pcx"
+printf '\xe7\xfd\x9f\x0f' | dd of="$pictures/claims-65000.pcx" bs=1 seek=8 conv=notrunc status=none
+
 im "$base" -quality 95 "$pictures/odd name 'single' \"double\" Ünïcødé | bar.jpg"
 
 mkfifo "$pictures/pipe.jpg"

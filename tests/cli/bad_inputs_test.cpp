@@ -56,6 +56,8 @@ const PictureCase pictureCases[] = {
     {"notes.jpg", Outcome::Refused, "not a picture"},
     {"truncated.jpg", Outcome::Damaged, ""},
     {"claims-60000.jpg", Outcome::Refused, "60000 x 60000 pixels"},
+    {"claims-16000.gif", Outcome::Refused, "16000 x 16000 pixels"},
+    {"claims-65000.pcx", Outcome::Refused, "65000 x 4000 pixels"},
     {"cmyk.jpg", Outcome::Works, "RGBW"},
     {"progressive.jpg", Outcome::Works, "RGBW"},
     {"exif-1.jpg", Outcome::Works, "RGBW"},
