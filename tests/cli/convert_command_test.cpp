@@ -206,8 +206,9 @@ TEST_F(ConvertCommandTest, InterruptCancelsCleanly)
     EXPECT_FALSE(out.contains("progress 100%"));
     // What was written up to the cancel is a whole stream a player plays to its end.
     const QString written = m_dir.filePath(QStringLiteral("long.mpg"));
-    if (QFile::exists(written))
+    if (QFile::exists(written)) {
         EXPECT_EQ(decodeErrors(written), QString());
+    }
 }
 
 // A disk that fills up during the conversion ends it with the system's reason, and no file is
@@ -226,8 +227,9 @@ TEST_F(ConvertCommandTest, FullDiskFailsWithTheReason)
     for (const bool existedBefore : {false, true}) {
         SCOPED_TRACE(existedBefore ? "over an older file" : "a new file");
         const QString out = disk.filePath(QStringLiteral("show.mpg"));
-        if (existedBefore)
+        if (existedBefore) {
             ASSERT_TRUE(test::writeBytes(out, QByteArray(1000, 'x')));
+        }
         const CliRun failed = run({project, QStringLiteral("-o"), out, QStringLiteral("--type"),
                                    QStringLiteral("pal-vcd")});
         EXPECT_EQ(failed.exitCode, 1) << failed.out.toStdString();
