@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QStringList>
 
+#include "app/conversion_run.h"
 #include "app/main_window.h"
 #include "app/program_folder.h"
 #include "app/sound_player.h"
@@ -40,6 +41,7 @@ int main(int argc, char* argv[])
     environment.settings = lumetta::readStartupSettings(store);
 
     lumetta::MainWindow window(project, environment);
+    lumetta::ConversionRun conversionRun(window, dialogs);
     window.checkGraphicsLibrary();
     window.show();
     QApplication::processEvents();

@@ -168,7 +168,9 @@ QString QtUserDialogs::choosePictureToOpen(QWidget* parent, const QString& title
                          if (!QFileInfo(path).isFile())
                              return;
                          const Result<DecodedPicture> picture =
-                             decodePicture(path, [previewSize](QSize) { return previewSize; });
+                             decodePicture(path, [previewSize](QSize upright) {
+                                 return upright.scaled(previewSize, Qt::KeepAspectRatio);
+                             });
                          if (picture) {
                              preview->setPixmap(QPixmap::fromImage(picture->image.scaled(
                                  previewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));

@@ -85,14 +85,15 @@ void FirstFrameDialog::showPicture(const QString& path)
     if (path.isEmpty())
         return;
     const QSize viewSize(viewWidth, viewHeight);
-    const Result<QImage> picture = decodePicture(path, viewSize);
+    const Result<DecodedPicture> picture = decodePicture(
+        path, [viewSize](QSize upright) { return upright.scaled(viewSize, Qt::KeepAspectRatio); });
     if (!picture) {
         // The choice stands; the view says why it shows nothing.
         m_view->setText(picture.errorMessage());
         return;
     }
     m_view->setPixmap(QPixmap::fromImage(
-        picture->scaled(viewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        picture->image.scaled(viewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void FirstFrameDialog::loadPicture()

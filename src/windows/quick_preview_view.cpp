@@ -48,13 +48,15 @@ void QuickPreviewView::showPicture(const QString& fileName, int style, int durat
     refitShownFrame();
 
     const QSize area = size();
-    Result<QImage> decoded =
-        decodePicture(fileName, area.isEmpty() ? std::nullopt : std::optional<QSize>(area));
+    DecodeTarget target;
+    if (!area.isEmpty())
+        target = [area](QSize upright) { return upright.scaled(area, Qt::KeepAspectRatio); };
+    Result<DecodedPicture> decoded = decodePicture(fileName, target);
     if (!decoded) {
         clear();
         return;
     }
-    m_picture = std::move(decoded).value();
+    m_picture = std::move(decoded->image);
     const QImage incoming = composedPicture();
     const int effectStyle =
         style >= 0 && style <= transitions::kStyleCount
