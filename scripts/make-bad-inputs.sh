@@ -26,7 +26,8 @@ mkdir -p "$pictures" "$music" "$projects" "$work"
 im() { convert "$@"; }
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 
-# Writes the 2-byte or 4-byte little-endian number $1.
+# Writes the 2-byte or 4-byte little-endian number $1 (the byte is made a printf escape).
+# shellcheck disable=SC2059
 le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"; }
 le32() { le16 $(($1 & 65535)); le16 $((($1 >> 16) & 65535)); }
 
@@ -66,6 +67,7 @@ for orientation in 1 2 3 4 5 6 7 8; do
     {
         printf '\xff\xd8\xff\xe1\x00\x22Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08'
         printf '\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00'
+        # shellcheck disable=SC2059 # the value byte as a printf escape
         printf "\\x$(printf %02x "$orientation")"
         printf '\x00\x00\x00\x00\x00\x00'
         tail -c +3 "$work/stored.jpg"
