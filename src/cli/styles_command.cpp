@@ -21,6 +21,7 @@
 
 #include "commands.h"
 #include "media/bitmap_image.h"
+#include "media/input_file.h"
 #include "transitions/effects.h"
 #include "transitions/transition_engine.h"
 
@@ -168,6 +169,10 @@ QString parseOptions(const QStringList& arguments, Options& options)
 // Reads a picture file; on failure returns a null image and sets `error`.
 QImage readPicture(const QString& path, QString& error)
 {
+    if (const Result<void> checked = checkInputFile(path, InputFileKind::Picture); !checked) {
+        error = checked.errorMessage();
+        return {};
+    }
     QImageReader reader(path);
     QImage image = reader.read();
     if (image.isNull())

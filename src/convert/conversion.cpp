@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include <QFileInfo>
 #include <QMetaMethod>
 
 #include "convert/audio_feed.h"
@@ -10,6 +9,7 @@
 #include "convert/frame_source.h"
 #include "convert/output_types.h"
 #include "convert/run_encoder_job.h"
+#include "media/input_file.h"
 
 namespace lumetta {
 
@@ -106,14 +106,9 @@ ConversionResult Conversion::convert()
         return failure(QStringLiteral("You must add at least 1 music or sound track."));
     QStringList soundtrackPaths;
     for (const SoundtrackRow& row : m_project.soundtrack) {
-        const QFileInfo info(row.path);
-        if (!info.exists())
-            return failure(
-                QStringLiteral("cannot read music file %1: file not found").arg(row.path));
-        if (!info.isFile() || !info.isReadable())
-            return failure(
-                QStringLiteral("cannot read music file %1: permission denied or not a file")
-                    .arg(row.path));
+        const QString problem = inputFileProblem(row.path, InputFileKind::Music);
+        if (!problem.isEmpty())
+            return failure(QStringLiteral("cannot read music file %1: %2").arg(row.path, problem));
         soundtrackPaths.append(row.path);
     }
 

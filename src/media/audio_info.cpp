@@ -3,7 +3,9 @@
 #include <cmath>
 #include <memory>
 
-#include <QFileInfo>
+#include <QFile>
+
+#include "media/input_file.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -71,7 +73,7 @@ Input openFile(const QString& path)
 
 std::optional<double> audioPlaySeconds(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
+    if (!checkInputFile(path, InputFileKind::Music))
         return std::nullopt;
     Input input = openFile(path);
     if (!input || avformat_find_stream_info(input.get(), nullptr) < 0)

@@ -18,6 +18,9 @@ extern "C" {
 #include <memory>
 #include <mutex>
 
+#include "media/input_file.h"
+#include "media/picture_info.h"
+
 namespace lumetta {
 
 namespace {
@@ -243,6 +246,27 @@ std::int64_t decodedBytes(QSize size, QImage::Format readerFormat)
     return pixels * bitsPerPixel / 8 + (bitsPerPixel > 32 ? pixels * 4 : 0);
 }
 
+// No picture format packs more than a few thousand pixels into a byte: a flat JPEG still spends
+// a few bits on every 8 x 8 block, deflate (PNG) and LZW (GIF) shrink a run at most about a
+// thousandfold, even for one bit a pixel. A header that names far more pixels than the file could
+// hold is damaged or a decompression bomb (a few bytes that would have the reader fill hundreds
+// of megabytes); it is refused before anything is allocated.
+bool implausiblySmall(QSize size, qint64 fileBytes)
+{
+    constexpr std::int64_t mostPixelsPerByte = 16384;
+    const std::int64_t pixels = std::int64_t{size.width()} * size.height();
+    return pixels > mostPixelsPerByte * std::max<qint64>(fileBytes, 1);
+}
+
+Error implausibleSizeError(const QString& path, QSize size, qint64 fileBytes)
+{
+    return pictureError(path, QStringLiteral("damaged picture: its header names %1 x %2 pixels, "
+                                             "far more than a file of %3 bytes can hold")
+                                  .arg(size.width())
+                                  .arg(size.height())
+                                  .arg(fileBytes));
+}
+
 } // namespace
 
 int pictureReductionFactor(QSize pictureSize, QSize targetSize)
@@ -259,11 +283,8 @@ int pictureReductionFactor(QSize pictureSize, QSize targetSize)
 
 Result<DecodedPicture> decodePicture(const QString& path, const DecodeTarget& target)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return pictureError(path, QStringLiteral("file not found"));
-    if (!info.isFile())
-        return pictureError(path, QStringLiteral("not a file"));
+    if (const Result<void> checked = checkInputFile(path, InputFileKind::Picture); !checked)
+        return checked.error();
 
     raiseReaderAllocationLimit();
     ReaderMessages messages;
@@ -291,17 +312,27 @@ Result<DecodedPicture> decodePicture(const QString& path, const DecodeTarget& ta
                 reader.setScaledSize(decodedSize);
             }
         }
+        // The reader reports a GIF's first frame but allocates the whole screen its header
+        // names, which may be far larger; the checks below take the larger of the two.
+        QSize headerSize;
+        if (const Result<PictureInfo> header = readPictureInfo(path))
+            headerSize = QSize(header->width, header->height);
+        if (format != "jpeg")
+            decodedSize = decodedSize.expandedTo(headerSize);
+        const QSize claimedSize = storedSize.expandedTo(headerSize);
         if (decodedSize.isValid()) {
             const std::int64_t bytes = decodedBytes(decodedSize, reader.imageFormat());
             if (bytes > pictureMemoryLimitBytes)
                 return pictureError(
                     path, QStringLiteral("the picture is too large to show: %1 x %2 pixels take "
                                          "%3 MB, more than the %4 MB one picture may take")
-                              .arg(storedSize.width())
-                              .arg(storedSize.height())
+                              .arg(claimedSize.width())
+                              .arg(claimedSize.height())
                               .arg((bytes + megabyte - 1) / megabyte)
                               .arg(pictureMemoryLimitBytes / megabyte));
         }
+        if (claimedSize.isValid() && implausiblySmall(claimedSize, QFileInfo(path).size()))
+            return implausibleSizeError(path, claimedSize, QFileInfo(path).size());
         QImage image = reader.read();
         if (image.isNull()) {
             QString reason = messages.damage();
@@ -334,8 +365,27 @@ Result<DecodedPicture> decodePicture(const QString& path, const DecodeTarget& ta
     const QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         return pictureError(path, QStringLiteral("empty file"));
-    if (looksLikePcx(bytes))
+    if (looksLikePcx(bytes)) {
+        // The window corners of the header give the size, checked like any other before the
+        // decoder allocates anything.
+        const auto u16 = [&bytes](int at) {
+            return int(static_cast<unsigned char>(bytes.at(at))) |
+                   int(static_cast<unsigned char>(bytes.at(at + 1))) << 8;
+        };
+        const QSize size(u16(8) - u16(4) + 1, u16(10) - u16(6) + 1);
+        if (size.isEmpty())
+            return pictureError(path, QStringLiteral("damaged PCX picture"));
+        if (decodedBytes(size, QImage::Format_Invalid) > pictureMemoryLimitBytes)
+            return pictureError(path, QStringLiteral("the picture is too large to show: %1 x %2 "
+                                                     "pixels take more than the %3 MB one "
+                                                     "picture may take")
+                                          .arg(size.width())
+                                          .arg(size.height())
+                                          .arg(pictureMemoryLimitBytes / megabyte));
+        if (implausiblySmall(size, bytes.size()))
+            return implausibleSizeError(path, size, bytes.size());
         return decodeWithFfmpeg(path, bytes);
+    }
     return pictureError(path, QStringLiteral("not a picture"));
 }
 

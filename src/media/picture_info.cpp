@@ -7,7 +7,8 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
+
+#include "media/input_file.h"
 
 namespace lumetta {
 
@@ -351,13 +352,8 @@ Result<PictureInfo> readPictureInfo(const QString& path)
     const auto failure = [&](const QString& reason) {
         return Error{QStringLiteral("cannot read %1: %2").arg(path, reason)};
     };
-    if (path.isEmpty())
-        return Error{QStringLiteral("cannot read a picture: no file name")};
-    const QFileInfo fileInfo(path);
-    if (!fileInfo.exists())
-        return failure(QStringLiteral("file not found"));
-    if (fileInfo.isDir())
-        return failure(QStringLiteral("it is a folder"));
+    if (const Result<void> checked = checkInputFile(path, InputFileKind::Picture); !checked)
+        return checked.error();
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

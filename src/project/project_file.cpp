@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 
 #include "media/audio_info.h"
+#include "media/input_file.h"
 #include "media/picture_info.h"
 #include "project/caption_record.h"
 #include "project/text_file.h"
@@ -200,11 +201,13 @@ void Reader::readSoundtrack()
         const QString resolved = resolve(path);
         SoundtrackRow soundtrackRow{resolved, audioPlayWholeSeconds(resolved)};
         if (!soundtrackRow.playSeconds) {
-            const QString reason = QFileInfo(resolved).isFile()
-                                       ? QStringLiteral("has no readable audio")
-                                       : QStringLiteral("not found");
+            const QString unreadable = inputFileProblem(resolved, InputFileKind::Music);
             problem(m_lines.lineNumber(),
-                    QStringLiteral("music file %1 %2; it counts 0 seconds").arg(resolved, reason));
+                    unreadable.isEmpty()
+                        ? QStringLiteral("music file %1 has no readable audio; it counts 0 seconds")
+                              .arg(resolved)
+                        : QStringLiteral("music file %1 cannot be read (%2); it counts 0 seconds")
+                              .arg(resolved, unreadable));
         }
         m_loaded.data.soundtrack.append(std::move(soundtrackRow));
     }

@@ -1,9 +1,10 @@
 #include "project/text_file.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include "media/input_file.h"
 
 namespace lumetta {
 
@@ -33,6 +34,14 @@ QString decodeWindows1252(const QByteArray& bytes)
 
 QString decodeText(const QByteArray& bytes)
 {
+    // Some editors save "Unicode" text as UTF-16 with a byte order mark.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                          : QStringConverter::Utf16BE);
+        QString text = utf16.decode(bytes.mid(2));
+        if (!utf16.hasError())
+            return text;
+    }
     QStringDecoder utf8(QStringConverter::Utf8);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
@@ -45,16 +54,10 @@ Result<QStringList> readTextFileLines(const QString& fileName)
     const auto failure = [&](const QString& reason) {
         return Error{QStringLiteral("cannot read %1: %2").arg(fileName, reason)};
     };
-    const QFileInfo info(fileName);
-    if (!info.exists())
-        return failure(QStringLiteral("file not found"));
-    if (info.isDir())
-        return failure(QStringLiteral("it is a folder"));
-    // Far more than any real text file of ours; a bigger file is something else.
-    constexpr qint64 largestTextFileBytes = 64 * 1024 * 1024;
-    if (info.size() > largestTextFileBytes)
-        return failure(QStringLiteral("too large for a text file of this kind (%1 MB)")
-                           .arg(info.size() / (1024 * 1024)));
+    // Only a regular file of a bounded size: a named pipe would wait for a writer forever and a
+    // device such as /dev/zero would never end.
+    if (const Result<void> checked = checkInputFile(fileName, InputFileKind::Project); !checked)
+        return checked.error();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return failure(file.errorString());
@@ -79,16 +82,28 @@ Result<void> writeTextFileLines(const QString& fileName, const QStringList& line
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
+    // Unbuffered, so that a write that fails (a full disk, a size limit) fails right here with
+    // the system's reason; a buffered one would fail only when the file is closed, which forgets
+    // the reason.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Error{file.errorString()};
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return Error{reason};
+    // A write the disk takes only in part is tried again for the rest, which then fails with
+    // the system's reason.
+    for (qint64 written = 0; written < bytes.size();) {
+        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return Error{reason};
+        }
+        written += count;
     }
     if (!file.commit())
-        return Error{file.errorString()};
+        return Error{file.error() == QFileDevice::RenameError
+                         ? file.errorString()
+                         : QStringLiteral("the file could not be written completely (%1)")
+                               .arg(file.errorString())};
     return {};
 }
 

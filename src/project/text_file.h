@@ -8,8 +8,8 @@
 namespace lumetta {
 
 // The lines of a text file, without their line ends (CRLF, LF or CR). The bytes are taken as
-// UTF-8 when they are valid UTF-8 (a byte order mark is dropped) and as Windows-1252 otherwise,
-// the code page older files were written in.
+// UTF-8 when they are valid UTF-8 (a byte order mark is dropped), as UTF-16 when they start with
+// its byte order mark, and as Windows-1252 otherwise, the code page older files were written in.
 Result<QStringList> readTextFileLines(const QString& fileName);
 
 // Decodes text bytes the way readTextFileLines does.

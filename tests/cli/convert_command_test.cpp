@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -8,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "convert/conversion_show.h"
+#include "media/test_files.h"
 #include "project/project_file.h"
+#include "small_file_system.h"
 
 namespace lumetta {
 namespace {
@@ -56,6 +60,19 @@ protected:
         EXPECT_TRUE(writeProject(path, show).ok());
         return path;
     }
+    // What ffmpeg says while it decodes the whole file: nothing when it is sound.
+    static QString decodeErrors(const QString& path)
+    {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                      QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("null"),
+                      QStringLiteral("-")});
+        if (!ffmpeg.waitForFinished(300000))
+            return QStringLiteral("ffmpeg did not finish");
+        return QString::fromLocal8Bit(ffmpeg.readAllStandardError());
+    }
+
     QTemporaryDir m_dir;
     QProcessEnvironment m_environment;
 };
@@ -230,6 +247,42 @@ TEST_F(ConvertCommandTest, InterruptCancelsCleanly)
     const QByteArray err = process.readAllStandardError();
     EXPECT_TRUE(err.contains("Conversion cancelled.")) << err.toStdString();
     EXPECT_FALSE(out.contains("progress 100%"));
+    // What was written up to the cancel is a whole stream a player plays to its end.
+    const QString written = m_dir.filePath(QStringLiteral("long.mpg"));
+    if (QFile::exists(written)) {
+        EXPECT_EQ(decodeErrors(written), QString());
+    }
+}
+
+// A disk that fills up during the conversion ends it with the system's reason, and no file is
+// left that looks like a finished one; neither is one left that was there before.
+TEST_F(ConvertCommandTest, FullDiskFailsWithTheReason)
+{
+    if (!testing::haveFfmpegTools())
+        GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+    test::SmallFileSystem disk(256);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system to fill: " << disk.whyNot().toStdString();
+    ProjectData show = testing::makeShow(QDir(m_dir.path()));
+    for (PictureEntry& picture : show.pictures)
+        picture.intervalSeconds = 3;
+    const QString project = writeShow(show);
+    for (const bool existedBefore : {false, true}) {
+        SCOPED_TRACE(existedBefore ? "over an older file" : "a new file");
+        const QString out = disk.filePath(QStringLiteral("show.mpg"));
+        if (existedBefore) {
+            ASSERT_TRUE(test::writeBytes(out, QByteArray(1000, 'x')));
+        }
+        const CliRun failed = run({project, QStringLiteral("-o"), out, QStringLiteral("--type"),
+                                   QStringLiteral("pal-vcd")});
+        EXPECT_EQ(failed.exitCode, 1) << failed.out.toStdString();
+        EXPECT_FALSE(failed.out.contains(QStringLiteral("Conversion completed.")));
+        EXPECT_TRUE(failed.err.contains(QStringLiteral("Conversion failed")) &&
+                    failed.err.contains(out) &&
+                    failed.err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << failed.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
 }
 
 // A picture cut short shows what could be decoded and is named at the end as damaged; the

@@ -1,8 +1,10 @@
 // Runs the built lumetta-cli on hand-written project files, as a user would.
 
 #include <algorithm>
+#include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -119,6 +121,48 @@ TEST_F(InfoCommandTest, NamesADamagedPicture)
     EXPECT_TRUE(damaged->contains(cut)) << damaged->toStdString();
     EXPECT_EQ(run.out.count(QStringLiteral("damaged")), 1) << run.out.toStdString();
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+}
+
+// Named pipes and devices are refused before they are opened: opening a pipe waits for a writer
+// and /dev/zero never ends. Were either read, the run would not finish and the guard in runInfo
+// would fail the test.
+TEST_F(InfoCommandTest, RefusesSpecialFilesWithoutWaiting)
+{
+    const QDir folder(m_folder.path());
+    const QString pipe = folder.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = QStringLiteral("/dev/zero");
+    if (!QFileInfo(zero).exists())
+        GTEST_SKIP() << "no /dev/zero";
+
+    for (const auto& [file, problem] : {std::pair{pipe, "named pipe"}, std::pair{zero, "device"}}) {
+        const CliRun run = runInfo({file});
+        EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("cannot read %1: it is a").arg(file)) &&
+                    run.err.contains(QLatin1String(problem)))
+            << run.err.toStdString();
+    }
+
+    // The same files named as a picture, as the first frame and as music.
+    test::writePicture(folder, QStringLiteral("one.png"), 32, 24);
+    const QString show = writeShow(QStringLiteral("special.psp"),
+                                   QStringLiteral("3|%1\r\none.png\r\n0|1*1!\r\n%1\r\n0|1*1!\r\n"
+                                                  "%2\r\n0|1*1!\r\n2\r\n%1\r\n%2\r\n")
+                                       .arg(pipe, zero)
+                                       .toUtf8());
+    const CliRun run = runInfo({show});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const QString& expected :
+         {QStringLiteral("line 1: first frame: cannot read %1: it is a named pipe").arg(pipe),
+          QStringLiteral("line 4: picture 2 left out: cannot read %1: it is a named pipe")
+              .arg(pipe),
+          QStringLiteral("line 6: picture 3 left out: cannot read %1: it is a device").arg(zero),
+          QStringLiteral("music file %1 cannot be read (it is a named pipe").arg(pipe),
+          QStringLiteral("music file %1 cannot be read (it is a device").arg(zero),
+          QStringLiteral("Pictures: 1")}) {
+        EXPECT_TRUE(run.out.contains(expected)) << expected.toStdString() << "\n"
+                                                << run.out.toStdString();
+    }
 }
 
 TEST_F(InfoCommandTest, FailsOnlyWhenTheFileCannotBeRead)

@@ -235,7 +235,7 @@ TEST_F(PictureInfoTest, RefusesWhatIsNoPictureWithAReason)
         {folder().filePath(QStringLiteral("missing.jpg")), "file not found"},
         {m_folder.path(), "folder"},
         {write("notes.jpg", "Dear diary, today I took no picture."), "not a picture"},
-        {write("empty.png", QByteArray()), "not a picture"},
+        {write("empty.png", QByteArray()), "empty file"},
         {write("cut.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIH", 14)), "damaged PNG header"},
         {write("cut.jpg", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)), "damaged JPEG header"},
         {write("cut.tif", QByteArray("II*\0\x08\0\0\0\x01\0", 10)), "damaged TIFF header"},

@@ -1,5 +1,7 @@
+#include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <sys/resource.h>
 
@@ -12,6 +14,7 @@
 #include "project/caption_record.h"
 #include "project/project.h"
 #include "project/project_file.h"
+#include "small_file_system.h"
 
 namespace lumetta {
 namespace {
@@ -392,7 +395,28 @@ TEST_F(FailedSaveTest, DiskFullLeavesTheOldFileIntact)
     std::signal(SIGXFSZ, previousHandler);
     ASSERT_FALSE(saved.ok());
     EXPECT_TRUE(saved.errorMessage().contains(m_target)) << saved.errorMessage().toStdString();
+    EXPECT_TRUE(saved.errorMessage().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << saved.errorMessage().toStdString();
     expectOldFileIntact();
+}
+
+TEST_F(FailedSaveTest, FullFileSystemSaysSoAndKeepsTheOldFile)
+{
+    test::SmallFileSystem disk(256);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system to fill: " << disk.whyNot().toStdString();
+    const QString target = disk.filePath(QStringLiteral("show.psp"));
+    ASSERT_TRUE(QFile::copy(m_target, target));
+    disk.fill(8192); // room for a part of the new file
+
+    const Result<void> saved = writeProject(target, m_bigger);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.errorMessage().contains(target)) << saved.errorMessage().toStdString();
+    EXPECT_TRUE(saved.errorMessage().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << saved.errorMessage().toStdString();
+    EXPECT_EQ(readAll(target), m_oldBytes);
+    EXPECT_EQ(QDir(disk.filePath(QString())).entryList({QStringLiteral("show.psp*")}, QDir::Files),
+              QStringList{QStringLiteral("show.psp")});
 }
 
 TEST_F(FailedSaveTest, FolderThatIsAFileOrALineBreakInAPath)

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include "media/input_file.h"
+
 namespace lumetta::encoder {
 
 namespace {
@@ -23,6 +25,8 @@ Error musicError(const QString& path, const QString& reason)
 
 Result<OpenedInput> openInput(const QString& path, LibraryLogSink* log = nullptr)
 {
+    if (const QString problem = inputFileProblem(path, InputFileKind::Music); !problem.isEmpty())
+        return musicError(path, problem);
     OpenedInput input;
     AVFormatContext* format = avformat_alloc_context();
     if (format == nullptr)
@@ -31,6 +35,8 @@ Result<OpenedInput> openInput(const QString& path, LibraryLogSink* log = nullptr
         log->attach(format);
     const QByteArray encodedPath = QFile::encodeName(path);
     int status = avformat_open_input(&format, encodedPath.constData(), nullptr, nullptr);
+    if (status == AVERROR_INVALIDDATA)
+        return musicError(path, QStringLiteral("not music in a format that can be read"));
     if (status < 0)
         return musicError(path, ffmpegErrorText(status));
     input.format.reset(format);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "convert/encoder/audio_feed.h"
 #include "convert/encoder/blocking_queue.h"
@@ -328,9 +329,11 @@ Result<void> ConvertRun::openOutput(OutputFile& output, const QString& muxerName
         output.audioStream->time_base = m_audio->encoder()->time_base;
     }
     if ((context->oformat->flags & AVFMT_NOFILE) == 0) {
-        // Only a file this run creates is removed again after a failure, never a device or
-        // anything else that was there before.
-        const bool existed = QFile::exists(output.path);
+        // Only a file this run writes is removed again after a failure, never a device, a link
+        // or anything else that was there before. A regular file that was there is emptied by
+        // opening it, so what is left of it after a failure is no use to anyone.
+        const QFileInfo before(output.path);
+        const bool existed = before.exists() && !(before.isFile() && !before.isSymLink());
         status = avio_open(&context->pb, encodedPath.constData(), AVIO_FLAG_WRITE);
         if (status < 0)
             return Error{
