@@ -16,6 +16,7 @@
 #include "commands.h"
 #include "convert/conversion.h"
 #include "convert/output_types.h"
+#include "disc/size_plan.h"
 #include "media/resampler.h"
 #include "project/project.h"
 #include "project/project_file.h"
@@ -245,6 +246,13 @@ int runConvert(const QStringList& arguments)
     }
     for (const ProjectProblem& problem : loaded->problems)
         err << "warning: " << projectFile << ": " << problem.toString() << "\n";
+    // The file is still made (it may go on a larger disc), but the user learns it now.
+    if (const OutputType* type = findOutputType(options.outputType); type != nullptr) {
+        const disc::SizeEstimate estimate = disc::estimateSize(
+            *type, disc::showLengthSeconds(loaded->data, *type, options), options);
+        if (!estimate.fits())
+            err << "warning: " << disc::describeOverflow(estimate) << "\n";
+    }
     err.flush();
 
     Conversion conversion(loaded->data, options);

@@ -1,12 +1,12 @@
 // lumetta-cli: the headless front of Lumetta. It converts projects, inspects them and renders
 // the transition effects, calling the same core code as the desktop program.
 
-#include "commands.h"
+#include <cstdio>
 
 #include <QGuiApplication>
 #include <QTextStream>
 
-#include <cstdio>
+#include "commands.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -33,6 +33,9 @@ void printUsage(QTextStream& out)
            "  info SHOW.psp              print a project: pictures, first frame, music, totals\n"
            "  styles [OPTIONS]           render the transition styles (see styles --help)\n"
            "  convert SHOW.psp -o OUT    convert a project into an MPEG file (see convert --help)\n"
+           "  plan SHOW.psp              the show's length and size against its disc, per type\n"
+           "  disc SHOW.psp --type TYPE -o IMAGE\n"
+           "                             convert and make a DVD (.iso) or (S)VCD (.cue) image\n"
            "  help                       show this text\n";
 }
 
@@ -70,8 +73,12 @@ int main(int argc, char* argv[])
         return lumetta::cli::runStyles(arguments);
     if (command == QLatin1String("convert"))
         return lumetta::cli::runConvert(arguments);
-    if (command == QLatin1String("help") || command == QLatin1String("--help")
-        || command == QLatin1String("-h")) {
+    if (command == QLatin1String("plan"))
+        return lumetta::cli::runPlan(arguments);
+    if (command == QLatin1String("disc"))
+        return lumetta::cli::runDisc(arguments);
+    if (command == QLatin1String("help") || command == QLatin1String("--help") ||
+        command == QLatin1String("-h")) {
         printUsage(out);
         return 0;
     }

@@ -131,6 +131,23 @@ int FrameSource::countTotalFrames(const QList<PictureEntry>& pictures, int frame
     return total;
 }
 
+ShowTimeline FrameSource::timeline(const QList<PictureEntry>& pictures,
+                                   const FrameSourceSettings& settings)
+{
+    ShowTimeline timeline;
+    const double period = 1.0 / settings.framesPerSecond;
+    double seconds = settings.firstFrameFile.isEmpty() ? 0.0 : period;
+    for (const PictureEntry& picture : pictures) {
+        timeline.pictureStartSeconds.append(seconds);
+        const int interval = std::max(picture.intervalSeconds, 0);
+        const std::int64_t transitionFrames =
+            std::int64_t{std::max(picture.transitionSeconds, 0)} * settings.framesPerSecond;
+        seconds += double(transitionFrames) * period + (interval != 0 ? interval : period);
+    }
+    timeline.endSeconds = seconds;
+    return timeline;
+}
+
 int FrameSource::transitionFrames(int index) const
 {
     return m_pictures.at(index).transitionSeconds * m_settings.framesPerSecond;
@@ -289,6 +306,8 @@ void FrameSource::deliverFrame(encoder::VideoSource& source)
         source.finished();
         return;
     }
+    if (m_lastFramePicture >= 0 && m_frameCounter - 1 == m_segmentStart)
+        source.startGroup();
     // The overlay draws the caption of the picture this frame belongs to.
     frame.setText(QStringLiteral("picture"), QString::number(m_lastFramePicture));
     source.setFrame(frame);

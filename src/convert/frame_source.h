@@ -55,6 +55,13 @@ struct FrameSourceTimes
     double transitionSeconds = 0.0;
 };
 
+// Where the pictures lie in the video, as FrameSource::deliverFrame times its frames.
+struct ShowTimeline
+{
+    QList<double> pictureStartSeconds; // where each picture's segment begins
+    double endSeconds = 0.0;           // where the last picture's hold ends
+};
+
 // Turns the pictures' timeline into the frames the encoder asks for.
 //
 // Each picture has one segment of t x framesPerSecond + 1 frames (t its transition seconds):
@@ -67,6 +74,9 @@ struct FrameSourceTimes
 // A 0-second transition is a cut: the segment's one frame is the finished picture itself, held
 // for the interval. A picture that cannot be read shows black for its segment, with its timing
 // kept, and is listed in unreadablePictures().
+//
+// The first frame of every segment starts a new group of pictures, so that each picture's start
+// is a point where a player can seek (chapters, entry points).
 //
 // The next picture is decoded and fitted on a second thread while the current segment plays.
 // All other work happens inside the calls, on the caller's thread.
@@ -112,6 +122,12 @@ public:
 
     // The number of segment frames of a show: the sum of t x framesPerSecond + 1.
     static int countTotalFrames(const QList<PictureEntry>& pictures, int framesPerSecond);
+
+    // The source time of each picture's segment: the first-frame picture and every transition
+    // frame last one period of framesPerSecond, a held frame its interval (one period when the
+    // interval is 0).
+    static ShowTimeline timeline(const QList<PictureEntry>& pictures,
+                                 const FrameSourceSettings& settings);
 
 private:
     void startSegment();

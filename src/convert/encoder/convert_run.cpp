@@ -37,6 +37,7 @@ struct VideoItem
 {
     FramePtr frame;                // YUV; null marks the end of the video
     std::int64_t outputFrames = 0; // output frames that show it
+    bool startsGroup = false;      // its first output frame is an intra frame
 };
 
 struct OutputFile
@@ -416,6 +417,8 @@ void ConvertRun::feedVideo()
     double sourceRate = s.frameRate;
     long double sourceSeconds = 0.0L;
     std::int64_t assignedFrames = 0;
+    // A group start asked for on a frame too short to reach the output moves to the next one.
+    bool groupPending = false;
     while (!failed() && abortRequest() == EncoderJob::State::noAbort) {
         VideoSource source;
         s.videoSource(source);
@@ -448,6 +451,7 @@ void ConvertRun::feedVideo()
         const auto lastFrame = static_cast<std::int64_t>(std::ceil(endFrame));
         const std::int64_t count = std::max<std::int64_t>(0, lastFrame - assignedFrames);
         ++m_sourceFrames;
+        groupPending = groupPending || source.startsGroup();
         if (count > 0) {
             VideoItem item;
             item.frame = toYuv(image);
@@ -457,6 +461,8 @@ void ConvertRun::feedVideo()
                 return;
             }
             item.outputFrames = count;
+            item.startsGroup = groupPending;
+            groupPending = false;
             assignedFrames += count;
             if (!m_videoQueue.push(std::move(item)))
                 return;
@@ -607,12 +613,16 @@ void ConvertRun::videoThreadMain()
         }
         current = std::move(item->frame);
         for (std::int64_t k = 0; k < item->outputFrames && !stopNow(); ++k) {
+            current->pict_type =
+                k == 0 && item->startsGroup ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
             if (!encodeVideoFrame(current.get(), encoded++))
                 return;
         }
     }
     if (stopNow())
         m_videoQueue.clearAndClose();
+    if (current)
+        current->pict_type = AV_PICTURE_TYPE_NONE;
     // The pictures are over; the last one stays until the music ends.
     if (sourceFinished) {
         while (!failed() && abortRequest() == EncoderJob::State::noAbort) {

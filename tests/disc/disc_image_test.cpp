@@ -1,0 +1,221 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include "convert/conversion.h"
+#include "convert/conversion_show.h"
+#include "convert/output_types.h"
+#include "convert/test_application.h"
+#include "disc/disc_image.h"
+#include "disc/size_plan.h"
+
+namespace lumetta {
+namespace {
+
+bool haveTool(const char* name)
+{
+    return !QStandardPaths::findExecutable(QLatin1String(name)).isEmpty();
+}
+
+// The start of every chapter of the first title, in seconds, as lsdvd reads it from the IFO
+// files of a DVD-Video folder.
+QList<double> dvdChapterStarts(const QString& folder)
+{
+    QByteArray xml;
+    if (!testing::runTool(QStringLiteral("lsdvd"),
+                          {QStringLiteral("-t"), QStringLiteral("1"), QStringLiteral("-c"),
+                           QStringLiteral("-Ox"), folder},
+                          &xml))
+        return {};
+    QList<double> starts;
+    double at = 0.0;
+    QXmlStreamReader reader(xml);
+    bool inChapter = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("chapter"))
+            inChapter = true;
+        else if (reader.isEndElement() && reader.name() == QLatin1String("chapter"))
+            inChapter = false;
+        else if (inChapter && reader.isStartElement() && reader.name() == QLatin1String("length")) {
+            starts.append(at);
+            at += reader.readElementText().toDouble();
+        }
+    }
+    return starts;
+}
+
+class DiscImageTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { testing::ensureApplication(); }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    // Converts the three-picture show in `type` and returns the MPEG file.
+    QString convert(const ProjectData& show, const OutputType& type)
+    {
+        ConversionOptions options;
+        options.outputType = type.number;
+        options.outputFileName = m_dir.filePath(type.shortName + QStringLiteral(".mpg"));
+        Conversion conversion(show, options);
+        const ConversionResult result = conversion.run();
+        EXPECT_EQ(result.outcome, ConversionOutcome::Completed)
+            << result.errorMessage.toStdString();
+        return result.videoFile;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(DiscImageTest, DvdHasAChapterAtEveryPicture)
+{
+    if (!testing::haveFfmpegTools() || !haveTool("dvdauthor") || !haveTool("xorriso") ||
+        !haveTool("lsdvd"))
+        GTEST_SKIP() << "ffmpeg, dvdauthor, xorriso or lsdvd is missing";
+    const OutputType& type = *findOutputType(QStringLiteral("ntsc-dvd"));
+    ProjectData show = testing::makeShow(QDir(m_dir.path()), 1, 1);
+    // Uneven times, so that a chapter in the wrong place shows.
+    show.pictures[1].intervalSeconds = 2;
+    show.pictures[2].transitionSeconds = 0;
+    const QString mpeg = convert(show, type);
+    ASSERT_FALSE(mpeg.isEmpty());
+
+    disc::DiscImageRequest request;
+    request.type = &type;
+    request.mpegFile = mpeg;
+    request.pictureStartSeconds = disc::pictureStartSeconds(show, type);
+    request.imageFile = m_dir.filePath(QStringLiteral("show.iso"));
+    request.volumeLabel = QStringLiteral("my show");
+    const Result<disc::DiscImage> image = disc::makeDiscImage(request);
+    ASSERT_TRUE(image.ok()) << image.errorMessage().toStdString();
+    EXPECT_TRUE(image->warnings.isEmpty()) << image->warnings.join(u'\n').toStdString();
+
+    const QString folder = m_dir.filePath(QStringLiteral("show-dvd"));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+    EXPECT_GT(QFileInfo(request.imageFile).size(), QFileInfo(mpeg).size());
+
+    const QList<double> chapters = dvdChapterStarts(folder);
+    ASSERT_EQ(chapters.size(), 3);
+    const double frame = 1.0 / type.outputFrameRate;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(chapters[i], request.pictureStartSeconds[i], frame * 1.01) << "picture " << i;
+
+    // The plan's estimate is an upper bound of what the conversion wrote.
+    const disc::SizeEstimate estimate =
+        disc::estimateSize(type, disc::showLengthSeconds(show, type, {}), {});
+    EXPECT_GE(estimate.estimatedBytes, QFileInfo(mpeg).size());
+}
+
+TEST_F(DiscImageTest, SvcdImageIsMadeWithoutWarnings)
+{
+    if (!testing::haveFfmpegTools() || !haveTool("vcdxbuild"))
+        GTEST_SKIP() << "ffmpeg or vcdimager is missing";
+    const OutputType& type = *findOutputType(QStringLiteral("pal-svcd"));
+    const ProjectData show = testing::makeShow(QDir(m_dir.path()), 1, 1);
+    const QString mpeg = convert(show, type);
+    ASSERT_FALSE(mpeg.isEmpty());
+
+    disc::DiscImageRequest request;
+    request.type = &type;
+    request.mpegFile = mpeg;
+    request.pictureStartSeconds = disc::pictureStartSeconds(show, type);
+    request.imageFile = m_dir.filePath(QStringLiteral("show.cue"));
+    const Result<disc::DiscImage> image = disc::makeDiscImage(request);
+    ASSERT_TRUE(image.ok()) << image.errorMessage().toStdString();
+    EXPECT_TRUE(image->warnings.isEmpty()) << image->warnings.join(u'\n').toStdString();
+    const QString bin = m_dir.filePath(QStringLiteral("show.bin"));
+    ASSERT_TRUE(QFileInfo::exists(bin));
+    EXPECT_EQ(QFileInfo(bin).size() % 2352, 0);
+    QFile cue(request.imageFile);
+    ASSERT_TRUE(cue.open(QIODevice::ReadOnly));
+    // The cue sheet names the .bin beside it, not the folder it was made in.
+    EXPECT_TRUE(cue.readAll().contains("FILE \"show.bin\" BINARY"));
+}
+
+TEST_F(DiscImageTest, AFailingToolIsNamedWithItsReason)
+{
+    if (!haveTool("dvdauthor") || !haveTool("vcdxbuild"))
+        GTEST_SKIP() << "dvdauthor or vcdimager is missing";
+    const QString notMpeg = m_dir.filePath(QStringLiteral("notes.mpg"));
+    QFile file(notMpeg);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(64 * 1024, 'x'));
+    file.close();
+    for (const char* typeName : {"pal-dvd", "ntsc-vcd"}) {
+        const OutputType& type = *findOutputType(QLatin1String(typeName));
+        disc::DiscImageRequest request;
+        request.type = &type;
+        request.mpegFile = notMpeg;
+        request.pictureStartSeconds = {0.0, 2.0};
+        request.imageFile = m_dir.filePath(QStringLiteral("bad.") + disc::imageExtension(type));
+        const Result<disc::DiscImage> image = disc::makeDiscImage(request);
+        ASSERT_FALSE(image.ok()) << typeName;
+        const QString tool = disc::imageExtension(type) == QLatin1String("iso")
+                                 ? QStringLiteral("dvdauthor")
+                                 : QStringLiteral("vcdxbuild");
+        EXPECT_TRUE(image.errorMessage().contains(tool)) << image.errorMessage().toStdString();
+        EXPECT_GT(image.errorMessage().size(), tool.size() + 30)
+            << image.errorMessage().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(request.imageFile)) << typeName;
+    }
+}
+
+TEST(SizePlanTest, EachTypeAgainstItsDisc)
+{
+    ConversionOptions options;
+    struct Case
+    {
+        const char* type;
+        double seconds;
+        bool fits;
+    };
+    const Case cases[] = {
+        // A VCD runs at 75 sectors a second: 79 minutes fill an 80-minute CD, 81 do not.
+        {"ntsc-vcd", 79 * 60.0, true},
+        {"pal-vcd", 81 * 60.0, false},
+        // SVCD at 2375 + 224 kbit/s: about 57 minutes on the CD.
+        {"pal-svcd", 55 * 60.0, true},
+        {"ntsc-svcd", 60 * 60.0, false},
+        // DVD at 6000 + 224 kbit/s: about an hour and a half.
+        {"ntsc-dvd", 95 * 60.0, true},
+        {"pal-dvd", 105 * 60.0, false},
+    };
+    for (const Case& c : cases) {
+        const disc::SizeEstimate estimate =
+            disc::estimateSize(*findOutputType(QLatin1String(c.type)), c.seconds, options);
+        EXPECT_EQ(estimate.fits(), c.fits) << c.type;
+        EXPECT_EQ(estimate.overBytes() > 0, !c.fits) << c.type;
+        if (!c.fits)
+            EXPECT_GT(estimate.overSeconds(), 0.0) << c.type;
+    }
+    // A lower DVD rate buys time; a VCD that fits 74 minutes is said to.
+    options.dvdBitrate = 3000;
+    EXPECT_TRUE(disc::estimateSize(*findOutputType(4), 105 * 60.0, options).fits());
+    EXPECT_TRUE(disc::estimateSize(*findOutputType(3), 70 * 60.0, options).fitsSmallCd);
+    EXPECT_FALSE(disc::estimateSize(*findOutputType(3), 76 * 60.0, options).fitsSmallCd);
+}
+
+TEST(SizePlanTest, HugeTimesAreTooLongWithoutOverflow)
+{
+    ProjectData show;
+    for (int i = 0; i < 3; ++i) {
+        PictureEntry picture;
+        picture.intervalSeconds = std::numeric_limits<int>::max();
+        show.pictures.append(picture);
+    }
+    for (const OutputType& type : outputTypes()) {
+        const double seconds = disc::showLengthSeconds(show, type, {});
+        EXPECT_GT(seconds, 3.0 * std::numeric_limits<int>::max());
+        const disc::SizeEstimate estimate = disc::estimateSize(type, seconds, {});
+        EXPECT_FALSE(estimate.fits());
+        EXPECT_TRUE(disc::describeOverflow(estimate).contains(QLatin1String("too much")));
+    }
+}
+
+} // namespace
+} // namespace lumetta
