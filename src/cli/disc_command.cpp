@@ -90,6 +90,11 @@ int runDisc(const QStringList& arguments)
         return usageError(QStringLiteral("the image of a %1 show is a .%2 file: -o NAME.%2")
                               .arg(type->dialogChoice, extension));
 
+    if (!QFileInfo(imageFile).absoluteDir().exists()) {
+        err << "lumetta-cli disc: cannot write " << imageFile << ": the folder does not exist\n";
+        return 1;
+    }
+
     ConversionOptions options;
     options.outputType = type->number;
     options.stopMusicAtEnd = !parser.isSet(QStringLiteral("keep-music"));

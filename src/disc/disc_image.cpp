@@ -259,8 +259,11 @@ Result<DiscImage> makeDvd(const DiscImageRequest& request, const DiscProgress& p
         progress(QStringLiteral("dvdauthor: writing the DVD-Video folder %1").arg(folder), 0);
     if (Result<void> authored = runTool(dvdauthorTool(), {QStringLiteral("-x"), xmlFile},
                                         work.path(), environment, image.warnings, cancel);
-        !authored)
+        !authored) {
+        // Nothing half-made is left behind.
+        QDir(folder).removeRecursively();
         return authored.error();
+    }
     if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"))))
         return Error{QStringLiteral("dvdauthor wrote no VIDEO_TS/VIDEO_TS.IFO in %1").arg(folder)};
     // Players look for an AUDIO_TS folder too, even an empty one.

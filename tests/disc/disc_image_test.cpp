@@ -32,9 +32,10 @@ QList<double> dvdChapterStarts(const QString& folder)
                            QStringLiteral("-Ox"), folder},
                           &xml))
         return {};
+    // libdvdread prints a notice on the same channel before the document.
     QList<double> starts;
     double at = 0.0;
-    QXmlStreamReader reader(xml);
+    QXmlStreamReader reader(xml.mid(std::max<qsizetype>(xml.indexOf("<?xml"), 0)));
     bool inChapter = false;
     while (!reader.atEnd()) {
         reader.readNext();
@@ -178,9 +179,9 @@ TEST(SizePlanTest, EachTypeAgainstItsDisc)
         // A VCD runs at 75 sectors a second: 79 minutes fill an 80-minute CD, 81 do not.
         {"ntsc-vcd", 79 * 60.0, true},
         {"pal-vcd", 81 * 60.0, false},
-        // SVCD at 2375 + 224 kbit/s: about 57 minutes on the CD.
-        {"pal-svcd", 55 * 60.0, true},
-        {"ntsc-svcd", 60 * 60.0, false},
+        // SVCD at 2375 + 224 kbit/s: about 42 minutes on the CD.
+        {"pal-svcd", 40 * 60.0, true},
+        {"ntsc-svcd", 45 * 60.0, false},
         // DVD at 6000 + 224 kbit/s: about an hour and a half.
         {"ntsc-dvd", 95 * 60.0, true},
         {"pal-dvd", 105 * 60.0, false},
@@ -190,8 +191,9 @@ TEST(SizePlanTest, EachTypeAgainstItsDisc)
             disc::estimateSize(*findOutputType(QLatin1String(c.type)), c.seconds, options);
         EXPECT_EQ(estimate.fits(), c.fits) << c.type;
         EXPECT_EQ(estimate.overBytes() > 0, !c.fits) << c.type;
-        if (!c.fits)
+        if (!c.fits) {
             EXPECT_GT(estimate.overSeconds(), 0.0) << c.type;
+        }
     }
     // A lower DVD rate buys time; a VCD that fits 74 minutes is said to.
     options.dvdBitrate = 3000;
