@@ -248,8 +248,8 @@ int runConvert(const QStringList& arguments)
         err << "warning: " << projectFile << ": " << problem.toString() << "\n";
     // The file is still made (it may go on a larger disc), but the user learns it now.
     if (const OutputType* type = findOutputType(options.outputType); type != nullptr) {
-        const disc::SizeEstimate estimate = disc::estimateSize(
-            *type, disc::showLengthSeconds(loaded->data, *type, options), options);
+        const disc::SizeEstimate estimate =
+            disc::estimateSize(*type, disc::showLength(loaded->data, *type, options), options);
         if (!estimate.fits())
             err << "warning: " << disc::describeOverflow(estimate) << "\n";
     }

@@ -98,8 +98,23 @@ int runDisc(const QStringList& arguments)
     ConversionOptions options;
     options.outputType = type->number;
     options.stopMusicAtEnd = !parser.isSet(QStringLiteral("keep-music"));
-    if (parser.isSet(QStringLiteral("dvd-bitrate")))
-        options.dvdBitrate = parser.value(QStringLiteral("dvd-bitrate")).trimmed().toInt();
+    if (parser.isSet(QStringLiteral("dvd-bitrate"))) {
+        bool ok = false;
+        options.dvdBitrate = parser.value(QStringLiteral("dvd-bitrate")).trimmed().toInt(&ok);
+        if (!ok || options.dvdBitrate < 3000 || options.dvdBitrate > 6000)
+            return usageError(
+                QStringLiteral("--dvd-bitrate must be a number from 3000 to 6000, not \"%1\"")
+                    .arg(parser.value(QStringLiteral("dvd-bitrate"))));
+    }
+
+    if (parser.isSet(QStringLiteral("dvd-min"))) {
+        bool ok = false;
+        options.dvdMinBitrate = parser.value(QStringLiteral("dvd-min")).trimmed().toInt(&ok);
+        if (!ok || options.dvdMinBitrate < 0 || options.dvdMinBitrate > 3000)
+            return usageError(
+                QStringLiteral("--dvd-min must be a number from 0 to 3000, not \"%1\"")
+                    .arg(parser.value(QStringLiteral("dvd-min"))));
+    }
 
     const QString projectFile = parser.positionalArguments().front();
     Result<LoadedProject> loaded = readProject(projectFile);
@@ -109,7 +124,7 @@ int runDisc(const QStringList& arguments)
     }
     // Nothing is converted for a show its disc cannot hold.
     const disc::SizeEstimate estimate =
-        disc::estimateSize(*type, disc::showLengthSeconds(loaded->data, *type, options), options);
+        disc::estimateSize(*type, disc::showLength(loaded->data, *type, options), options);
     if (!estimate.fits()) {
         err << "lumetta-cli disc: " << disc::describeOverflow(estimate) << "\n";
         return 1;

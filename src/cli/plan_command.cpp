@@ -32,12 +32,16 @@ int runPlan(const QStringList& arguments)
         QStringLiteral("dvd-bitrate"),
         QStringLiteral("DVD video bit rate, 3000 to 6000 kbit/s (default 6000)."),
         QStringLiteral("KBPS"), QStringLiteral("6000"));
+    const QCommandLineOption minOption(
+        QStringLiteral("dvd-min"),
+        QStringLiteral("DVD minimum bit rate, 0 to 3000 kbit/s (default 2500)."),
+        QStringLiteral("KBPS"), QStringLiteral("2500"));
     const QCommandLineOption keepMusicOption(
         QStringLiteral("keep-music"),
         QStringLiteral("The music plays to its end, the last picture staying on screen."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help."));
-    parser.addOptions({typeOption, bitrateOption, keepMusicOption, helpOption});
+    parser.addOptions({typeOption, bitrateOption, minOption, keepMusicOption, helpOption});
 
     const auto usageError = [&](const QString& message) {
         err << "lumetta-cli plan: " << message << "\n"
@@ -61,6 +65,10 @@ int runPlan(const QStringList& arguments)
         return usageError(
             QStringLiteral("--dvd-bitrate must be a number from 3000 to 6000, not \"%1\"")
                 .arg(parser.value(bitrateOption)));
+    options.dvdMinBitrate = parser.value(minOption).trimmed().toInt(&ok);
+    if (!ok || options.dvdMinBitrate < 0 || options.dvdMinBitrate > 3000)
+        return usageError(QStringLiteral("--dvd-min must be a number from 0 to 3000, not \"%1\"")
+                              .arg(parser.value(minOption)));
     QList<const OutputType*> types;
     if (parser.isSet(typeOption)) {
         const OutputType* type = findOutputType(parser.value(typeOption));
@@ -94,8 +102,8 @@ int runPlan(const QStringList& arguments)
                .arg(QStringLiteral("Fits"));
     bool allFit = true;
     for (const OutputType* type : types) {
-        const double seconds = disc::showLengthSeconds(loaded->data, *type, options);
-        const disc::SizeEstimate estimate = disc::estimateSize(*type, seconds, options);
+        const disc::ShowLength length = disc::showLength(loaded->data, *type, options);
+        const disc::SizeEstimate estimate = disc::estimateSize(*type, length, options);
         QString fits;
         if (!estimate.fits()) {
             allFit = false;
@@ -105,8 +113,8 @@ int runPlan(const QStringList& arguments)
         } else {
             fits = QStringLiteral("yes");
         }
-        const int wholeSeconds =
-            static_cast<int>(std::min(std::ceil(seconds), double(std::numeric_limits<int>::max())));
+        const int wholeSeconds = static_cast<int>(
+            std::min(std::ceil(length.seconds), double(std::numeric_limits<int>::max())));
         out << QStringLiteral("%1 %2 %3 %4 %5\n")
                    .arg(type->dialogChoice, -20)
                    .arg(formatDuration(wholeSeconds), 10)
@@ -119,8 +127,7 @@ int runPlan(const QStringList& arguments)
         return 0;
     if (types.size() == 1) {
         const disc::SizeEstimate estimate = disc::estimateSize(
-            *types.front(), disc::showLengthSeconds(loaded->data, *types.front(), options),
-            options);
+            *types.front(), disc::showLength(loaded->data, *types.front(), options), options);
         err << disc::describeOverflow(estimate) << "\n";
     }
     return 1;

@@ -142,6 +142,7 @@ ShowTimeline FrameSource::timeline(const QList<PictureEntry>& pictures,
         const int interval = std::max(picture.intervalSeconds, 0);
         const std::int64_t transitionFrames =
             std::int64_t{std::max(picture.transitionSeconds, 0)} * settings.framesPerSecond;
+        timeline.transitionSeconds += double(transitionFrames) * period;
         seconds += double(transitionFrames) * period + (interval != 0 ? interval : period);
     }
     timeline.endSeconds = seconds;

@@ -60,6 +60,7 @@ struct ShowTimeline
 {
     QList<double> pictureStartSeconds; // where each picture's segment begins
     double endSeconds = 0.0;           // where the last picture's hold ends
+    double transitionSeconds = 0.0;    // of that, the time the transitions take
 };
 
 // Turns the pictures' timeline into the frames the encoder asks for.

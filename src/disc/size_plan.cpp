@@ -19,15 +19,12 @@ constexpr std::int64_t cd80Sectors = 80 * 60 * cdSectorsPerSecond;
 constexpr std::int64_t cd74Sectors = 74 * 60 * cdSectorsPerSecond;
 // Pack header, PES header and the DVD's navigation packs take about this much of each pack.
 constexpr double packHeaderBytes = 40.0;
+// What the encoder spends above its minimum rate on a held picture.
+constexpr double heldMargin = 1.1;
 
 bool isDvd(const OutputType& type)
 {
     return type.videoBitRateSource == VideoBitRateSource::DvdChoices;
-}
-
-std::int64_t videoRateKbps(const OutputType& type, const ConversionOptions& options)
-{
-    return isDvd(type) ? options.dvdBitrate : type.videoBitRateKbps;
 }
 
 } // namespace
@@ -39,33 +36,41 @@ double SizeEstimate::overSeconds() const
     return double(overBytes()) * lengthSeconds / double(estimatedBytes);
 }
 
-double showLengthSeconds(const ProjectData& show, const OutputType& type,
-                         const ConversionOptions& options)
+ShowLength showLength(const ProjectData& show, const OutputType& type,
+                      const ConversionOptions& options)
 {
     FrameSourceSettings settings;
     settings.framesPerSecond = type.framesPerSecond;
     settings.firstFrameFile = show.firstFrameFile;
-    const double pictures = FrameSource::timeline(show.pictures, settings).endSeconds;
-    if (options.stopMusicAtEnd)
-        return pictures;
-    return std::max(pictures, double(totalAudioSeconds(show)));
+    const ShowTimeline timeline = FrameSource::timeline(show.pictures, settings);
+    ShowLength length{timeline.endSeconds, timeline.transitionSeconds};
+    if (!options.stopMusicAtEnd)
+        length.seconds = std::max(length.seconds, double(totalAudioSeconds(show)));
+    return length;
 }
 
-SizeEstimate estimateSize(const OutputType& type, double lengthSeconds,
+SizeEstimate estimateSize(const OutputType& type, ShowLength length,
                           const ConversionOptions& options)
 {
     SizeEstimate estimate;
     estimate.type = &type;
-    estimate.lengthSeconds = std::max(lengthSeconds, 0.0);
-    const double packBytes = type.codec.packetSizeBytes;
-    const double payloadShare = (packBytes - packHeaderBytes) / packBytes;
-    const double streamBytesPerSecond =
-        double(videoRateKbps(type, options) + type.audioBitRateKbps) * 1000.0 / 8.0;
+    estimate.lengthSeconds = std::max(length.seconds, 0.0);
+    const double moving = std::clamp(length.transitionSeconds, 0.0, estimate.lengthSeconds);
     double bytes = 0.0;
-    if (type.codec.muxRateBitsPerSecond == 2352 * cdSectorsPerSecond * 8)
+    if (type.videoConstantRate) {
         bytes = std::ceil(estimate.lengthSeconds * cdSectorsPerSecond) * cdMpegBytesPerSector;
-    else
-        bytes = std::ceil(estimate.lengthSeconds * streamBytesPerSecond / payloadShare);
+    } else {
+        const double packBytes = type.codec.packetSizeBytes;
+        const double payloadShare = (packBytes - packHeaderBytes) / packBytes;
+        const double averageKbps = double(isDvd(type) ? options.dvdBitrate : type.videoBitRateKbps);
+        const double minimumKbps =
+            double(isDvd(type) ? options.dvdMinBitrate : type.videoMinBitRateKbps);
+        const double heldKbps = std::max(minimumKbps, averageKbps / 4.0);
+        const double videoKbits =
+            moving * averageKbps + (estimate.lengthSeconds - moving) * heldKbps * heldMargin;
+        const double audioKbits = estimate.lengthSeconds * double(type.audioBitRateKbps);
+        bytes = std::ceil((videoKbits + audioKbits) * 1000.0 / 8.0 / payloadShare);
+    }
     // Far beyond any disc; kept finite for the arithmetic that follows.
     estimate.estimatedBytes = static_cast<std::int64_t>(std::min(bytes, 1e18));
     if (isDvd(type)) {

@@ -12,17 +12,26 @@ namespace lumetta::disc {
 
 // What a converted show will take on its disc, worked out before anything is encoded.
 //
-// The MPEG file is estimated from the output type's rates: the video at its average rate (the
-// chosen DVD bit rate for the DVD types), the audio at its constant rate, plus the program
-// stream's pack headers. A VCD is multiplexed at a constant 75 sectors a second whatever its
-// content, so its estimate is exact; for SVCD and DVD the average rate is the most the encoder
-// spends, so the estimate is an upper bound.
+// A VCD is multiplexed at a constant 75 sectors a second whatever its content, so its estimate
+// is exact. SVCD and DVD video has a variable rate: the encoder spends about the average rate
+// (the chosen DVD bit rate for the DVD types) on moving pictures and falls to the minimum rate on
+// a held picture. So the estimate takes the transitions at the average rate and the rest of the
+// show at the minimum rate, but at least a quarter of the average (the intra frames of every
+// group cost that much even when nothing moves), adds the audio at its constant rate and the
+// program stream's pack headers, and a tenth more for what the encoder spends above its
+// minimum on held pictures.
 //
 // The discs: a DVD type goes on a single-layer DVD of 4,700,000,000 bytes, of which 8 MiB are
 // kept for the file system and the IFO files. A VCD or SVCD type goes on an 80-minute CD:
 // 360,000 sectors of which 1,000 are kept for the CD's file system track and pregaps; each
 // sector carries 2,324 bytes of MPEG. The plan also says whether the show fits the older
 // 74-minute CD (333,000 sectors).
+struct ShowLength
+{
+    double seconds = 0.0;           // the whole video
+    double transitionSeconds = 0.0; // of that, the time the pictures change
+};
+
 struct SizeEstimate
 {
     const OutputType* type = nullptr;
@@ -40,10 +49,10 @@ struct SizeEstimate
 
 // The length of the converted video: the pictures' timeline, and when the music is to play to
 // its end, the music's length if it is longer.
-double showLengthSeconds(const ProjectData& show, const OutputType& type,
-                         const ConversionOptions& options);
+ShowLength showLength(const ProjectData& show, const OutputType& type,
+                      const ConversionOptions& options);
 
-SizeEstimate estimateSize(const OutputType& type, double lengthSeconds,
+SizeEstimate estimateSize(const OutputType& type, ShowLength length,
                           const ConversionOptions& options);
 
 // "4.38 GB", "712.4 MB", "86 KB": decimal units, as disc sizes are given.

@@ -108,7 +108,7 @@ TEST_F(DiscImageTest, DvdHasAChapterAtEveryPicture)
 
     // The plan's estimate is an upper bound of what the conversion wrote.
     const disc::SizeEstimate estimate =
-        disc::estimateSize(type, disc::showLengthSeconds(show, type, {}), {});
+        disc::estimateSize(type, disc::showLength(show, type, {}), {});
     EXPECT_GE(estimate.estimatedBytes, QFileInfo(mpeg).size());
 }
 
@@ -173,22 +173,29 @@ TEST(SizePlanTest, EachTypeAgainstItsDisc)
     {
         const char* type;
         double seconds;
+        double movingSeconds;
         bool fits;
     };
     const Case cases[] = {
         // A VCD runs at 75 sectors a second: 79 minutes fill an 80-minute CD, 81 do not.
-        {"ntsc-vcd", 79 * 60.0, true},
-        {"pal-vcd", 81 * 60.0, false},
-        // SVCD at 2375 + 224 kbit/s: about 42 minutes on the CD.
-        {"pal-svcd", 40 * 60.0, true},
-        {"ntsc-svcd", 45 * 60.0, false},
-        // DVD at 6000 + 224 kbit/s: about an hour and a half.
-        {"ntsc-dvd", 95 * 60.0, true},
-        {"pal-dvd", 105 * 60.0, false},
+        {"ntsc-vcd", 79 * 60.0, 0.0, true},
+        {"pal-vcd", 81 * 60.0, 79 * 60.0, false},
+        // SVCD changing all the time, at 2375 + 224 kbit/s: about 42 minutes on the CD; held
+        // pictures at the minimum rate: about 45.
+        {"pal-svcd", 40 * 60.0, 40 * 60.0, true},
+        {"ntsc-svcd", 45 * 60.0, 45 * 60.0, false},
+        {"pal-svcd", 45 * 60.0, 0.0, true},
+        {"ntsc-svcd", 50 * 60.0, 0.0, false},
+        // DVD changing all the time, at 6000 + 224 kbit/s: about an hour and a half; held
+        // pictures at 2500 + 224 kbit/s: more than three hours.
+        {"ntsc-dvd", 95 * 60.0, 95 * 60.0, true},
+        {"pal-dvd", 105 * 60.0, 105 * 60.0, false},
+        {"pal-dvd", 180 * 60.0, 10 * 60.0, true},
+        {"ntsc-dvd", 240 * 60.0, 10 * 60.0, false},
     };
     for (const Case& c : cases) {
-        const disc::SizeEstimate estimate =
-            disc::estimateSize(*findOutputType(QLatin1String(c.type)), c.seconds, options);
+        const disc::SizeEstimate estimate = disc::estimateSize(
+            *findOutputType(QLatin1String(c.type)), {c.seconds, c.movingSeconds}, options);
         EXPECT_EQ(estimate.fits(), c.fits) << c.type;
         EXPECT_EQ(estimate.overBytes() > 0, !c.fits) << c.type;
         if (!c.fits) {
@@ -197,9 +204,9 @@ TEST(SizePlanTest, EachTypeAgainstItsDisc)
     }
     // A lower DVD rate buys time; a VCD that fits 74 minutes is said to.
     options.dvdBitrate = 3000;
-    EXPECT_TRUE(disc::estimateSize(*findOutputType(4), 105 * 60.0, options).fits());
-    EXPECT_TRUE(disc::estimateSize(*findOutputType(3), 70 * 60.0, options).fitsSmallCd);
-    EXPECT_FALSE(disc::estimateSize(*findOutputType(3), 76 * 60.0, options).fitsSmallCd);
+    EXPECT_TRUE(disc::estimateSize(*findOutputType(4), {105 * 60.0, 105 * 60.0}, options).fits());
+    EXPECT_TRUE(disc::estimateSize(*findOutputType(3), {70 * 60.0, 0.0}, options).fitsSmallCd);
+    EXPECT_FALSE(disc::estimateSize(*findOutputType(3), {76 * 60.0, 0.0}, options).fitsSmallCd);
 }
 
 TEST(SizePlanTest, HugeTimesAreTooLongWithoutOverflow)
@@ -211,9 +218,9 @@ TEST(SizePlanTest, HugeTimesAreTooLongWithoutOverflow)
         show.pictures.append(picture);
     }
     for (const OutputType& type : outputTypes()) {
-        const double seconds = disc::showLengthSeconds(show, type, {});
-        EXPECT_GT(seconds, 3.0 * std::numeric_limits<int>::max());
-        const disc::SizeEstimate estimate = disc::estimateSize(type, seconds, {});
+        const disc::ShowLength length = disc::showLength(show, type, {});
+        EXPECT_GT(length.seconds, 3.0 * std::numeric_limits<int>::max());
+        const disc::SizeEstimate estimate = disc::estimateSize(type, length, {});
         EXPECT_FALSE(estimate.fits());
         EXPECT_TRUE(disc::describeOverflow(estimate).contains(QLatin1String("too much")));
     }
