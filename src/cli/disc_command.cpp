@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "convert/output_types.h"
 #include "disc/disc_image.h"
+#include "disc/disc_image_job.h"
 #include "disc/size_plan.h"
 #include "project/project_file.h"
 
@@ -155,14 +156,16 @@ int runDisc(const QStringList& arguments)
             return converted;
     }
 
-    disc::DiscImageRequest request;
-    request.type = type;
-    request.mpegFile = mpegFile;
-    request.pictureStartSeconds = disc::pictureStartSeconds(loaded->data, *type);
-    request.imageFile = imageFile;
-    request.volumeLabel = QFileInfo(projectFile).completeBaseName();
+    Result<disc::DiscImageRequest> request =
+        disc::requestForConversion(loaded->data, options, mpegFile, mpegFile);
+    if (!request) {
+        err << "lumetta-cli disc: " << request.errorMessage() << "\n";
+        return 1;
+    }
+    request->imageFile = imageFile;
+    request->volumeLabel = QFileInfo(projectFile).completeBaseName();
     Result<disc::DiscImage> made =
-        disc::makeDiscImage(request, [&out](const QString& stage, int percent) {
+        disc::makeDiscImage(*request, [&out](const QString& stage, int percent) {
             out << QStringLiteral("[%1%] ").arg(percent, 3) << stage << "\n";
             out.flush();
         });

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -12,6 +13,7 @@
 #include "convert/output_types.h"
 #include "convert/test_application.h"
 #include "disc/disc_image.h"
+#include "disc/disc_image_job.h"
 #include "disc/size_plan.h"
 
 namespace lumetta {
@@ -136,6 +138,47 @@ TEST_F(DiscImageTest, SvcdImageIsMadeWithoutWarnings)
     ASSERT_TRUE(cue.open(QIODevice::ReadOnly));
     // The cue sheet names the .bin beside it, not the folder it was made in.
     EXPECT_TRUE(cue.readAll().contains("FILE \"show.bin\" BINARY"));
+}
+
+TEST_F(DiscImageTest, AJobMakesTheImageOfAConversionOnAWorkerThread)
+{
+    if (!testing::haveFfmpegTools() || !haveTool("vcdxbuild"))
+        GTEST_SKIP() << "ffmpeg or vcdimager is missing";
+    const OutputType& type = *findOutputType(QStringLiteral("ntsc-vcd"));
+    const ProjectData show = testing::makeShow(QDir(m_dir.path()), 1, 1);
+    const QString mpeg = convert(show, type);
+    ASSERT_FALSE(mpeg.isEmpty());
+    ConversionOptions options;
+    options.outputType = type.number;
+
+    // Separate streams cannot go on a disc as they are.
+    const Result<disc::DiscImageRequest> separate =
+        disc::requestForConversion(show, options, m_dir.filePath(QStringLiteral("a.m2v")),
+                                   m_dir.filePath(QStringLiteral("a.mp2")));
+    ASSERT_FALSE(separate.ok());
+    EXPECT_TRUE(separate.errorMessage().contains(QStringLiteral("a.m2v")));
+
+    const Result<disc::DiscImageRequest> request =
+        disc::requestForConversion(show, options, mpeg, mpeg);
+    ASSERT_TRUE(request.ok()) << request.errorMessage().toStdString();
+    EXPECT_EQ(request->imageFile, m_dir.filePath(QStringLiteral("ntsc-vcd.cue")));
+    disc::DiscImageJob job(*request);
+    QStringList stages;
+    QObject::connect(&job, &disc::DiscImageJob::progressChanged,
+                     [&stages](const QString& stage, int) { stages.append(stage); });
+    QEventLoop loop;
+    QObject::connect(&job, &disc::DiscImageJob::finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    job.start();
+    loop.exec();
+    job.wait();
+    const Result<disc::DiscImage> image = job.result();
+    ASSERT_TRUE(image.ok()) << image.errorMessage().toStdString();
+    EXPECT_TRUE(image->warnings.isEmpty()) << image->warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("ntsc-vcd.bin"))));
+    ASSERT_FALSE(stages.isEmpty());
+    EXPECT_TRUE(stages.front().startsWith(QStringLiteral("vcdxbuild")))
+        << stages.front().toStdString();
 }
 
 TEST_F(DiscImageTest, AFailingToolIsNamedWithItsReason)
