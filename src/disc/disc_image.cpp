@@ -50,9 +50,18 @@ Tool dvdauthorTool()
 
 Tool xorrisoTool()
 {
-    return {QStringLiteral("xorriso"), QStringLiteral("xorriso"),
+    return {QStringLiteral("xorriso"), QStringLiteral("genisoimage (or xorriso)"),
             QRegularExpression(QStringLiteral(": (WARNING|MISHAP) :")),
             QRegularExpression(QStringLiteral(": (SORRY|FAILURE|FATAL|ABORT) :"))};
+}
+
+Tool genisoimageTool()
+{
+    return {QStringLiteral("genisoimage"), QStringLiteral("genisoimage"),
+            QRegularExpression(QStringLiteral("^Warning|^genisoimage: Warning"),
+                               QRegularExpression::CaseInsensitiveOption),
+            QRegularExpression(QStringLiteral("^genisoimage:|error"),
+                               QRegularExpression::CaseInsensitiveOption)};
 }
 
 Tool vcdxbuildTool()
@@ -270,25 +279,38 @@ Result<DiscImage> makeDvd(const DiscImageRequest& request, const DiscProgress& p
     QDir(folder).mkpath(QStringLiteral("AUDIO_TS"));
     image.files.append(folder);
 
+    // DVD players find the DVD-Video files through the UDF file system, which genisoimage
+    // writes beside the ISO 9660 one; xorriso writes ISO 9660 only and is the second choice.
+    const bool udf = !QStandardPaths::findExecutable(QStringLiteral("genisoimage")).isEmpty();
+    const Tool imageTool = udf ? genisoimageTool() : xorrisoTool();
     if (progress)
-        progress(QStringLiteral("xorriso: writing the disc image %1").arg(request.imageFile), 60);
+        progress(QStringLiteral("%1: writing the disc image %2")
+                     .arg(imageTool.program, request.imageFile),
+                 60);
     const QString partial = request.imageFile + QStringLiteral(".part");
     QFile::remove(partial);
-    const QStringList arguments = {QStringLiteral("-as"),
-                                   QStringLiteral("mkisofs"),
-                                   QStringLiteral("-quiet"),
-                                   QStringLiteral("-V"),
-                                   volumeLabel(request.volumeLabel),
-                                   QStringLiteral("-o"),
-                                   partial,
-                                   folder};
+    QStringList arguments;
+    if (udf)
+        arguments << QStringLiteral("-dvd-video") << QStringLiteral("-udf");
+    else
+        arguments << QStringLiteral("-as") << QStringLiteral("mkisofs");
+    arguments << QStringLiteral("-quiet") << QStringLiteral("-V")
+              << volumeLabel(request.volumeLabel) << QStringLiteral("-o") << partial << folder;
     if (Result<void> written =
-            runTool(xorrisoTool(), arguments, work.path(), QProcessEnvironment::systemEnvironment(),
+            runTool(imageTool, arguments, work.path(), QProcessEnvironment::systemEnvironment(),
                     image.warnings, cancel);
         !written) {
         QFile::remove(partial);
         return written.error();
     }
+    if (!udf)
+        image.warnings.append(
+            QStringLiteral(
+                "xorriso: the image has an ISO 9660 file system only, without the UDF file system "
+                "most DVD players need; install genisoimage for an image they can play, or burn "
+                "the "
+                "folder %1 with a program that writes UDF")
+                .arg(folder));
     if (Result<void> renamed = replaceFile(partial, request.imageFile); !renamed)
         return renamed.error();
     image.files.prepend(request.imageFile);

@@ -44,10 +44,11 @@ QString imageExtension(const OutputType& type);
 QList<double> pictureStartSeconds(const ProjectData& show, const OutputType& type);
 
 // Makes the disc image with the Debian tools, run with argument lists: dvdauthor (a title that
-// plays at once, without menu, a chapter at every picture) and xorriso (the ISO 9660 image) for
-// the DVD types; vcdxbuild from vcdimager (VCD 2.0 or SVCD, an entry point at every picture) for
-// the others. A tool that is missing or fails gives an Error naming the tool and what it said.
-// `cancel`, when given, stops the running tool.
+// plays at once, without menu, a chapter at every picture) and genisoimage (the ISO 9660 and
+// UDF image players need) for the DVD types, or xorriso (ISO 9660 only, with a warning) when
+// genisoimage is missing; vcdxbuild from vcdimager (VCD 2.0 or SVCD, an entry point at every
+// picture) for the others. A tool that is missing or fails gives an Error naming the tool and what
+// it said. `cancel`, when given, stops the running tool.
 Result<DiscImage> makeDiscImage(const DiscImageRequest& request, const DiscProgress& progress = {},
                                 const std::atomic<bool>* cancel = nullptr);
 

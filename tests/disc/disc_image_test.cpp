@@ -77,9 +77,9 @@ protected:
 
 TEST_F(DiscImageTest, DvdHasAChapterAtEveryPicture)
 {
-    if (!testing::haveFfmpegTools() || !haveTool("dvdauthor") || !haveTool("xorriso") ||
-        !haveTool("lsdvd"))
-        GTEST_SKIP() << "ffmpeg, dvdauthor, xorriso or lsdvd is missing";
+    if (!testing::haveFfmpegTools() || !haveTool("dvdauthor") ||
+        !(haveTool("genisoimage") || haveTool("xorriso")) || !haveTool("lsdvd"))
+        GTEST_SKIP() << "ffmpeg, dvdauthor, genisoimage or xorriso, or lsdvd is missing";
     const OutputType& type = *findOutputType(QStringLiteral("ntsc-dvd"));
     ProjectData show = testing::makeShow(QDir(m_dir.path()), 1, 1);
     // Uneven times, so that a chapter in the wrong place shows.
@@ -96,13 +96,18 @@ TEST_F(DiscImageTest, DvdHasAChapterAtEveryPicture)
     request.volumeLabel = QStringLiteral("my show");
     const Result<disc::DiscImage> image = disc::makeDiscImage(request);
     ASSERT_TRUE(image.ok()) << image.errorMessage().toStdString();
-    EXPECT_TRUE(image->warnings.isEmpty()) << image->warnings.join(u'\n').toStdString();
+    if (haveTool("genisoimage"))
+        EXPECT_TRUE(image->warnings.isEmpty()) << image->warnings.join(u'\n').toStdString();
+    else
+        EXPECT_TRUE(image->warnings.join(u'\n').contains(QStringLiteral("UDF")));
 
     const QString folder = m_dir.filePath(QStringLiteral("show-dvd"));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
     EXPECT_GT(QFileInfo(request.imageFile).size(), QFileInfo(mpeg).size());
 
-    const QList<double> chapters = dvdChapterStarts(folder);
+    // Read back from the image itself when it has the UDF file system players use.
+    const bool udf = haveTool("genisoimage");
+    const QList<double> chapters = dvdChapterStarts(udf ? request.imageFile : folder);
     ASSERT_EQ(chapters.size(), 3);
     const double frame = 1.0 / type.outputFrameRate;
     for (int i = 0; i < 3; ++i)
