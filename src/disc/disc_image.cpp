@@ -151,12 +151,25 @@ QString xmlText(const QString& text)
 }
 
 // The starts that become chapters or entry points: the first is the start of the disc's video
-// itself, later ones need a point of their own.
+// itself, later ones need a point of their own. A player can only start at a point 0.4 s or more
+// after the one before, so a picture shown for less than that gives its mark to the next one.
 QList<double> markTimes(const DiscImageRequest& request, int limit, const QString& what,
                         QStringList& warnings)
 {
+    constexpr double shortestSeconds = 0.4;
     QList<double> marks{0.0};
+    QList<qsizetype> marked{0};
+    QStringList merged;
     for (qsizetype i = 1; i < request.pictureStartSeconds.size(); ++i) {
+        const double start = request.pictureStartSeconds.at(i);
+        if (start - marks.back() < shortestSeconds) {
+            merged.append(QString::number(marked.back() + 1));
+            if (marks.size() > 1) {
+                marks.back() = start;
+                marked.back() = i;
+            }
+            continue;
+        }
         if (marks.size() == limit) {
             warnings.append(QStringLiteral("The disc holds at most %1 %2: pictures %3 to %4 "
                                            "start none of their own.")
@@ -166,8 +179,13 @@ QList<double> markTimes(const DiscImageRequest& request, int limit, const QStrin
                                 .arg(request.pictureStartSeconds.size()));
             break;
         }
-        marks.append(request.pictureStartSeconds.at(i));
+        marks.append(start);
+        marked.append(i);
     }
+    if (!merged.isEmpty())
+        warnings.append(QStringLiteral("Pictures shown for less than 0.4 s get no %1 of their "
+                                       "own: %2.")
+                            .arg(what, merged.join(QStringLiteral(", "))));
     return marks;
 }
 
@@ -238,7 +256,7 @@ Result<DiscImage> makeDvd(const DiscImageRequest& request, const DiscProgress& p
                          .arg(outputDir.absolutePath(), work.errorString())};
     QStringList chapters;
     for (const double seconds :
-         markTimes(request, dvdChapterLimit, QStringLiteral("chapters in a title"), image.warnings))
+         markTimes(request, dvdChapterLimit, QStringLiteral("chapters"), image.warnings))
         chapters.append(clockTime(seconds));
     const QString format = isNtsc(*request.type) ? QStringLiteral("ntsc") : QStringLiteral("pal");
     // The first-play program starts the title at once: there is no menu.

@@ -143,6 +143,20 @@ TEST_F(DiscImageTest, SvcdImageIsMadeWithoutWarnings)
     ASSERT_TRUE(cue.open(QIODevice::ReadOnly));
     // The cue sheet names the .bin beside it, not the folder it was made in.
     EXPECT_TRUE(cue.readAll().contains("FILE \"show.bin\" BINARY"));
+    cue.seek(0);
+    // Track 1 (the file system) has one index; the show's track its pregap, its start and one
+    // entry point for each later picture.
+    EXPECT_EQ(cue.readAll().count("INDEX 0"), 1 + 2 + 2);
+
+    // A picture too short to be a point of its own gives its entry to the next one.
+    request.pictureStartSeconds = {0.0, 2.0, 2.04, 5.0};
+    request.imageFile = m_dir.filePath(QStringLiteral("short.cue"));
+    const Result<disc::DiscImage> merged = disc::makeDiscImage(request);
+    ASSERT_TRUE(merged.ok()) << merged.errorMessage().toStdString();
+    EXPECT_TRUE(
+        merged->warnings.join(u'\n').contains(QStringLiteral("less than 0.4 s get no "
+                                                             "entry points of their own: 2")))
+        << merged->warnings.join(u'\n').toStdString();
 }
 
 TEST_F(DiscImageTest, AJobMakesTheImageOfAConversionOnAWorkerThread)
