@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "convert/encoder/ffmpeg_util.h"
 #include "convert/frame_source.h"
 
 namespace lumetta::disc {
@@ -414,6 +415,32 @@ Result<DiscImage> makeCd(const DiscImageRequest& request, const DiscProgress& pr
     return image;
 }
 
+// The disc tools take any MPEG and fail late with words about sectors and packs; a file of
+// another output type is named here, with what it holds.
+Result<void> checkMpegType(const QString& path, const OutputType& type)
+{
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return Error{QStringLiteral("cannot read %1: not an MPEG file").arg(path)};
+    const encoder::InputContextPtr input(opened);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+        return Error{QStringLiteral("cannot read %1: not an MPEG file").arg(path)};
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return Error{QStringLiteral("cannot read %1: it holds no video").arg(path)};
+    const AVCodecParameters* video = input->streams[index]->codecpar;
+    const AVCodecID expected = type.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO;
+    if (video->width != type.width || video->height != type.height || video->codec_id != expected)
+        return Error{QStringLiteral("%1 holds %2x%3 %4 video, not a %5 conversion; convert the "
+                                    "show as %6 first")
+                         .arg(path)
+                         .arg(video->width)
+                         .arg(video->height)
+                         .arg(QString::fromLatin1(avcodec_get_name(video->codec_id)),
+                              type.dialogChoice, type.shortName)};
+    return {};
+}
+
 } // namespace
 
 QString imageExtension(const OutputType& type)
@@ -441,6 +468,8 @@ Result<DiscImage> makeDiscImage(const DiscImageRequest& request, const DiscProgr
     const QFileInfo mpeg(request.mpegFile);
     if (!mpeg.isFile() || !mpeg.isReadable())
         return Error{QStringLiteral("cannot read %1: file not found").arg(request.mpegFile)};
+    if (Result<void> checked = checkMpegType(request.mpegFile, *request.type); !checked)
+        return checked.error();
     const QString extension = imageExtension(*request.type);
     if (QFileInfo(request.imageFile).suffix().compare(extension, Qt::CaseInsensitive) != 0)
         return Error{QStringLiteral("the disc image of a %1 show is a .%2 file, not %3")

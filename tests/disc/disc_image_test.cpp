@@ -200,32 +200,67 @@ TEST_F(DiscImageTest, AJobMakesTheImageOfAConversionOnAWorkerThread)
         << stages.front().toStdString();
 }
 
-TEST_F(DiscImageTest, AFailingToolIsNamedWithItsReason)
+TEST_F(DiscImageTest, ToolFailuresAndWarningsReachTheUserNamed)
 {
-    if (!haveTool("dvdauthor") || !haveTool("vcdxbuild"))
-        GTEST_SKIP() << "dvdauthor or vcdimager is missing";
-    const QString notMpeg = m_dir.filePath(QStringLiteral("notes.mpg"));
-    QFile file(notMpeg);
+    if (!testing::haveFfmpegTools() || !haveTool("dvdauthor") || !haveTool("vcdxbuild"))
+        GTEST_SKIP() << "ffmpeg, dvdauthor or vcdimager is missing";
+    const ProjectData show = testing::makeShow(QDir(m_dir.path()), 1, 1);
+    const OutputType& dvd = *findOutputType(QStringLiteral("pal-dvd"));
+    const OutputType& vcd = *findOutputType(QStringLiteral("pal-vcd"));
+    const QString dvdFile = convert(show, dvd);
+    const QString vcdFile = convert(show, vcd);
+    ASSERT_FALSE(dvdFile.isEmpty());
+    ASSERT_FALSE(vcdFile.isEmpty());
+    // The start of a conversion, cut in the middle of a pack.
+    const auto cut = [this](const QString& from, const char* name, qint64 bytes) {
+        QFile in(from);
+        QFile out(m_dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.read(bytes));
+        return out.fileName();
+    };
+    const auto request = [&](const OutputType& type, const QString& mpeg, const char* image) {
+        disc::DiscImageRequest made;
+        made.type = &type;
+        made.mpegFile = mpeg;
+        made.pictureStartSeconds = disc::pictureStartSeconds(show, type);
+        made.imageFile = m_dir.filePath(QLatin1String(image));
+        return made;
+    };
+
+    // dvdauthor fails: its own words come with its name, and no image is left.
+    const Result<disc::DiscImage> failed =
+        disc::makeDiscImage(request(dvd, cut(dvdFile, "cut-dvd.mpg", 3000), "cut.iso"));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_TRUE(failed.errorMessage().startsWith(QStringLiteral("dvdauthor failed")))
+        << failed.errorMessage().toStdString();
+    EXPECT_TRUE(failed.errorMessage().contains(QStringLiteral("ERR:")))
+        << failed.errorMessage().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("cut.iso"))));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("cut-dvd"))));
+
+    // vcdimager makes an image of a cut stream but warns, and every warning is passed on.
+    const Result<disc::DiscImage> warned =
+        disc::makeDiscImage(request(vcd, cut(vcdFile, "cut-vcd.mpg", 5000), "cut.cue"));
+    ASSERT_TRUE(warned.ok()) << warned.errorMessage().toStdString();
+    ASSERT_FALSE(warned->warnings.isEmpty());
+    for (const QString& warning : warned->warnings)
+        EXPECT_TRUE(warning.startsWith(QStringLiteral("vcdxbuild: "))) << warning.toStdString();
+
+    // A conversion of another type, or no MPEG at all, is named before any tool runs.
+    const Result<disc::DiscImage> wrongType = disc::makeDiscImage(request(dvd, vcdFile, "w.iso"));
+    ASSERT_FALSE(wrongType.ok());
+    EXPECT_TRUE(wrongType.errorMessage().contains(QStringLiteral("352x288")) &&
+                wrongType.errorMessage().contains(QStringLiteral("pal-dvd")))
+        << wrongType.errorMessage().toStdString();
+    const QString notes = m_dir.filePath(QStringLiteral("notes.mpg"));
+    QFile file(notes);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(64 * 1024, 'x'));
     file.close();
-    for (const char* typeName : {"pal-dvd", "ntsc-vcd"}) {
-        const OutputType& type = *findOutputType(QLatin1String(typeName));
-        disc::DiscImageRequest request;
-        request.type = &type;
-        request.mpegFile = notMpeg;
-        request.pictureStartSeconds = {0.0, 2.0};
-        request.imageFile = m_dir.filePath(QStringLiteral("bad.") + disc::imageExtension(type));
-        const Result<disc::DiscImage> image = disc::makeDiscImage(request);
-        ASSERT_FALSE(image.ok()) << typeName;
-        const QString tool = disc::imageExtension(type) == QLatin1String("iso")
-                                 ? QStringLiteral("dvdauthor")
-                                 : QStringLiteral("vcdxbuild");
-        EXPECT_TRUE(image.errorMessage().contains(tool)) << image.errorMessage().toStdString();
-        EXPECT_GT(image.errorMessage().size(), tool.size() + 30)
-            << image.errorMessage().toStdString();
-        EXPECT_FALSE(QFileInfo::exists(request.imageFile)) << typeName;
-    }
+    const Result<disc::DiscImage> noMpeg = disc::makeDiscImage(request(vcd, notes, "n.cue"));
+    ASSERT_FALSE(noMpeg.ok());
+    EXPECT_TRUE(noMpeg.errorMessage().contains(notes)) << noMpeg.errorMessage().toStdString();
 }
 
 TEST(SizePlanTest, EachTypeAgainstItsDisc)
