@@ -1,6 +1,8 @@
 // lumetta-cli disc: converts a show and makes a disc image of it that a burning program writes
 // as it stands: an ISO image of a DVD-Video disc, or a .bin/.cue image of a VCD or SVCD.
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 
 #include <QCommandLineParser>
@@ -15,6 +17,19 @@
 #include "project/project_file.h"
 
 namespace lumetta::cli {
+
+namespace {
+
+std::atomic<bool> discInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onDiscInterrupt(int)
+{
+    discInterrupted = true;
+    std::signal(SIGINT, SIG_DFL);
+}
+
+} // namespace
 
 int runDisc(const QStringList& arguments)
 {
@@ -164,11 +179,25 @@ int runDisc(const QStringList& arguments)
     }
     request->imageFile = imageFile;
     request->volumeLabel = QFileInfo(projectFile).completeBaseName();
-    Result<disc::DiscImage> made =
-        disc::makeDiscImage(*request, [&out](const QString& stage, int percent) {
+    // Ctrl-C stops the running tool, which leaves nothing half-made behind.
+    discInterrupted = false;
+    struct sigaction action = {};
+    action.sa_handler = onDiscInterrupt;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous = {};
+    sigaction(SIGINT, &action, &previous);
+    Result<disc::DiscImage> made = disc::makeDiscImage(
+        *request,
+        [&out](const QString& stage, int percent) {
             out << QStringLiteral("[%1%] ").arg(percent, 3) << stage << "\n";
             out.flush();
-        });
+        },
+        &discInterrupted);
+    sigaction(SIGINT, &previous, nullptr);
+    if (discInterrupted) {
+        err << "Making the disc image cancelled.\n";
+        return 130;
+    }
     if (!made) {
         err << "Making the disc image failed: " << made.errorMessage() << "\n";
         return 1;
