@@ -40,7 +40,7 @@ void runShow(benchmark::State& state, int changing, double holdSeconds)
     const OutputType& type = *findOutputType(1);
     const std::vector<QImage> frames = makeFrames(32, type.width, type.height);
     ConversionOptions options;
-    options.outputType = type.number;
+    options.outputType = static_cast<OutputTypeNumber>(type.number);
     options.outputFileName = QDir::temp().filePath(QStringLiteral("lumetta_bench_encoder.mpg"));
     std::int64_t outputFrames = 0;
     for (auto _ : state) {

@@ -3,11 +3,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QSettings>
 #include <QStringList>
 
+#include "app/conversion_run.h"
 #include "app/main_window.h"
 #include "app/program_folder.h"
 #include "app/sound_player.h"
@@ -26,9 +26,6 @@ int main(int argc, char* argv[])
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor")
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(8);
-    QApplication::setFont(font);
 
     // The settings are shared with the maker's authoring program.
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("VANTREL"),
@@ -44,6 +41,7 @@ int main(int argc, char* argv[])
     environment.settings = lumetta::readStartupSettings(store);
 
     lumetta::MainWindow window(project, environment);
+    lumetta::ConversionRun conversionRun(window, dialogs);
     window.checkGraphicsLibrary();
     window.show();
     QApplication::processEvents();

@@ -13,9 +13,8 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
-#include <QProgressBar>
+#include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -23,14 +22,18 @@
 #include "app/about_dialog.h"
 #include "app/color_depth_dialog.h"
 #include "app/environment_checks.h"
+#include "app/image_page.h"
 #include "app/large_picture_check.h"
 #include "app/sound_player.h"
+#include "app/soundtrack_page.h"
+#include "app/totals_panel.h"
 #include "app/user_dialogs.h"
 #include "project/project.h"
 #include "project/project_file.h"
 #include "windows/listview_form.h"
 #include "windows/thumbnail_view.h"
 #include "windows/tool_dock.h"
+#include "windows/transition_form.h"
 
 namespace lumetta {
 
@@ -85,25 +88,7 @@ void MainWindow::setStatusText(const QString& text)
 
 void MainWindow::refreshTotals()
 {
-    const int audioSeconds = m_project.totalAudioSeconds();
-    const int videoSeconds = m_project.totalVideoSeconds();
-    m_audioTotal->setText(formatDuration(audioSeconds));
-    m_videoTotal->setText(formatDuration(videoSeconds));
-
-    int videoBar = 0;
-    int audioBar = 0;
-    if (audioSeconds == 0 && videoSeconds == 0) {
-        videoBar = 0;
-        audioBar = 0;
-    } else if (audioSeconds < videoSeconds) {
-        videoBar = 100;
-        audioBar = static_cast<int>(static_cast<qint64>(audioSeconds) * 100 / videoSeconds);
-    } else {
-        audioBar = 100;
-        videoBar = static_cast<int>(static_cast<qint64>(videoSeconds) * 100 / audioSeconds);
-    }
-    m_videoBar->setValue(videoBar);
-    m_audioBar->setValue(audioBar);
+    m_totalsPanel->showTotals(m_project.totalVideoSeconds(), m_project.totalAudioSeconds());
 
     // The glyph shows whether a first frame is set; a missing glyph file leaves the button bare.
     const QString glyph =
@@ -111,13 +96,45 @@ void MainWindow::refreshTotals()
                                                                 : QStringLiteral("first1.bmp"));
     const QPixmap pixmap(glyph);
     if (!pixmap.isNull())
-        m_firstFrameButton->setIcon(QIcon(pixmap));
+        m_imagePage->firstFrameButton()->setIcon(QIcon(pixmap));
 }
 
 // --- Project files -----------------------------------------------------------------------------
 
+QString MainWindow::titleForProject() const
+{
+    const QString program = QStringLiteral("Lumetta");
+    const bool unsaved = m_project.hasUnsavedChanges();
+    const QString name = QFileInfo(m_project.projectFileName()).fileName();
+    if (!unsaved && m_project.projectFileName() == QString::fromUtf16(Project::untitledFileName))
+        return program;
+    return (unsaved ? QStringLiteral("*") : QString()) + name + QStringLiteral(" - ") + program;
+}
+
+void MainWindow::updateWindowTitle()
+{
+    setWindowTitle(titleForProject());
+}
+
+bool MainWindow::offerToSaveChanges()
+{
+    if (!m_project.hasUnsavedChanges())
+        return true;
+    switch (m_environment.dialogs->askToSaveChanges(this)) {
+    case UnsavedChangesChoice::Save:
+        return saveProject();
+    case UnsavedChangesChoice::Discard:
+        return true;
+    case UnsavedChangesChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
 void MainWindow::newProject()
 {
+    if (!offerToSaveChanges())
+        return;
     m_project.newProject();
     emit pictureTransitionViewCleared();
     refreshTotals();
@@ -126,15 +143,23 @@ void MainWindow::newProject()
 
 void MainWindow::openProject()
 {
+    if (!offerToSaveChanges())
+        return;
     const QStringList files = m_environment.dialogs->chooseFilesToOpen(
         this, QStringLiteral("Open"), kProjectFilter, FileSelection::Single);
     if (!files.isEmpty())
-        openProjectFile(files.first());
+        loadProjectFile(files.first());
     else
         refreshTotals();
 }
 
 void MainWindow::openProjectFile(const QString& fileName)
+{
+    if (offerToSaveChanges())
+        loadProjectFile(fileName);
+}
+
+void MainWindow::loadProjectFile(const QString& fileName)
 {
     const Result<QList<ProjectProblem>> loaded = m_project.load(fileName);
     if (!loaded.ok()) {
@@ -144,6 +169,14 @@ void MainWindow::openProjectFile(const QString& fileName)
         refreshTotals();
         return;
     }
+    if (m_environment.settings.checkLargePictures && m_project.pictureCount() > 0)
+        runLargePictureCheck();
+    if (m_project.pictureCount() > 0)
+        m_listviewForm->selectPicture(m_project.pictureCount() - 1);
+    refreshTotals();
+    if (m_project.pictureCount() > 0)
+        setProjectCommandsEnabled(true);
+    // The problems are told over the opened show, with its list and totals already in view.
     if (!loaded->isEmpty()) {
         QStringList lines;
         for (const ProjectProblem& problem : *loaded)
@@ -153,30 +186,25 @@ void MainWindow::openProjectFile(const QString& fileName)
             QStringLiteral("Some parts of the project %1 could not be read:\n%2")
                 .arg(fileName, lines.join(QLatin1Char('\n'))));
     }
-    if (m_environment.settings.checkLargePictures && m_project.pictureCount() > 0)
-        runLargePictureCheck();
-    if (m_project.pictureCount() > 0)
-        m_listviewForm->selectPicture(m_project.pictureCount() - 1);
-    refreshTotals();
-    if (m_project.pictureCount() > 0)
-        setProjectCommandsEnabled(true);
 }
 
-void MainWindow::saveProject()
+bool MainWindow::saveProject()
 {
     const QString fileName =
         m_environment.dialogs->chooseFileToSave(this, QStringLiteral("Save"), kProjectFilter,
                                                 QStringLiteral("psp"), m_project.projectFileName());
     if (fileName.isEmpty())
-        return;
+        return false;
+    const bool earlierFile = QFileInfo(fileName).isFile();
     const Result<void> saved = m_project.save(fileName);
-    if (!saved.ok()) {
-        m_environment.dialogs->showMessage(
-            this, MessageKind::Error,
-            QStringLiteral("Could not save the project %1:\n%2\nAn earlier file of that name was "
-                           "left as it was.")
-                .arg(fileName, saved.errorMessage()));
-    }
+    if (saved.ok())
+        return true;
+    QString text =
+        QStringLiteral("Could not save the project %1:\n%2").arg(fileName, saved.errorMessage());
+    if (earlierFile)
+        text += QStringLiteral("\nAn earlier file of that name was left as it was.");
+    m_environment.dialogs->showMessage(this, MessageKind::Error, text);
+    return false;
 }
 
 // --- Edit commands by page ---------------------------------------------------------------------
@@ -328,8 +356,7 @@ void MainWindow::clearCaptions()
 
 void MainWindow::assignTransitionsToSelection(TransitionAssignment assignment)
 {
-    assignTransitions(m_project, assignment, m_listviewForm->selectionOrder());
-    m_listviewForm->view()->viewport()->update();
+    m_transitionForm->assignToSelection(assignment);
     emit transitionsAssigned();
 }
 
@@ -340,29 +367,6 @@ void MainWindow::runLargePictureCheck()
 }
 
 // --- Soundtrack --------------------------------------------------------------------------------
-
-void MainWindow::fillSoundtrackList()
-{
-    const int selected = selectedSoundtrackRow();
-    m_soundtrackList->setRowCount(m_project.soundtrackCount());
-    for (int row = 0; row < m_project.soundtrackCount(); ++row) {
-        const SoundtrackRow& track = m_project.soundtrackRow(row);
-        auto* file = new QTableWidgetItem(track.path);
-        file->setToolTip(track.path);
-        auto* time = new QTableWidgetItem(
-            track.playSeconds.has_value() ? QString::number(*track.playSeconds) : QString());
-        m_soundtrackList->setItem(row, 0, file);
-        m_soundtrackList->setItem(row, 1, time);
-    }
-    if (selected >= 0 && selected < m_project.soundtrackCount())
-        m_soundtrackList->selectRow(selected);
-}
-
-int MainWindow::selectedSoundtrackRow() const
-{
-    const QList<QTableWidgetItem*> items = m_soundtrackList->selectedItems();
-    return items.isEmpty() ? -1 : items.first()->row();
-}
 
 void MainWindow::addSoundtrack()
 {
@@ -376,17 +380,8 @@ void MainWindow::addSoundtrack()
 
 void MainWindow::addSoundtrackFiles(const QStringList& paths)
 {
-    // Real music replaces the silent file of "No Sound".
-    if (m_project.soundtrackCount() == 1 &&
-        m_project.soundtrackRow(0).path == programFolder() + silentFileName())
-        m_project.clearSoundtrack();
-    QStringList unreadable;
-    for (const QString& path : paths) {
-        m_project.appendSoundtrack(path);
-        const SoundtrackRow& added = m_project.soundtrackRow(m_project.soundtrackCount() - 1);
-        if (!added.playSeconds.has_value())
-            unreadable.append(path);
-    }
+    const QStringList unreadable =
+        m_project.addMusicFiles(paths, programFolder() + silentFileName());
     refreshTotals();
     if (!unreadable.isEmpty()) {
         m_environment.dialogs->showMessage(
@@ -399,7 +394,7 @@ void MainWindow::addSoundtrackFiles(const QStringList& paths)
 
 void MainWindow::removeSoundtrackRow()
 {
-    m_project.removeSoundtrackRow(selectedSoundtrackRow());
+    m_project.removeSoundtrackRow(m_soundtrackPage->selectedRow());
     refreshTotals();
 }
 
@@ -417,25 +412,24 @@ void MainWindow::useSilentSoundtrack()
 
 void MainWindow::selectAllSoundtrackRows()
 {
-    // The list keeps one selected row, so this leaves the last one selected.
-    for (int row = 0; row < m_soundtrackList->rowCount(); ++row)
-        m_soundtrackList->selectRow(row);
+    m_soundtrackPage->selectAllRows();
 }
 
 void MainWindow::unselectAllSoundtrackRows()
 {
-    m_soundtrackList->clearSelection();
+    m_soundtrackPage->unselectAllRows();
 }
 
 void MainWindow::playSoundtrackRow()
 {
-    const int row = selectedSoundtrackRow();
+    const int row = m_soundtrackPage->selectedRow();
     if (row < 0) {
         m_environment.dialogs->showMessage(
             this, MessageKind::Information,
             QStringLiteral("You have to choose the music/sound file to play!"));
         return;
     }
+    statusBar()->clearMessage();
     m_environment.soundPlayer->play(m_project.soundtrackRow(row).path);
 }
 
@@ -446,6 +440,10 @@ void MainWindow::stopSoundtrack()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (!offerToSaveChanges()) {
+        event->ignore();
+        return;
+    }
     // A floating tool window would otherwise refuse and keep the program alive.
     for (ToolDock* dock : {m_transitionDock, m_listDock, m_pictureDock})
         dock->allowClosing();

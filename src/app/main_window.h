@@ -6,23 +6,26 @@
 #include <QStringList>
 
 #include "app/startup_settings.h"
-#include "windows/transition_assignment.h"
+#include "project/transition_assignment.h"
 
 class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
-class QTableWidget;
 class QTabWidget;
 class QToolButton;
 
 namespace lumetta {
 
+class DockSite;
 class Image2Form;
+class ImagePage;
 class ListviewForm;
 class Project;
 class SoundPlayer;
+class SoundtrackPage;
 class ToolDock;
+class TotalsPanel;
 class TransitionForm;
 class TransitionIcons;
 class UserDialogs;
@@ -59,8 +62,9 @@ struct CommandGroup
 };
 
 // The "Lumetta" main window: menus and tool bars, the Image page with the docked tool windows,
-// the Audio page with the soundtrack, the totals and the status bar. Its commands edit the
-// project through the Project object; the windows follow the project's signals.
+// the Audio page with the soundtrack, the totals and the status bar. The pages and panels are
+// classes of their own; this window wires them together and runs the commands, which edit the
+// project through the Project object, while the windows follow the project's signals.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -79,6 +83,9 @@ public:
     ListviewForm* listviewForm() const { return m_listviewForm; }
     Image2Form* image2Form() const { return m_image2Form; }
     QMenu* popupMenu() const { return m_popupMenu; }
+    ImagePage* imagePage() const { return m_imagePage; }
+    SoundtrackPage* soundtrackPage() const { return m_soundtrackPage; }
+    TotalsPanel* totalsPanel() const { return m_totalsPanel; }
 
     enum class Page
     {
@@ -109,11 +116,18 @@ public:
     void checkGraphicsLibrary();
     void startColorDepthCheck();
 
+    // "*show.psp - Lumetta" while the show has changes its file lacks, "show.psp - Lumetta"
+    // once saved, and plain "Lumetta" for an untouched untitled show.
+    QString titleForProject() const;
+
 public slots:
+    // New, Open and closing the window first offer to save changes that were not saved.
     void newProject();
     void openProject();
     void openProjectFile(const QString& fileName);
-    void saveProject();
+    // Asks for the file name (the project's own name preset) and saves; false when cancelled or
+    // when writing failed (the message says why).
+    bool saveProject();
 
     // Edit commands, acting on the page shown.
     void addToCurrentPage();
@@ -162,7 +176,7 @@ signals:
     void pictureTransitionViewCleared();
 
 protected:
-    // Closing the main window ends the program at once: no question, nothing saved.
+    // Closing the main window ends the program, after the offer to save unsaved changes.
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -171,17 +185,17 @@ private:
     // Layout, in main_window_layout.cpp.
     void createMenus();
     void createTopToolBar();
-    QWidget* createImagePage();
-    QWidget* createAudioPage();
-    QWidget* createTotalsPanel();
+    void createPages();
     void createStatusBar();
     void createContextMenu();
-    void createToolWindows(QMainWindow* dockSite);
-    QToolButton* addToolButton(class QToolBar* toolBar, const QString& name, const QString& caption,
-                               const QString& hint, const QString& iconName);
+    void createToolWindows(DockSite* dockSite);
 
-    void fillSoundtrackList();
-    int selectedSoundtrackRow() const;
+    // When the show has unsaved changes: asks to save them. False when the user cancelled (or
+    // the save failed), so that the command goes no further.
+    bool offerToSaveChanges();
+    void loadProjectFile(const QString& fileName);
+    void updateWindowTitle();
+
     void runLargePictureCheck();
     void showColorDepthWarning();
     void refuseToolWindowClose(QWidget* parent, const QString& text);
@@ -200,13 +214,10 @@ private:
     CommandGroup m_playGroup;
 
     QTabWidget* m_pages = nullptr;
-    QToolButton* m_firstFrameButton = nullptr;
-    QTableWidget* m_soundtrackList = nullptr;
+    ImagePage* m_imagePage = nullptr;
+    SoundtrackPage* m_soundtrackPage = nullptr;
+    TotalsPanel* m_totalsPanel = nullptr;
     QMenu* m_popupMenu = nullptr;
-    QLabel* m_videoTotal = nullptr;
-    QLabel* m_audioTotal = nullptr;
-    QProgressBar* m_videoBar = nullptr;
-    QProgressBar* m_audioBar = nullptr;
     QLabel* m_statusText = nullptr;
     QProgressBar* m_conversionProgress = nullptr;
 

@@ -3,11 +3,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFontDatabase>
-#include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -15,16 +10,23 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/dock_site.h"
+#include "app/image_page.h"
 #include "app/main_window.h"
+#include "app/sound_player.h"
+#include "app/soundtrack_page.h"
+#include "app/tool_buttons.h"
+#include "app/totals_panel.h"
 #include "app/user_dialogs.h"
 #include "project/project.h"
+#include "windows/first_frame_dialog.h"
 #include "windows/image2_form.h"
 #include "windows/listview_form.h"
+#include "windows/slide_show_preview.h"
 #include "windows/tool_dock.h"
 #include "windows/transition_form.h"
 #include "windows/transition_icons.h"
@@ -39,38 +41,6 @@ static void initResources()
 namespace lumetta {
 
 namespace {
-
-QIcon themeIcon(const QString& name, QStyle::StandardPixmap fallback)
-{
-    return QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
-}
-
-QStyle::StandardPixmap fallbackFor(const QString& iconName)
-{
-    if (iconName == u"document-new")
-        return QStyle::SP_FileIcon;
-    if (iconName == u"document-open")
-        return QStyle::SP_DialogOpenButton;
-    if (iconName == u"document-save")
-        return QStyle::SP_DialogSaveButton;
-    if (iconName == u"media-playback-start")
-        return QStyle::SP_MediaPlay;
-    if (iconName == u"media-playback-stop")
-        return QStyle::SP_MediaStop;
-    if (iconName == u"media-optical")
-        return QStyle::SP_DriveDVDIcon;
-    if (iconName == u"list-add")
-        return QStyle::SP_FileDialogNewFolder;
-    if (iconName == u"list-remove" || iconName == u"edit-clear")
-        return QStyle::SP_TrashIcon;
-    if (iconName == u"view-refresh")
-        return QStyle::SP_BrowserReload;
-    if (iconName == u"audio-volume-muted")
-        return QStyle::SP_MediaVolumeMuted;
-    if (iconName == u"media-record")
-        return QStyle::SP_MediaSeekForward;
-    return QStyle::SP_FileIcon;
-}
 
 QAction* addItem(QMenu* menu, const QString& name, const QString& caption)
 {
@@ -106,11 +76,6 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
     initResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Lumetta"));
-    // The program's classic 8-point dialog font, as the desktop's normal sans-serif face.
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(8);
-    setFont(font);
-    setAttribute(Qt::WA_WindowPropagation);
     setAcceptDrops(true);
 
     m_showSettings.outputTypeChoice = m_environment.settings.outputTypeChoice;
@@ -119,28 +84,34 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
     createTopToolBar();
     createContextMenu();
 
-    auto* central = new QWidget(this);
-    auto* centralLayout = new QVBoxLayout(central);
-    centralLayout->setContentsMargins(0, 0, 0, 0);
-    centralLayout->setSpacing(0);
-    m_pages = new QTabWidget(central);
-    m_pages->setObjectName(QStringLiteral("PageControl1"));
-    m_pages->setDocumentMode(true);
-    m_pages->addTab(createImagePage(),
-                    themeIcon(QStringLiteral("image-x-generic"), QStyle::SP_FileIcon),
-                    QStringLiteral("      Image      "));
-    m_pages->addTab(createAudioPage(),
-                    themeIcon(QStringLiteral("audio-x-generic"), QStyle::SP_MediaVolume),
-                    QStringLiteral("      Audio      "));
-    m_pages->setCurrentIndex(0);
-    centralLayout->addWidget(m_pages, 1);
-    centralLayout->addWidget(createTotalsPanel());
-    setCentralWidget(central);
+    createPages();
     createStatusBar();
 
-    connect(&m_project, &Project::soundtrackChanged, this, &MainWindow::fillSoundtrackList);
     connect(&m_project, &Project::firstFrameFileChanged, this, &MainWindow::refreshTotals);
+    connect(this, &MainWindow::firstFrameRequested, this,
+            [this] { FirstFrameDialog::ask(this, m_project, *m_environment.dialogs); });
     connect(m_listviewForm, &ListviewForm::filesDropped, this, &MainWindow::addPictureFiles);
+    connect(this, &MainWindow::previewRequested, this, [this] {
+        runSlideShowPreview({.parent = this,
+                             .project = &m_project,
+                             .player = m_environment.soundPlayer,
+                             .dialogs = m_environment.dialogs,
+                             .stopMusicAtEnd = &m_showSettings.stopMusicAtEnd,
+                             .showAudioPage = [this] {
+                                 showPage(Page::Audio);
+                             }});
+    });
+    connect(m_listviewForm, &ListviewForm::picturesDamaged, this, [this](const QStringList& found) {
+        m_environment.dialogs->showMessage(
+            this, MessageKind::Warning,
+            QStringLiteral("These pictures are damaged and show only as far as they could be "
+                           "decoded:\n%1")
+                .arg(found.join(QLatin1Char('\n'))));
+    });
+    connect(&m_project, &Project::unsavedChangesChanged, this, &MainWindow::updateWindowTitle);
+    connect(&m_project, &Project::projectFileNameChanged, this, &MainWindow::updateWindowTitle);
+    m_environment.soundPlayer->setErrorNotice(
+        [this](const QString& message) { statusBar()->showMessage(message); });
 
     m_newGroup.setEnabled(true);
     m_openGroup.setEnabled(true);
@@ -148,6 +119,7 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
     setProjectCommandsEnabled(false);
     m_stopGroup.setEnabled(false);
     refreshTotals();
+    updateWindowTitle();
 
     // The smallest size at which every control still fits; the program starts at it.
     setMinimumSize(640, 463);
@@ -158,7 +130,11 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
     }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The player outlives the window.
+    m_environment.soundPlayer->setErrorNotice({});
+}
 
 void MainWindow::createMenus()
 {
@@ -252,31 +228,6 @@ void MainWindow::createMenus()
             this, &MainWindow::showAbout);
 }
 
-QToolButton* MainWindow::addToolButton(QToolBar* toolBar, const QString& name,
-                                       const QString& caption, const QString& hint,
-                                       const QString& iconName)
-{
-    auto* button = new QToolButton(toolBar);
-    button->setObjectName(name);
-    button->setText(caption);
-    button->setToolTip(hint);
-    button->setStatusTip(hint);
-    button->setAutoRaise(true);
-    button->setToolButtonStyle(toolBar->toolButtonStyle());
-    button->setIconSize(toolBar->iconSize());
-    if (!iconName.isEmpty()) {
-        // Themes often lack some sizes; taking the large picture and scaling it down keeps all
-        // the icons of a tool bar the same size.
-        const QSize size = toolBar->iconSize();
-        const QPixmap large = themeIcon(iconName, fallbackFor(iconName)).pixmap(size * 3 / 2);
-        button->setIcon(QIcon(large.width() > size.width() ? large.scaled(size, Qt::KeepAspectRatio,
-                                                                          Qt::SmoothTransformation)
-                                                           : large));
-    }
-    toolBar->addWidget(button);
-    return button;
-}
-
 void MainWindow::createTopToolBar()
 {
     auto* toolBar = new QToolBar(QStringLiteral("Main"), this);
@@ -289,8 +240,8 @@ void MainWindow::createTopToolBar()
     addToolBar(Qt::TopToolBarArea, toolBar);
 
     const auto add = [&](const QString& name, const QString& caption, const QString& hint,
-                         const QString& icon) {
-        QToolButton* button = addToolButton(toolBar, name, caption, hint, icon);
+                         const QString& icon, const QIcon& ownIcon = QIcon()) {
+        QToolButton* button = addToolButton(toolBar, name, caption, hint, icon, ownIcon);
         button->setMinimumSize(57, 52);
         return button;
     };
@@ -308,9 +259,9 @@ void MainWindow::createTopToolBar()
                                 QStringLiteral("Convert"), QStringLiteral("media-record"));
     toolBar->addSeparator();
     m_previewGroup.button = add(QStringLiteral("ToolButton13"), QStringLiteral("  Preview  "),
-                                QStringLiteral("Preview"), QStringLiteral("media-playback-start"));
+                                QStringLiteral("Preview"), QString(), previewIcon());
     QToolButton* authoring = add(QStringLiteral("ToolButton18"), QStringLiteral("Authoring"),
-                                 QStringLiteral("DVD Authoring"), QStringLiteral("media-optical"));
+                                 QStringLiteral("DVD Authoring"), QString(), authoringIcon());
     toolBar->addSeparator();
     m_stopGroup.button =
         add(QStringLiteral("ToolButton19"), QStringLiteral("Stop"),
@@ -334,208 +285,74 @@ void MainWindow::createTopToolBar()
     connect(m_stopGroup.button, &QToolButton::clicked, this, &MainWindow::stopConversionRequested);
 }
 
-QWidget* MainWindow::createImagePage()
+void MainWindow::createPages()
 {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* central = new QWidget(this);
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
 
-    auto* toolBar = new QToolBar(page);
-    toolBar->setObjectName(QStringLiteral("ToolBar1"));
-    toolBar->setIconSize(QSize(16, 16));
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(addToolButton(toolBar, QStringLiteral("ImageAdd"), QStringLiteral("Add"),
-                          QStringLiteral("add an image"), QStringLiteral("list-add")),
-            &QToolButton::clicked, this, &MainWindow::addPictures);
-    connect(addToolButton(toolBar, QStringLiteral("ImageRemove"), QStringLiteral("Remove"),
-                          QStringLiteral("remove selected images"), QStringLiteral("list-remove")),
-            &QToolButton::clicked, this, &MainWindow::removePictures);
-    connect(addToolButton(toolBar, QStringLiteral("ImageClear"), QStringLiteral("Clear"),
-                          QStringLiteral("clear all images"), QStringLiteral("edit-clear")),
-            &QToolButton::clicked, this, &MainWindow::clearPictures);
-    connect(addToolButton(toolBar, QStringLiteral("ImageRefresh"), QStringLiteral("   Refresh  "),
-                          QStringLiteral("refresh images after editing"),
-                          QStringLiteral("view-refresh")),
-            &QToolButton::clicked, this, &MainWindow::refreshPictures);
-    toolBar->addSeparator();
-    m_firstFrameButton =
-        addToolButton(toolBar, QStringLiteral("SpeedButton1"), QStringLiteral("first frame"),
-                      QStringLiteral("Set the first frame of the output mpeg file"), QString());
-    m_firstFrameButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(m_firstFrameButton, &QToolButton::clicked, this, &MainWindow::firstFrameRequested);
-    toolBar->addSeparator();
-    auto* dragHint = new QLabel(QStringLiteral("  Double click and drag to move the pictures"));
-    dragHint->setObjectName(QStringLiteral("DragHint"));
-    toolBar->addWidget(dragHint);
-    layout->addWidget(toolBar);
+    m_imagePage = new ImagePage;
+    connect(m_imagePage, &ImagePage::addRequested, this, &MainWindow::addPictures);
+    connect(m_imagePage, &ImagePage::removeRequested, this, &MainWindow::removePictures);
+    connect(m_imagePage, &ImagePage::clearRequested, this, &MainWindow::clearPictures);
+    connect(m_imagePage, &ImagePage::refreshRequested, this, &MainWindow::refreshPictures);
+    connect(m_imagePage, &ImagePage::firstFrameRequested, this, &MainWindow::firstFrameRequested);
+    createToolWindows(m_imagePage->dockSite());
 
-    // The docking site of the three tool windows.
-    auto* dockSite = new QMainWindow(page);
-    dockSite->setObjectName(QStringLiteral("Panel3"));
-    dockSite->setWindowFlags(Qt::Widget);
-    dockSite->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks |
-                             QMainWindow::AllowTabbedDocks);
-    createToolWindows(dockSite);
-    layout->addWidget(dockSite, 1);
-    return page;
+    m_soundtrackPage = new SoundtrackPage(m_project);
+    connect(m_soundtrackPage, &SoundtrackPage::addRequested, this, &MainWindow::addSoundtrack);
+    connect(m_soundtrackPage, &SoundtrackPage::removeRequested, this,
+            &MainWindow::removeSoundtrackRow);
+    connect(m_soundtrackPage, &SoundtrackPage::clearRequested, this, &MainWindow::clearSoundtrack);
+    connect(m_soundtrackPage, &SoundtrackPage::silenceRequested, this,
+            &MainWindow::useSilentSoundtrack);
+    connect(m_soundtrackPage, &SoundtrackPage::playRequested, this, &MainWindow::playSoundtrackRow);
+    connect(m_soundtrackPage, &SoundtrackPage::stopRequested, this, &MainWindow::stopSoundtrack);
+    connect(m_soundtrackPage, &SoundtrackPage::contextMenuRequested, this,
+            [this](const QPoint& position) { m_popupMenu->popup(position); });
+
+    m_pages = new QTabWidget(central);
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    m_pages->setDocumentMode(true);
+    m_pages->addTab(m_imagePage, themeIcon(QStringLiteral("image-x-generic"), QStyle::SP_FileIcon),
+                    QStringLiteral("      Image      "));
+    m_pages->addTab(m_soundtrackPage,
+                    themeIcon(QStringLiteral("audio-x-generic"), QStyle::SP_MediaVolume),
+                    QStringLiteral("      Audio      "));
+    m_pages->setCurrentIndex(0);
+    centralLayout->addWidget(m_pages, 1);
+    m_totalsPanel = new TotalsPanel(central);
+    centralLayout->addWidget(m_totalsPanel);
+    setCentralWidget(central);
 }
 
-void MainWindow::createToolWindows(QMainWindow* dockSite)
+void MainWindow::createToolWindows(DockSite* dockSite)
 {
     const auto refuse = [this](QWidget* parent, const QString& text) {
         refuseToolWindowClose(parent, text);
     };
-    // Created in this order: the chooser, the picture list, the picture window.
-    m_transitionForm = new TransitionForm;
+    // Docked in this order: the chooser, the picture list, the picture window. The chooser
+    // assigns to the pictures selected in the list, so the list is made first.
+    m_listviewForm = new ListviewForm(m_project, *m_transitionIcons);
+    m_listviewForm->setContextMenu(m_popupMenu);
+    m_transitionForm = new TransitionForm(m_project, *m_transitionIcons, *m_listviewForm);
     m_transitionDock =
         new ToolDock(QStringLiteral("Transition Effects"), m_transitionForm, refuse, dockSite);
     m_transitionDock->setObjectName(QStringLiteral("TransitionEffectsDock"));
-    dockSite->addDockWidget(Qt::LeftDockWidgetArea, m_transitionDock);
 
-    m_listviewForm = new ListviewForm(m_project, *m_transitionIcons);
-    m_listviewForm->setContextMenu(m_popupMenu);
     m_listDock = new ToolDock(QStringLiteral("List of Pictures"), m_listviewForm, refuse, dockSite);
     m_listDock->setObjectName(QStringLiteral("ListOfPicturesDock"));
-    dockSite->splitDockWidget(m_transitionDock, m_listDock, Qt::Horizontal);
 
-    m_image2Form = new Image2Form;
+    m_image2Form = new Image2Form(m_project, *m_listviewForm, *m_transitionForm,
+                                  m_showSettings.presetTransitionSeconds,
+                                  m_showSettings.presetIntervalSeconds);
+    connect(m_image2Form, &Image2Form::timesChanged, this, &MainWindow::refreshTotals);
+    connect(this, &MainWindow::pictureTransitionViewCleared, m_image2Form,
+            &Image2Form::clearPictures);
     m_pictureDock = new ToolDock(QStringLiteral("Picture"), m_image2Form, refuse, dockSite);
     m_pictureDock->setObjectName(QStringLiteral("PictureDock"));
-    dockSite->splitDockWidget(m_listDock, m_pictureDock, Qt::Horizontal);
-    dockSite->resizeDocks({m_transitionDock, m_listDock, m_pictureDock}, {170, 420, 220},
-                          Qt::Horizontal);
-}
-
-QWidget* MainWindow::createAudioPage()
-{
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* toolBar = new QToolBar(page);
-    toolBar->setObjectName(QStringLiteral("ToolBar3"));
-    toolBar->setIconSize(QSize(16, 16));
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(addToolButton(toolBar, QStringLiteral("AudioAdd"), QStringLiteral("Add"), QString(),
-                          QStringLiteral("list-add")),
-            &QToolButton::clicked, this, &MainWindow::addSoundtrack);
-    connect(addToolButton(toolBar, QStringLiteral("AudioRemove"), QStringLiteral("Remove"),
-                          QString(), QStringLiteral("list-remove")),
-            &QToolButton::clicked, this, &MainWindow::removeSoundtrackRow);
-    connect(addToolButton(toolBar, QStringLiteral("AudioClear"), QStringLiteral("Clear"), QString(),
-                          QStringLiteral("edit-clear")),
-            &QToolButton::clicked, this, &MainWindow::clearSoundtrack);
-    toolBar->addSeparator();
-    connect(addToolButton(toolBar, QStringLiteral("NoSound"), QStringLiteral("No Sound"), QString(),
-                          QStringLiteral("audio-volume-muted")),
-            &QToolButton::clicked, this, &MainWindow::useSilentSoundtrack);
-    toolBar->addSeparator();
-    connect(addToolButton(toolBar, QStringLiteral("AudioPlay"), QStringLiteral("Play"), QString(),
-                          QStringLiteral("media-playback-start")),
-            &QToolButton::clicked, this, &MainWindow::playSoundtrackRow);
-    connect(addToolButton(toolBar, QStringLiteral("AudioStop"), QStringLiteral("Stop"), QString(),
-                          QStringLiteral("media-playback-stop")),
-            &QToolButton::clicked, this, &MainWindow::stopSoundtrack);
-    layout->addWidget(toolBar);
-
-    auto* notice = new QFrame(page);
-    notice->setObjectName(QStringLiteral("AudioNotice"));
-    notice->setFrameShape(QFrame::StyledPanel);
-    auto* noticeLayout = new QHBoxLayout(notice);
-    auto* noticeIcon = new QLabel(notice);
-    noticeIcon->setPixmap(
-        themeIcon(QStringLiteral("dialog-information"), QStyle::SP_MessageBoxInformation)
-            .pixmap(32, 32));
-    noticeLayout->addWidget(noticeIcon);
-    auto* noticeText = new QLabel(
-        QStringLiteral("To generate the mpeg/mpeg2 file without audio, please click on button "
-                       "\"No Sound\".\nLumetta will add a silence audio mp3 file \"nosound.mp3\"  "
-                       "to make the output mpeg file has no sound."),
-        notice);
-    noticeText->setObjectName(QStringLiteral("AudioNoticeText"));
-    noticeText->setTextFormat(Qt::PlainText);
-    noticeLayout->addWidget(noticeText, 1);
-    layout->addWidget(notice);
-
-    m_soundtrackList = new QTableWidget(0, 2, page);
-    m_soundtrackList->setObjectName(QStringLiteral("ListView2"));
-    m_soundtrackList->setHorizontalHeaderLabels({QStringLiteral("File"), QStringLiteral("Time")});
-    m_soundtrackList->setColumnWidth(0, 250);
-    m_soundtrackList->setColumnWidth(1, 100);
-    m_soundtrackList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_soundtrackList->verticalHeader()->hide();
-    m_soundtrackList->setShowGrid(true);
-    m_soundtrackList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_soundtrackList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_soundtrackList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_soundtrackList->setWordWrap(false);
-    m_soundtrackList->verticalHeader()->setDefaultSectionSize(
-        m_soundtrackList->fontMetrics().height() + 6);
-    QPalette palette = m_soundtrackList->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
-    palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
-    m_soundtrackList->setPalette(palette);
-    m_soundtrackList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_soundtrackList, &QWidget::customContextMenuRequested, this, [this](QPoint point) {
-        m_popupMenu->popup(m_soundtrackList->viewport()->mapToGlobal(point));
-    });
-    layout->addWidget(m_soundtrackList, 1);
-    return page;
-}
-
-QWidget* MainWindow::createTotalsPanel()
-{
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("TotalsPanel"));
-    panel->setFixedHeight(31);
-    auto* layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(6, 1, 6, 1);
-    layout->setSpacing(6);
-
-    const auto makeTotal = [panel](const QString& name) {
-        auto* label = new QLabel(QStringLiteral("00:00:00"), panel);
-        label->setObjectName(name);
-        label->setFrameShape(QFrame::Panel);
-        label->setFrameShadow(QFrame::Sunken);
-        label->setAlignment(Qt::AlignCenter);
-        label->setMinimumWidth(70);
-        return label;
-    };
-    const auto makeBar = [panel](const QString& name) {
-        auto* bar = new QProgressBar(panel);
-        bar->setObjectName(name);
-        bar->setRange(0, 100);
-        bar->setValue(0);
-        bar->setTextVisible(false);
-        bar->setFixedHeight(11);
-        return bar;
-    };
-
-    auto* totals = new QGridLayout;
-    totals->setContentsMargins(0, 0, 0, 0);
-    totals->setHorizontalSpacing(4);
-    totals->setVerticalSpacing(0);
-    m_videoTotal = makeTotal(QStringLiteral("Panel11"));
-    m_audioTotal = makeTotal(QStringLiteral("Panel12"));
-    totals->addWidget(new QLabel(QStringLiteral("Video"), panel), 0, 0);
-    totals->addWidget(m_videoTotal, 0, 1);
-    totals->addWidget(new QLabel(QStringLiteral("Audio"), panel), 0, 2);
-    totals->addWidget(m_audioTotal, 0, 3);
-    layout->addLayout(totals);
-
-    auto* bars = new QVBoxLayout;
-    bars->setContentsMargins(0, 2, 0, 2);
-    bars->setSpacing(2);
-    m_videoBar = makeBar(QStringLiteral("ProgressBar2"));
-    m_audioBar = makeBar(QStringLiteral("ProgressBar3"));
-    m_videoBar->setToolTip(QStringLiteral("Video"));
-    m_audioBar->setToolTip(QStringLiteral("Audio"));
-    bars->addWidget(m_videoBar);
-    bars->addWidget(m_audioBar);
-    layout->addLayout(bars, 1);
-    return panel;
+    dockSite->arrange(m_transitionDock, m_listDock, m_pictureDock, 170, 220);
 }
 
 void MainWindow::createStatusBar()

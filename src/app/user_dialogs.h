@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QAbstractFileIconProvider>
 #include <QString>
 #include <QStringList>
 
+class QFileDialog;
 class QWidget;
 
 namespace lumetta {
@@ -20,6 +22,14 @@ enum class MessageKind
     Error,
 };
 
+// The answer to "Save changes to the project?".
+enum class UnsavedChangesChoice
+{
+    Save,
+    Discard,
+    Cancel,
+};
+
 // The file dialogs and message boxes the windows show. The program uses QtUserDialogs; the
 // window tests put in their own answers so that nothing blocks on a modal dialog.
 class UserDialogs
@@ -35,8 +45,31 @@ public:
     virtual QString chooseFileToSave(QWidget* parent, const QString& title, const QString& filter,
                                      const QString& defaultSuffix, const QString& presetName) = 0;
     virtual void showMessage(QWidget* parent, MessageKind kind, const QString& text) = 0;
+    // One picture file, chosen in a dialog that previews the picture under the cursor; "" when
+    // cancelled. Without a preview of its own this is chooseFilesToOpen for a single file.
+    virtual QString choosePictureToOpen(QWidget* parent, const QString& title,
+                                        const QString& filter);
+    // Asks "Save changes to the project?" with Save, Discard and Cancel.
+    virtual UnsavedChangesChoice askToSaveChanges(QWidget* parent) = 0;
 };
 
+// Icons and type names for the file dialogs, chosen from what a file is (folder, file) and from
+// its name alone. The dialog never opens a file to look at its contents: in /proc or /dev such a
+// read may block for good (/proc/kmsg, a FIFO without writer).
+class FileIconsByName final : public QAbstractFileIconProvider
+{
+public:
+    using QAbstractFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override;
+    QString type(const QFileInfo& info) const override;
+};
+
+// Where a file dialog opens: `folder` when it is an ordinary folder that exists, otherwise the
+// home folder. Kernel and device folders (/proc, /sys, /dev and the like) are never a start.
+QString fileDialogStartFolder(const QString& folder);
+
+// Qt's own file dialogs, always Qt's widgets (not the desktop's) so that the rules above hold,
+// starting in the folder of the last chosen file; Qt's own remembered folder is never used.
 class QtUserDialogs final : public UserDialogs
 {
 public:
@@ -45,11 +78,16 @@ public:
     QString chooseFileToSave(QWidget* parent, const QString& title, const QString& filter,
                              const QString& defaultSuffix, const QString& presetName) override;
     void showMessage(QWidget* parent, MessageKind kind, const QString& text) override;
+    QString choosePictureToOpen(QWidget* parent, const QString& title,
+                                const QString& filter) override;
+    UnsavedChangesChoice askToSaveChanges(QWidget* parent) override;
 
 private:
-    QString startFolder() const;
+    void prepare(QFileDialog& dialog);
+    void rememberFolderOf(const QString& file);
 
     QString m_lastFolder; // the folder of the last chosen file, where the next dialog opens
+    FileIconsByName m_icons;
 };
 
 } // namespace lumetta

@@ -15,6 +15,7 @@
 
 #include "commands.h"
 #include "convert/conversion.h"
+#include "convert/conversion_options.h"
 #include "convert/output_types.h"
 #include "disc/size_plan.h"
 #include "media/resampler.h"
@@ -35,28 +36,22 @@ extern "C" void onInterrupt(int)
 }
 
 // The output type the desktop program last stored, as the dialog starts from it.
-int storedOutputType()
+OutputTypeNumber storedOutputType()
 {
     const QSettings settings(QSettings::UserScope, QStringLiteral("VANTREL"),
                              QStringLiteral("Discarra Pro"));
     bool ok = false;
     const int type = settings.value(QStringLiteral("otype")).toString().trimmed().toInt(&ok);
-    return ok && findOutputType(type) != nullptr ? type : 1;
+    return ok && findOutputType(type) != nullptr ? static_cast<OutputTypeNumber>(type)
+                                                 : OutputTypeNumber::NtscDvd;
 }
 
-bool hasMpegExtension(const QString& name)
-{
-    return name.size() >= 4 && (name.right(4).toUpper() == QLatin1String(".MPG") ||
-                                name.right(5).toUpper() == QLatin1String(".MPEG"));
-}
-
-std::optional<int> wholeNumberIn(const QString& text, int low, int high)
+// The whole number `text` holds, or none.
+std::optional<int> wholeNumber(const QString& text)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    if (!ok || value < low || value > high)
-        return std::nullopt;
-    return value;
+    return ok ? std::optional<int>(value) : std::nullopt;
 }
 
 class ProgressPrinter
@@ -135,7 +130,8 @@ int runConvert(const QStringList& arguments)
         QStringLiteral("Write a .m2v video and a .mp2 audio file instead of one MPEG file."));
     const QCommandLineOption aspectOption(
         QStringLiteral("aspect"),
-        QStringLiteral("Aspect ratio: 1 square pixels, 2 4:3 (default), 3 16:9, 4 2.21:1."),
+        QStringLiteral("Aspect ratio: 1 square pixels, 2 4:3 (default), 3 16:9, 4 2.21:1. "
+                       "A DVD takes only 2 or 3."),
         QStringLiteral("N"), QStringLiteral("2"));
     const QCommandLineOption filterOption(
         QStringLiteral("filter"),
@@ -188,55 +184,54 @@ int runConvert(const QStringList& arguments)
     if (!parser.isSet(outputOption))
         return usageError(QStringLiteral("give the output file with -o OUT.mpg"));
 
+    // The command line is only parsed here; the rules of the choices are those of the
+    // conversion dialog, checked in one place.
     ConversionOptions options;
-    options.outputFileName = parser.value(outputOption).trimmed();
-    if (options.outputFileName.size() < 4)
-        return usageError(QStringLiteral("Output file name error."));
-    if (!hasMpegExtension(options.outputFileName))
-        return usageError(QStringLiteral(
-            "You have to type the .mpeg extension after the file name that you want to save after "
-            "the conversion. Such as abc.mpg or abc.mpeg"));
+    options.outputFileName = parser.value(outputOption);
     if (parser.isSet(typeOption)) {
         const OutputType* type = findOutputType(parser.value(typeOption).trimmed().toLower());
         if (type == nullptr)
             return usageError(QStringLiteral("unknown output type \"%1\" (1 to 6, or ntsc-dvd, "
                                              "ntsc-svcd, ntsc-vcd, pal-dvd, pal-svcd, pal-vcd)")
                                   .arg(parser.value(typeOption)));
-        options.outputType = type->number;
+        options.outputType = static_cast<OutputTypeNumber>(type->number);
     } else {
         options.outputType = storedOutputType();
     }
-    const std::optional<int> aspect = wholeNumberIn(parser.value(aspectOption), 1, 4);
+    const std::optional<int> aspect = wholeNumber(parser.value(aspectOption));
     if (!aspect)
         return usageError(QStringLiteral("--aspect must be 1, 2, 3 or 4, not \"%1\"")
                               .arg(parser.value(aspectOption)));
-    options.aspectRatio = *aspect;
+    options.aspectRatio = static_cast<AspectRatio>(*aspect);
     const std::optional<int> filter = parseResampleFilter(parser.value(filterOption));
-    if (!filter || *filter < 0 || *filter > 11)
+    if (!filter)
         return usageError(
             QStringLiteral("unknown filter \"%1\" (a name from rfNone to rfFastLinear, "
                            "or a number from 0 to 11)")
                 .arg(parser.value(filterOption)));
-    options.resampleFilter = *filter;
-    const std::optional<int> bitrate = wholeNumberIn(parser.value(bitrateOption), 3000, 6000);
-    const std::optional<int> minimum = wholeNumberIn(parser.value(minOption), 0, 3000);
-    const std::optional<int> maximum = wholeNumberIn(parser.value(maxOption), 6000, 8000);
-    if (!bitrate)
-        return usageError(
-            QStringLiteral("--dvd-bitrate must be a number from 3000 to 6000, not \"%1\"")
-                .arg(parser.value(bitrateOption)));
-    if (!minimum)
-        return usageError(QStringLiteral("--dvd-min must be a number from 0 to 3000, not \"%1\"")
-                              .arg(parser.value(minOption)));
-    if (!maximum)
-        return usageError(QStringLiteral("--dvd-max must be a number from 6000 to 8000, not \"%1\"")
-                              .arg(parser.value(maxOption)));
-    options.dvdBitrate = *bitrate;
-    options.dvdMinBitrate = *minimum;
-    options.dvdMaxBitrate = *maximum;
+    options.resampleFilter = static_cast<ResampleFilter>(*filter);
+    const struct
+    {
+        const QCommandLineOption& option;
+        int& value;
+    } bitrates[] = {{bitrateOption, options.dvdBitrate},
+                    {minOption, options.dvdMinBitrate},
+                    {maxOption, options.dvdMaxBitrate}};
+    for (const auto& bitrate : bitrates) {
+        const std::optional<int> kbps = wholeNumber(parser.value(bitrate.option));
+        if (!kbps)
+            return usageError(
+                QStringLiteral("--%1 must be a whole number of kbit/s, not \"%2\"")
+                    .arg(bitrate.option.names().constFirst(), parser.value(bitrate.option)));
+        bitrate.value = *kbps;
+    }
     options.separateStreams = parser.isSet(separateOption);
     options.fadePrevious = !parser.isSet(noFadeOption);
     options.stopMusicAtEnd = !parser.isSet(keepMusicOption);
+    Result<ConversionOptions> checked = validateConversionOptions(options);
+    if (!checked)
+        return usageError(checked.errorMessage());
+    options = std::move(checked).value();
 
     const QString projectFile = positional.front();
     Result<LoadedProject> loaded = readProject(projectFile);
@@ -299,6 +294,11 @@ int runConvert(const QStringList& arguments)
     if (!result.unreadablePictures.isEmpty()) {
         err << "These pictures could not be read and show as black:\n";
         for (const QString& problem : result.unreadablePictures)
+            err << "  " << problem << "\n";
+    }
+    if (!result.damagedPictures.isEmpty()) {
+        err << "These pictures are damaged and show only as far as they could be decoded:\n";
+        for (const QString& problem : result.damagedPictures)
             err << "  " << problem << "\n";
     }
     if (parser.isSet(profileOption))

@@ -1,8 +1,10 @@
 // lumetta-cli info SHOW.psp: the project as a user wants to check it before a conversion.
 
+#include <QFileInfo>
 #include <QTextStream>
 
 #include "commands.h"
+#include "media/picture_decoder.h"
 #include "project/caption_record.h"
 #include "project/project.h"
 #include "project/project_file.h"
@@ -22,7 +24,8 @@ void printUsage(QTextStream& out)
            "\n"
            "Prints the pictures of a project with their styles, times, captions and sizes, the\n"
            "first frame, the music with its play times, the totals, and every problem met while\n"
-           "reading the file. Exits with 1 only when the file itself cannot be read.\n";
+           "reading the file, damaged pictures included. Exits with 1 only when the file itself\n"
+           "cannot be read.\n";
 }
 
 QString styleText(int style)
@@ -48,6 +51,18 @@ QString captionText(const QString& record)
         .arg(caption->fontSize);
 }
 
+// Decodes the picture the way a conversion would (small, where the format allows) and says
+// what is wrong with it: "" when nothing is.
+QString pictureTrouble(const QString& path)
+{
+    const QSize box(160, 120);
+    const Result<DecodedPicture> decoded = decodePicture(
+        path, [box](QSize upright) { return upright.scaled(box, Qt::KeepAspectRatio); });
+    if (!decoded)
+        return decoded.errorMessage() + QStringLiteral(" (shows as black)");
+    return decoded->damage;
+}
+
 void printProject(QTextStream& out, const QString& fileName, const LoadedProject& loaded)
 {
     const ProjectData& data = loaded.data;
@@ -61,10 +76,19 @@ void printProject(QTextStream& out, const QString& fileName, const LoadedProject
             << ", transition " << picture.transitionSeconds << " s, interval "
             << picture.intervalSeconds << " s\n"
             << "     caption: " << captionText(picture.captionRecord) << "\n";
+        const QString trouble = pictureTrouble(picture.path);
+        if (!trouble.isEmpty())
+            out << "     " << trouble << "\n";
     }
 
     out << "\nFirst frame: "
-        << (data.firstFrameFile.isEmpty() ? QStringLiteral("none") : data.firstFrameFile) << "\n\n";
+        << (data.firstFrameFile.isEmpty() ? QStringLiteral("none") : data.firstFrameFile) << "\n";
+    if (!data.firstFrameFile.isEmpty() && QFileInfo::exists(data.firstFrameFile)) {
+        const QString trouble = pictureTrouble(data.firstFrameFile);
+        if (!trouble.isEmpty())
+            out << "  " << trouble << "\n";
+    }
+    out << "\n";
 
     out << "Soundtrack: " << data.soundtrack.size() << "\n";
     for (qsizetype i = 0; i < data.soundtrack.size(); ++i) {

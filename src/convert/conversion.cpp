@@ -95,12 +95,11 @@ ConversionResult Conversion::convert()
     const Clock::time_point start = Clock::now();
 
     // Everything is checked here, once, before any frame is made.
+    const Result<ConversionOptions> checked = validateConversionOptions(m_options);
+    if (!checked)
+        return failure(checked.errorMessage());
+    m_options = *checked;
     const OutputType* type = findOutputType(m_options.outputType);
-    if (type == nullptr)
-        return failure(
-            QStringLiteral("The output type %1 is not one of 1 to 6.").arg(m_options.outputType));
-    if (m_options.outputFileName.trimmed().isEmpty())
-        return failure(QStringLiteral("No output file name was given."));
     if (m_project.pictures.isEmpty())
         return failure(QStringLiteral("The show has no pictures."));
     if (m_project.soundtrack.isEmpty())
@@ -122,9 +121,10 @@ ConversionResult Conversion::convert()
     settings.outputWidth = type->width;
     settings.outputHeight = type->height;
     settings.framesPerSecond = type->framesPerSecond;
-    settings.resampleFilter = m_options.resampleFilter;
+    settings.resampleFilter = static_cast<int>(m_options.resampleFilter);
     settings.fadePrevious = m_options.fadePrevious;
     settings.firstFrameFile = m_project.firstFrameFile;
+    settings.pixelAspect = pixelAspect(*type, static_cast<int>(m_options.aspectRatio));
     FrameSource frames(m_project.pictures, settings);
     frames.prepare();
 
@@ -202,6 +202,7 @@ ConversionResult Conversion::convert()
 
     ConversionResult result;
     result.unreadablePictures = frames.unreadablePictures();
+    result.damagedPictures = frames.damagedPictures();
     result.totalFrames = frames.totalFrames();
     result.framesDelivered = frames.frameCounter();
     const FrameSourceTimes times = frames.times();

@@ -29,6 +29,7 @@ struct ConversionResult
     ConversionOutcome outcome = ConversionOutcome::Failed;
     QString errorMessage;           // why it failed; empty otherwise
     QStringList unreadablePictures; // "path: reason" for pictures shown black
+    QStringList damagedPictures;    // messages naming the pictures shown only in part
     QString videoFile;              // the files written (the same name twice for one MPEG file)
     QString audioFile;
     int totalFrames = 0;

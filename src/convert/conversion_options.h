@@ -1,23 +1,87 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include "media/resampler.h"
+#include "project/result.h"
 
 namespace lumetta {
 
-// The choices confirmed in the conversion dialog, as one value. The conversion reads them; the
-// encoder set-up (runEncoderJob) turns them into encoder settings.
+// The six output types by the numbers the settings store ("otype") and the table in
+// output_types.h use.
+enum class OutputTypeNumber
+{
+    NtscDvd = 1,
+    NtscSvcd = 2,
+    NtscVcd = 3,
+    PalDvd = 4,
+    PalSvcd = 5,
+    PalVcd = 6,
+};
+
+// The MPEG aspect ratio codes the conversion dialog offers, in the order of its list.
+enum class AspectRatio
+{
+    Unmatched = 0, // the dialog's text named none of the choices; streams carry 4:3
+    SquarePixels = 1,
+    Standard4x3 = 2,
+    Wide16x9 = 3,
+    Cinema221x100 = 4,
+};
+
+// The choices confirmed in the conversion dialog (or given to lumetta-cli convert), as one
+// value. The conversion reads them; the encoder set-up turns them into encoder settings.
 struct ConversionOptions
 {
-    int outputType = 3;           // 1..6, see output_types.h
+    OutputTypeNumber outputType = OutputTypeNumber::NtscVcd;
     QString outputFileName;       // ends in ".mpg" or ".mpeg"
     bool separateStreams = false; // write a .m2v video and a .mp2 audio file instead
     int dvdBitrate = 6000;        // kbit/s, DVD types only
     int dvdMinBitrate = 2500;     // kbit/s
     int dvdMaxBitrate = 8000;     // kbit/s
-    int aspectRatio = 2;      // MPEG aspect code: 0 none matched, 1 square, 2 4:3, 3 16:9, 4 2.21:1
-    int resampleFilter = 2;   // 0..9 name a filter ("rfNone".."rfFastLinear"); 10, 11 no resampling
-    bool fadePrevious = true; // transitions start from the previous picture, not from black
+    AspectRatio aspectRatio = AspectRatio::Standard4x3;
+    // A filter 0..9, or 10 (the dialog's empty choice) or 11 (a text that names no filter),
+    // both of which mean no resampling.
+    ResampleFilter resampleFilter = ResampleFilter::Hermite;
+    bool fadePrevious = true;   // transitions start from the previous picture, not from black
     bool stopMusicAtEnd = true; // the video and the music end with the last picture's hold
 };
+
+// The ranges the DVD bit rates must keep, with the steps the dialog moves them in.
+struct BitrateRange
+{
+    int lowestKbps = 0;
+    int highestKbps = 0;
+    int stepKbps = 0;
+};
+inline constexpr BitrateRange dvdBitrateRange{3000, 6000, 1000};
+inline constexpr BitrateRange dvdMinBitrateRange{0, 3000, 500};
+inline constexpr BitrateRange dvdMaxBitrateRange{6000, 8000, 1000};
+
+bool isDvd(OutputTypeNumber type);
+
+// The aspect choices in code order from 1: "1:1 square pixels (VGA)" ... "2.21:1 cinema format".
+const QStringList& aspectRatioChoices();
+// The code of the choice `text` names, case ignored; Unmatched for any other text.
+AspectRatio aspectRatioFromChoice(const QString& text);
+
+// The filter choices: the ten filter names and an empty eleventh choice.
+const QStringList& resampleFilterChoices();
+// The position of the first choice equal to `text` (case counts); 11 when none is.
+ResampleFilter resampleFilterFromChoice(const QString& text);
+// The choice shown for `filter`; "" for numbers beyond the list.
+QString resampleFilterChoice(ResampleFilter filter);
+
+// The two messages the output name can be refused with.
+QString outputNameTooShortMessage();
+QString outputNameExtensionMessage();
+
+// The one check of a conversion's options, made when a conversion is set up (the dialog's OK,
+// lumetta-cli convert, the conversion itself). The output name is trimmed of spaces at both
+// ends and must be at least 4 characters long and end in ".mpg" or ".mpeg" (any case); the
+// DVD bit rates must lie in their ranges; a DVD type carries only 4:3 or 16:9. Returns the
+// options with the trimmed name, or the message for the first problem found.
+Result<ConversionOptions> validateConversionOptions(ConversionOptions options);
 
 } // namespace lumetta

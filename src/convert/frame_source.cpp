@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "media/picture_decoder.h"
@@ -40,44 +41,63 @@ void copyInto(transitions::Bitmap& canvas, const QImage& picture, QPoint at)
 
 } // namespace
 
-QRect fitRect(QSize picture, QSize output)
+QRect fitRect(QSize picture, QSize output, double pixelAspect)
 {
-    if (picture.isEmpty() || output.isEmpty())
+    if (picture.isEmpty() || output.isEmpty() || !(pixelAspect > 0.0))
         return {};
-    const double outputRatio = double(output.width()) / output.height();
+    // Compared on the screen, where an output pixel is pixelAspect wide.
+    const double outputRatio = output.width() * pixelAspect / output.height();
     const double pictureRatio = double(picture.width()) / picture.height();
     int width = 0;
     int height = 0;
     if (outputRatio > pictureRatio) {
         height = output.height();
-        width = static_cast<int>(qint64(picture.width()) * output.height() / picture.height());
+        width = static_cast<int>(double(picture.width()) * output.height() /
+                                 (double(picture.height()) * pixelAspect));
     } else {
         width = output.width();
-        height = static_cast<int>(qint64(picture.height()) * output.width() / picture.width());
+        height = static_cast<int>(double(picture.height()) * output.width() * pixelAspect /
+                                  picture.width());
     }
-    width = std::max(width, 1);
-    height = std::max(height, 1);
+    width = std::clamp(width, 1, output.width());
+    height = std::clamp(height, 1, output.height());
     return QRect((output.width() - width) / 2, (output.height() - height) / 2, width, height);
 }
 
-ComposedPicture composePicture(const QString& path, QSize output, int resampleFilter)
+ComposedPicture composePicture(const QString& path, QSize output, int resampleFilter,
+                               double pixelAspect)
 {
     ComposedPicture composed;
     composed.canvas = blackCanvas(output);
     const Clock::time_point decodeStart = Clock::now();
-    QSize fullSize;
     // The no-resampling choices cut the picture as decoded, so they get the full picture.
     const bool resamples = resampleFilter >= 0 && resampleFilter < resampleFilterCount;
-    Result<QImage> decoded =
-        decodePicture(path, resamples ? std::optional<QSize>(output) : std::nullopt, &fullSize);
+    DecodeTarget target;
+    if (resamples)
+        target = [output, pixelAspect](QSize upright) {
+            return fitRect(upright, output, pixelAspect).size();
+        };
+    Result<DecodedPicture> decoded = decodePicture(path, target);
     composed.decodeSeconds = secondsSince(decodeStart);
     if (!decoded) {
         composed.error = decoded.errorMessage();
         return composed;
     }
+    if (!decoded->damage.isEmpty())
+        composed.damage = decoded->damage;
     const Clock::time_point fitStart = Clock::now();
-    const QRect area = fitRect(fullSize, output);
-    const QImage fitted = resamplePicture(*decoded, area.size(), resampleFilter);
+    const QRect area = fitRect(decoded->fullSize, output, pixelAspect);
+    QImage fitted;
+    if (resamples || pixelAspect == 1.0) {
+        fitted = resamplePicture(decoded->image, area.size(), resampleFilter);
+    } else {
+        // Cut the part that fills the area at the picture's own scale on the screen, then give
+        // it the output's pixel shape without interpolation.
+        const QSize part(std::max(1, static_cast<int>(std::lround(area.width() * pixelAspect))),
+                         area.height());
+        fitted = resamplePicture(resamplePicture(decoded->image, part, resampleFilter), area.size(),
+                                 static_cast<int>(ResampleFilter::None));
+    }
     copyInto(composed.canvas, fitted, area.topLeft());
     composed.fitSeconds = secondsSince(fitStart);
     return composed;
@@ -88,17 +108,19 @@ ComposedPicture composeFirstFrame(const QString& path, QSize output)
     ComposedPicture composed;
     composed.canvas = blackCanvas(output);
     const Clock::time_point decodeStart = Clock::now();
-    // Stretched to the whole frame, so the box to cover is the frame itself in each direction.
-    QSize fullSize;
-    Result<QImage> decoded = decodePicture(path, std::nullopt, &fullSize);
+    // Stretched to the whole frame, so the decode must cover the frame in each direction.
+    Result<DecodedPicture> decoded = decodePicture(path, [output](QSize) { return output; });
     composed.decodeSeconds = secondsSince(decodeStart);
     if (!decoded) {
         composed.error = decoded.errorMessage();
         return composed;
     }
+    if (!decoded->damage.isEmpty())
+        composed.damage = decoded->damage;
     const Clock::time_point fitStart = Clock::now();
     copyInto(composed.canvas,
-             resamplePicture(*decoded, output, static_cast<int>(ResampleFilter::Hermite)), {0, 0});
+             resamplePicture(decoded->image, output, static_cast<int>(ResampleFilter::Hermite)),
+             {0, 0});
     composed.fitSeconds = secondsSince(fitStart);
     return composed;
 }
@@ -171,6 +193,7 @@ void FrameSource::prepare()
     m_totalFrames = countTotalFrames(m_pictures, m_settings.framesPerSecond);
     m_firstFramePending = !m_settings.firstFrameFile.isEmpty();
     m_unreadable.clear();
+    m_damaged.clear();
     m_times = {};
 
     if (m_engine.busy())
@@ -193,9 +216,11 @@ void FrameSource::prefetch(int index)
     const QString path = m_pictures.at(index).path;
     const QSize output(m_settings.outputWidth, m_settings.outputHeight);
     const int filter = m_settings.resampleFilter;
+    const double pixelAspect = m_settings.pixelAspect;
     m_nextIndex = index;
-    m_next = std::async(std::launch::async,
-                        [path, output, filter] { return composePicture(path, output, filter); });
+    m_next = std::async(std::launch::async, [path, output, filter, pixelAspect] {
+        return composePicture(path, output, filter, pixelAspect);
+    });
 }
 
 ComposedPicture FrameSource::takeComposed(int index)
@@ -208,7 +233,7 @@ ComposedPicture FrameSource::takeComposed(int index)
             m_next.wait();
         composed = composePicture(m_pictures.at(index).path,
                                   QSize(m_settings.outputWidth, m_settings.outputHeight),
-                                  m_settings.resampleFilter);
+                                  m_settings.resampleFilter, m_settings.pixelAspect);
     }
     m_nextIndex = -1;
     m_times.decodeSeconds += composed.decodeSeconds;
@@ -239,6 +264,8 @@ void FrameSource::startSegment()
     ComposedPicture composed = takeComposed(m_segmentPicture);
     if (composed.error)
         m_unreadable.append(*composed.error);
+    if (composed.damage)
+        m_damaged.append(*composed.damage);
     prefetch(m_segmentPicture + 1);
 
     const Clock::time_point start = Clock::now();
@@ -269,6 +296,8 @@ bool FrameSource::renderNextFrame(QImage& frame)
         m_times.fitSeconds += first.fitSeconds;
         if (first.error)
             m_unreadable.append(*first.error);
+        if (first.damage)
+            m_damaged.append(*first.damage);
         frame = QImage(m_settings.outputWidth, m_settings.outputHeight, QImage::Format_RGB32);
         for (int y = 0; y < frame.height(); ++y)
             std::memcpy(frame.scanLine(y), first.canvas.row(y),

@@ -26,22 +26,30 @@ struct FrameSourceSettings
     int resampleFilter = 2;   // 0..9 a filter, anything else cuts or extends
     bool fadePrevious = true; // transitions start from the previous picture, not from black
     QString firstFrameFile;   // "" for none
+    // The width over the height of one output pixel on the screen (see pixelAspect in
+    // output_types.h); pictures are fitted so that they keep their shape there.
+    double pixelAspect = 1.0;
 };
 
-// The rectangle a W x H picture takes in the output frame: as large as fits with its
-// proportions kept, centred (the rest of the frame is black).
-QRect fitRect(QSize picture, QSize output);
+// The rectangle a W x H picture of square pixels takes in the output frame, whose pixels are
+// `pixelAspect` times as wide as high on the screen: as large as fits with the picture's shape
+// kept on the screen, centred (the rest of the frame is black).
+QRect fitRect(QSize picture, QSize output, double pixelAspect = 1.0);
 
 // One picture decoded, fitted and centred on a black frame of the output size.
 struct ComposedPicture
 {
     transitions::Bitmap canvas;
-    std::optional<QString> error; // set when the file could not be read: the canvas is black
+    std::optional<QString> error;  // set when the file could not be read: the canvas is black
+    std::optional<QString> damage; // set when only part of the file could be decoded
     double decodeSeconds = 0.0;
     double fitSeconds = 0.0;
 };
 
-ComposedPicture composePicture(const QString& path, QSize output, int resampleFilter);
+// Filters outside 0..9 do not resample: the picture keeps its own scale on the screen and is
+// cut to the fitted rectangle from its top-left corner.
+ComposedPicture composePicture(const QString& path, QSize output, int resampleFilter,
+                               double pixelAspect = 1.0);
 
 // The still first frame: the picture stretched to the whole frame with "rfHermite", proportions
 // ignored. Black with an error when it cannot be read.
@@ -74,7 +82,8 @@ struct ShowTimeline
 //
 // A 0-second transition is a cut: the segment's one frame is the finished picture itself, held
 // for the interval. A picture that cannot be read shows black for its segment, with its timing
-// kept, and is listed in unreadablePictures().
+// kept, and is listed in unreadablePictures(); one that decodes only in part shows what could be
+// decoded and is listed in damagedPictures().
 //
 // The first frame of every segment starts a new group of pictures, so that each picture's start
 // is a point where a player can seek (chapters, entry points).
@@ -113,6 +122,8 @@ public:
 
     // "path: reason" for every picture (and first frame) that could not be read.
     QStringList unreadablePictures() const { return m_unreadable; }
+    // A message naming the file for every picture (and first frame) shown only in part.
+    QStringList damagedPictures() const { return m_damaged; }
     FrameSourceTimes times() const;
 
     // Called with every frame delivered, on the caller's thread (to show the conversion).
@@ -157,6 +168,7 @@ private:
     int m_nextIndex = -1;
 
     QStringList m_unreadable;
+    QStringList m_damaged;
     FrameSourceTimes m_times;
     std::function<void(const QImage&)> m_frameObserver;
 };

@@ -1,6 +1,7 @@
 #include "convert/output_types.h"
 
 #include <array>
+#include <cmath>
 
 namespace lumetta {
 
@@ -100,7 +101,46 @@ const std::array<OutputType, 6>& table()
     return types;
 }
 
+// The display aspect of an aspect choice; 0 for square pixels.
+double displayAspectOf(int aspectCode)
+{
+    switch (aspectCode) {
+    case 1:
+        return 0.0;
+    case 3:
+        return 16.0 / 9.0;
+    case 4:
+        return 2.21;
+    default:
+        return 4.0 / 3.0;
+    }
+}
+
+// The pixel aspects (width over height) an MPEG-1 sequence header can carry, codes 1 to 14:
+// the reciprocals of the standard's pel height-over-width list.
+constexpr std::array<double, 14> mpeg1PixelAspects = {
+    1.0,          1.0 / 0.6735, 1.0 / 0.7031, 1.0 / 0.7615, 1.0 / 0.8055,
+    1.0 / 0.8437, 1.0 / 0.8935, 1.0 / 0.9157, 1.0 / 0.9815, 1.0 / 1.0255,
+    1.0 / 1.0695, 1.0 / 1.0950, 1.0 / 1.1575, 1.0 / 1.2015,
+};
+
 } // namespace
+
+double pixelAspect(const OutputType& type, int aspectCode)
+{
+    const double display = displayAspectOf(aspectCode);
+    if (display == 0.0 || type.width <= 0 || type.height <= 0)
+        return 1.0;
+    const double wanted = display * type.height / type.width;
+    if (type.mpeg2)
+        return wanted;
+    double nearest = 1.0;
+    for (const double entry : mpeg1PixelAspects) {
+        if (std::abs(entry - wanted) < std::abs(nearest - wanted))
+            nearest = entry;
+    }
+    return nearest;
+}
 
 std::span<const OutputType> outputTypes()
 {
@@ -114,6 +154,11 @@ const OutputType* findOutputType(int number)
             return &type;
     }
     return nullptr;
+}
+
+const OutputType* findOutputType(OutputTypeNumber number)
+{
+    return findOutputType(static_cast<int>(number));
 }
 
 const OutputType* findOutputType(const QString& nameOrNumber)

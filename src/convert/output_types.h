@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "convert/conversion_options.h"
 #include "convert/encoder/encoder_job.h"
 
 namespace lumetta {
@@ -44,10 +45,18 @@ struct OutputType
 // The audio maximum and minimum passed with the audio bit rate; the encoder ignores them.
 inline constexpr std::int64_t audioBitRateLimitValue = 0xAF100D7C;
 
+// The shape of one pixel of `type` on the screen (its width over its height) when the stream
+// carries the aspect choice `aspectCode` (1 square pixels, 2 4:3, 3 16:9, 4 2.21:1; anything
+// else counts as 4:3). MPEG-2 streams carry the display aspect itself, so the pixel aspect is
+// that aspect over the frame's proportions. MPEG-1 streams carry one entry of a fixed list of
+// pixel aspects; the value is the entry the encoder writes for that display aspect.
+double pixelAspect(const OutputType& type, int aspectCode);
+
 // All six types in number order.
 std::span<const OutputType> outputTypes();
 // The type numbered 1..6, or nullptr.
 const OutputType* findOutputType(int number);
+const OutputType* findOutputType(OutputTypeNumber number);
 // By short name ("pal-vcd") or by number as text ("6"); nullptr when none matches.
 const OutputType* findOutputType(const QString& nameOrNumber);
 

@@ -58,7 +58,8 @@ Result<EncoderJobOutcome> runEncoderJob(const ConversionOptions& options,
 {
     const OutputType* type = findOutputType(options.outputType);
     if (type == nullptr) {
-        return Error{QStringLiteral("output type %1 is not one of 1 to 6").arg(options.outputType)};
+        return Error{QStringLiteral("output type %1 is not one of 1 to 6")
+                         .arg(static_cast<int>(options.outputType))};
     }
 
     // 1. Output names.
@@ -92,7 +93,7 @@ Result<EncoderJobOutcome> runEncoderJob(const ConversionOptions& options,
     job.assignError(callbacks.error);
 
     // 3. The same aspect code for every type.
-    job.setAspectRatio(options.aspectRatio);
+    job.setAspectRatio(static_cast<int>(options.aspectRatio));
 
     // 7. Output files.
     job.setOutputFiles(outcome.videoFile, outcome.audioFile);

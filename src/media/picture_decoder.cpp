@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QStringList>
+#include <QTransform>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,7 +14,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace lumetta {
 
@@ -45,7 +49,7 @@ QImage toRgb32(QImage image)
 
 // PCX is the one format Qt has no reader for; FFmpeg's decoder takes the whole file as one
 // packet.
-Result<QImage> decodeWithFfmpeg(const QString& path, const QByteArray& bytes)
+Result<DecodedPicture> decodeWithFfmpeg(const QString& path, const QByteArray& bytes)
 {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_PCX);
     if (codec == nullptr)
@@ -85,7 +89,10 @@ Result<QImage> decodeWithFfmpeg(const QString& path, const QByteArray& bytes)
         for (int x = 0; x < image.width(); ++x)
             line[x] |= 0xff000000u;
     }
-    return image;
+    DecodedPicture decoded;
+    decoded.fullSize = image.size();
+    decoded.image = std::move(image);
+    return decoded;
 }
 
 bool looksLikePcx(const QByteArray& bytes)
@@ -96,36 +103,161 @@ bool looksLikePcx(const QByteArray& bytes)
            (bytes.at(3) == 1 || bytes.at(3) == 2 || bytes.at(3) == 4 || bytes.at(3) == 8);
 }
 
+// Qt's image readers speak through Qt's message log (libjpeg's and libpng's remarks among
+// them). While a picture is decoded on a thread, everything that thread logs is collected for
+// that picture instead; other threads, and this one at other times, log as before. The handler
+// is installed once and hands everything it does not collect to the handler it replaced.
+class ReaderMessages
+{
+public:
+    ReaderMessages() : m_outer(t_current)
+    {
+        static std::once_flag installed;
+        std::call_once(installed, [] { s_next = qInstallMessageHandler(&ReaderMessages::handle); });
+        t_current = this;
+    }
+    ~ReaderMessages() { t_current = m_outer; }
+    ReaderMessages(const ReaderMessages&) = delete;
+    ReaderMessages& operator=(const ReaderMessages&) = delete;
+
+    const QStringList& messages() const { return m_messages; }
+
+    // The remarks that tell of a damaged file, joined; empty when there are none.
+    QString damage() const
+    {
+        QStringList damage;
+        for (const QString& message : m_messages) {
+            if (tellsOfDamage(message) && !damage.contains(message))
+                damage.append(message);
+        }
+        return damage.join(QStringLiteral("; "));
+    }
+
+private:
+    static bool tellsOfDamage(const QString& message)
+    {
+        // Stray bytes between JPEG markers and the odd scan parameters some cameras write cost
+        // nothing; libpng's warnings are about unusual but harmless chunks (colour profiles and
+        // the like).
+        if (message.contains(QLatin1String("extraneous bytes")) ||
+            message.contains(QLatin1String("Invalid SOS parameters")) ||
+            message.startsWith(QLatin1String("libpng warning")))
+            return false;
+        static const char* const signs[] = {"corrupt",        "premature", "truncat", "invalid",
+                                            "bogus",          "error",     "crc",     "damaged",
+                                            "unexpected end", "not enough"};
+        const QString lower = message.toLower();
+        return std::any_of(std::begin(signs), std::end(signs), [&lower](const char* sign) {
+            return lower.contains(QLatin1String(sign));
+        });
+    }
+
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (t_current != nullptr && type != QtFatalMsg) {
+            t_current->m_messages.append(message);
+            return;
+        }
+        if (const QtMessageHandler next = s_next.load())
+            next(type, context, message);
+    }
+
+    static inline thread_local ReaderMessages* t_current = nullptr;
+    static inline std::atomic<QtMessageHandler> s_next = nullptr;
+
+    ReaderMessages* m_outer;
+    QStringList m_messages;
+};
+
+// What libjpeg could not decode of a damaged file it leaves flat grey (all coefficients zero):
+// whole rows at the end and the rest of the last row of blocks. Those are made black, the
+// frame's background, so that a damaged picture does not show as a grey box.
+void blackenUndecodedJpegTail(QImage& image)
+{
+    const auto isGrey = [](QRgb pixel) {
+        return std::abs(qRed(pixel) - 128) <= 1 && std::abs(qGreen(pixel) - 128) <= 1 &&
+               std::abs(qBlue(pixel) - 128) <= 1;
+    };
+    const int width = image.width();
+    int firstGreyRow = image.height();
+    while (firstGreyRow > 0) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(firstGreyRow - 1));
+        if (!std::all_of(line, line + width, isGrey))
+            break;
+        --firstGreyRow;
+    }
+    if (firstGreyRow == image.height())
+        return;
+    for (int y = firstGreyRow; y < image.height(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)), width, qRgb(0, 0, 0));
+    // The last row of blocks (at most 16 lines) is cut off somewhere along its width.
+    constexpr int blockRows = 16;
+    constexpr int shortestRun = 8;
+    for (int y = std::max(0, firstGreyRow - blockRows); y < firstGreyRow; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        int run = 0;
+        while (run < width && isGrey(line[width - 1 - run]))
+            ++run;
+        if (run >= shortestRun)
+            std::fill_n(line + width - run, run, qRgb(0, 0, 0));
+    }
+}
+
+// The EXIF orientation, applied the way Qt's readers do when they transform on their own.
+QImage orient(QImage image, QImageIOHandler::Transformations transformation)
+{
+    if (transformation == QImageIOHandler::TransformationNone)
+        return image;
+    if (transformation == QImageIOHandler::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    image = image.mirrored(transformation.testFlag(QImageIOHandler::TransformationMirror),
+                           transformation.testFlag(QImageIOHandler::TransformationFlip));
+    if (transformation.testFlag(QImageIOHandler::TransformationRotate90))
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
+constexpr std::int64_t megabyte = 1024 * 1024;
+
+// Qt's readers refuse pictures above a process-wide allocation limit (128 MB by default, less
+// than an 8000 x 6000 photo takes). The decoder checks every picture against its own limit
+// before reading it, so Qt's is raised to that.
+void raiseReaderAllocationLimit()
+{
+    static std::once_flag raised;
+    std::call_once(raised, [] {
+        const int limitMegabytes = static_cast<int>(pictureMemoryLimitBytes / megabyte);
+        const int current = QImageReader::allocationLimit();
+        if (current != 0 && current < limitMegabytes)
+            QImageReader::setAllocationLimit(limitMegabytes);
+    });
+}
+
+// The bytes a decoded picture of `size` takes: in the reader's own format and then as RGB32.
+std::int64_t decodedBytes(QSize size, QImage::Format readerFormat)
+{
+    int bitsPerPixel = 32;
+    if (readerFormat != QImage::Format_Invalid)
+        bitsPerPixel = std::max(32, int(QImage::toPixelFormat(readerFormat).bitsPerPixel()));
+    const std::int64_t pixels = std::int64_t{size.width()} * size.height();
+    return pixels * bitsPerPixel / 8 + (bitsPerPixel > 32 ? pixels * 4 : 0);
+}
+
 } // namespace
 
-int pictureReductionFactor(QSize pictureSize, QSize boundingSize)
+int pictureReductionFactor(QSize pictureSize, QSize targetSize)
 {
-    if (pictureSize.isEmpty() || boundingSize.isEmpty())
+    if (pictureSize.isEmpty() || targetSize.isEmpty())
         return 1;
-    // The fit of the picture into the box, as the frame source computes it.
-    const double boxRatio = double(boundingSize.width()) / boundingSize.height();
-    const double pictureRatio = double(pictureSize.width()) / pictureSize.height();
-    int fittedWidth = 0;
-    int fittedHeight = 0;
-    if (boxRatio > pictureRatio) {
-        fittedHeight = boundingSize.height();
-        fittedWidth = static_cast<int>(qint64(pictureSize.width()) * boundingSize.height() /
-                                       pictureSize.height());
-    } else {
-        fittedWidth = boundingSize.width();
-        fittedHeight = static_cast<int>(qint64(pictureSize.height()) * boundingSize.width() /
-                                        pictureSize.width());
-    }
     for (int factor : {8, 4, 2}) {
-        if (reducedLength(pictureSize.width(), factor) >= fittedWidth &&
-            reducedLength(pictureSize.height(), factor) >= fittedHeight)
+        if (reducedLength(pictureSize.width(), factor) >= targetSize.width() &&
+            reducedLength(pictureSize.height(), factor) >= targetSize.height())
             return factor;
     }
     return 1;
 }
 
-Result<QImage> decodePicture(const QString& path, std::optional<QSize> boundingSize,
-                             QSize* fullSize)
+Result<DecodedPicture> decodePicture(const QString& path, const DecodeTarget& target)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -133,36 +265,67 @@ Result<QImage> decodePicture(const QString& path, std::optional<QSize> boundingS
     if (!info.isFile())
         return pictureError(path, QStringLiteral("not a file"));
 
+    raiseReaderAllocationLimit();
+    ReaderMessages messages;
     QImageReader reader(path);
-    reader.setAutoTransform(true);
+    // The orientation is applied after the undecoded part of a damaged file is made black.
+    reader.setAutoTransform(false);
     reader.setDecideFormatFromContent(true);
     if (reader.canRead()) {
         const QByteArray format = reader.format();
         const QSize storedSize = reader.size();
-        const bool quarterTurn =
-            reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-        if (boundingSize && format == "jpeg" && storedSize.isValid()) {
-            // The reduction is chosen in the stored orientation; a quarter turn swaps the box.
-            QSize box = *boundingSize;
+        const QImageIOHandler::Transformations transformation = reader.transformation();
+        const bool quarterTurn = transformation.testFlag(QImageIOHandler::TransformationRotate90);
+        const QSize uprightSize = quarterTurn ? storedSize.transposed() : storedSize;
+        QSize decodedSize = storedSize;
+        if (target && format == "jpeg" && storedSize.isValid()) {
+            // The reduction is chosen in the stored orientation; a quarter turn swaps the target.
+            QSize wanted = target(uprightSize);
             if (quarterTurn)
-                box.transpose();
-            const int factor = pictureReductionFactor(storedSize, box);
+                wanted.transpose();
+            const int factor = pictureReductionFactor(storedSize, wanted);
             if (factor > 1) {
                 // Asking for exactly libjpeg's reduced size keeps Qt from rescaling on top.
-                reader.setScaledSize(QSize(reducedLength(storedSize.width(), factor),
-                                           reducedLength(storedSize.height(), factor)));
+                decodedSize = QSize(reducedLength(storedSize.width(), factor),
+                                    reducedLength(storedSize.height(), factor));
+                reader.setScaledSize(decodedSize);
             }
         }
+        if (decodedSize.isValid()) {
+            const std::int64_t bytes = decodedBytes(decodedSize, reader.imageFormat());
+            if (bytes > pictureMemoryLimitBytes)
+                return pictureError(
+                    path, QStringLiteral("the picture is too large to show: %1 x %2 pixels take "
+                                         "%3 MB, more than the %4 MB one picture may take")
+                              .arg(storedSize.width())
+                              .arg(storedSize.height())
+                              .arg((bytes + megabyte - 1) / megabyte)
+                              .arg(pictureMemoryLimitBytes / megabyte));
+        }
         QImage image = reader.read();
-        if (image.isNull())
-            return pictureError(
-                path, reader.errorString().isEmpty()
-                          ? QStringLiteral("damaged picture")
-                          : QStringLiteral("damaged picture (%1)").arg(reader.errorString()));
-        if (fullSize != nullptr)
-            *fullSize = storedSize.isValid() ? (quarterTurn ? storedSize.transposed() : storedSize)
-                                             : image.size();
-        return toRgb32(std::move(image));
+        if (image.isNull()) {
+            QString reason = messages.damage();
+            if (reason.isEmpty() && !messages.messages().isEmpty())
+                reason = messages.messages().join(QStringLiteral("; "));
+            if (reason.isEmpty())
+                reason = reader.errorString();
+            return pictureError(path, reason.isEmpty()
+                                          ? QStringLiteral("damaged picture")
+                                          : QStringLiteral("damaged picture (%1)").arg(reason));
+        }
+        DecodedPicture decoded;
+        decoded.image = toRgb32(std::move(image));
+        const QString damage = messages.damage();
+        if (!damage.isEmpty()) {
+            decoded.damage = QStringLiteral("%1: damaged picture, shown as far as it could be "
+                                            "decoded (%2)")
+                                 .arg(path, damage);
+            if (format == "jpeg")
+                blackenUndecodedJpegTail(decoded.image);
+        }
+        decoded.image = orient(std::move(decoded.image), transformation);
+        decoded.fullSize = storedSize.isValid() ? uprightSize : decoded.image.size();
+        return decoded;
     }
 
     QFile file(path);
@@ -171,12 +334,8 @@ Result<QImage> decodePicture(const QString& path, std::optional<QSize> boundingS
     const QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         return pictureError(path, QStringLiteral("empty file"));
-    if (looksLikePcx(bytes)) {
-        Result<QImage> decoded = decodeWithFfmpeg(path, bytes);
-        if (decoded && fullSize != nullptr)
-            *fullSize = decoded->size();
-        return decoded;
-    }
+    if (looksLikePcx(bytes))
+        return decodeWithFfmpeg(path, bytes);
     return pictureError(path, QStringLiteral("not a picture"));
 }
 

@@ -209,6 +209,9 @@ AxisWeights axisWeights(int sourceLength, int targetLength, ResampleFilter filte
                              Footprint::WidenWhenShrinking);
     case ResampleFilter::FastLinear:
         return filterWeights(sourceLength, targetLength, {1.0, triangleWeight}, Footprint::Fixed);
+    case ResampleFilter::EmptyChoice:
+    case ResampleFilter::UnknownChoice:
+        break; // resamplePicture cuts or extends for these without weights
     }
     return pointWeights(sourceLength, targetLength);
 }

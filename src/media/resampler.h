@@ -15,15 +15,17 @@ namespace lumetta {
 enum class ResampleFilter
 {
     None = 0, // "rfNone": resize without interpolation (each target pixel takes one source pixel)
-    Triangle = 1,  // "rfTriangle"
-    Hermite = 2,   // "rfHermite", the default
-    Bell = 3,      // "rfBell"
-    BSpline = 4,   // "rfBSpline"
-    Lanczos3 = 5,  // "rfLanczos3"
-    Mitchell = 6,  // "rfMitchell"
-    Nearest = 7,   // "rfNearest": box filter, an area average when shrinking
-    Linear = 8,    // "rfLinear": the triangle filter
-    FastLinear = 9 // "rfFastLinear": two-tap bilinear interpolation, never widened
+    Triangle = 1,       // "rfTriangle"
+    Hermite = 2,        // "rfHermite", the default
+    Bell = 3,           // "rfBell"
+    BSpline = 4,        // "rfBSpline"
+    Lanczos3 = 5,       // "rfLanczos3"
+    Mitchell = 6,       // "rfMitchell"
+    Nearest = 7,        // "rfNearest": box filter, an area average when shrinking
+    Linear = 8,         // "rfLinear": the triangle filter
+    FastLinear = 9,     // "rfFastLinear": two-tap bilinear interpolation, never widened
+    EmptyChoice = 10,   // the options dialog's empty entry: no resampling
+    UnknownChoice = 11, // a text the options dialog does not list: no resampling
 };
 
 inline constexpr int resampleFilterCount = 10;

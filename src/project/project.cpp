@@ -10,7 +10,38 @@
 
 namespace lumetta {
 
-Project::Project(QObject* parent) : QObject(parent) {}
+namespace {
+
+// What a project file keeps of a show: everything but the info labels, which are read afresh
+// from the pictures.
+bool sameSavedContent(const ProjectData& left, const ProjectData& right)
+{
+    if (left.firstFrameFile != right.firstFrameFile || left.soundtrack != right.soundtrack ||
+        left.pictures.size() != right.pictures.size())
+        return false;
+    for (qsizetype i = 0; i < left.pictures.size(); ++i) {
+        const PictureEntry& a = left.pictures.at(i);
+        const PictureEntry& b = right.pictures.at(i);
+        if (a.path != b.path || a.style != b.style || a.transitionSeconds != b.transitionSeconds ||
+            a.intervalSeconds != b.intervalSeconds || a.captionRecord != b.captionRecord)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Project::Project(QObject* parent) : QObject(parent)
+{
+    // Every change of the show passes through one of these signals.
+    connect(this, &Project::pictureAppended, this, &Project::updateUnsavedChanges);
+    connect(this, &Project::pictureRemoved, this, &Project::updateUnsavedChanges);
+    connect(this, &Project::pictureChanged, this, &Project::updateUnsavedChanges);
+    connect(this, &Project::pictureMoved, this, &Project::updateUnsavedChanges);
+    connect(this, &Project::picturesReset, this, &Project::updateUnsavedChanges);
+    connect(this, &Project::soundtrackChanged, this, &Project::updateUnsavedChanges);
+    connect(this, &Project::firstFrameFileChanged, this, &Project::updateUnsavedChanges);
+}
 
 Result<void> Project::appendPicture(const QString& path)
 {
@@ -194,6 +225,19 @@ void Project::setSilentSoundtrack(const QString& silentFilePath)
     markModified();
 }
 
+QStringList Project::addMusicFiles(const QStringList& paths, const QString& silentFilePath)
+{
+    if (soundtrackCount() == 1 && soundtrackRow(0).path == silentFilePath)
+        clearSoundtrack();
+    QStringList withoutTime;
+    for (const QString& path : paths) {
+        appendSoundtrack(path);
+        if (!m_data.soundtrack.constLast().playSeconds.has_value())
+            withoutTime.append(path);
+    }
+    return withoutTime;
+}
+
 int totalAudioSeconds(const ProjectData& data)
 {
     qint64 total = 0;
@@ -226,6 +270,21 @@ void Project::setModified(bool modified)
     emit modifiedChanged(modified);
 }
 
+void Project::updateUnsavedChanges()
+{
+    const bool unsaved = !sameSavedContent(m_data, m_savedData);
+    if (unsaved == m_unsavedChanges)
+        return;
+    m_unsavedChanges = unsaved;
+    emit unsavedChangesChanged(unsaved);
+}
+
+void Project::markSaved()
+{
+    m_savedData = m_data;
+    updateUnsavedChanges();
+}
+
 void Project::newProject()
 {
     setProjectFileName(QString::fromUtf16(untitledFileName));
@@ -235,6 +294,7 @@ void Project::newProject()
     emit picturesReset();
     emit picturesChanged();
     emit soundtrackChanged();
+    markSaved();
 }
 
 Result<QList<ProjectProblem>> Project::load(const QString& fileName)
@@ -246,13 +306,17 @@ Result<QList<ProjectProblem>> Project::load(const QString& fileName)
     replaceData(std::move(loaded->data));
     setCurrentPicture(std::max(0, pictureCount() - 1));
     setModified(false);
+    markSaved();
     return std::move(loaded->problems);
 }
 
 Result<void> Project::save(const QString& fileName)
 {
     setProjectFileName(fileName);
-    return writeProject(fileName, m_data);
+    Result<void> written = writeProject(fileName, m_data);
+    if (written)
+        markSaved();
+    return written;
 }
 
 void Project::replaceData(ProjectData data)

@@ -33,6 +33,12 @@ int totalAudioSeconds(const ProjectData& data);
 // commands, by refreshPictures(), by setFirstFrameFile() nor by Save; load() clears it, and the
 // save before a conversion clears it through setModified(false).
 //
+// hasUnsavedChanges() is kept apart from projectModified: it says whether the show differs from
+// what its file holds, that is from what was last read, written or started afresh by New. It
+// follows every change a save would write (captions and the first frame included), returns to
+// false when an edit is undone by hand, and only a successful load(), save() or newProject()
+// makes the current show the saved one.
+//
 // Indexes are positions in the show, from 0. Functions taking an index ignore one that is out of
 // range.
 class Project : public QObject
@@ -103,6 +109,10 @@ public:
     void clearSoundtrack();
     // Replaces the soundtrack with the single silent file (the "No Sound" command).
     void setSilentSoundtrack(const QString& silentFilePath);
+    // The Add command of the soundtrack: real music replaces the silent file when that is the
+    // only row (the paths compared exactly, letter case included); otherwise the files follow
+    // the rows there are. Returns the files whose play time could not be read (they count 0).
+    QStringList addMusicFiles(const QStringList& paths, const QString& silentFilePath);
 
     // Sum of the rows' play times; a row without time counts 0.
     int totalAudioSeconds() const { return lumetta::totalAudioSeconds(m_data); }
@@ -117,6 +127,8 @@ public:
 
     bool projectModified() const { return m_projectModified; }
     void setModified(bool modified);
+
+    bool hasUnsavedChanges() const { return m_unsavedChanges; }
 
     // The New command: empties the pictures and the soundtrack and names the project
     // "untitled.psp"; the first frame and projectModified stay as they are.
@@ -151,16 +163,22 @@ signals:
     void firstFrameFileChanged(const QString& path);
     void projectFileNameChanged(const QString& fileName);
     void modifiedChanged(bool modified);
+    void unsavedChangesChanged(bool unsaved);
     void currentPictureChanged(int index);
 
 private:
     bool validIndex(int index) const { return index >= 0 && index < pictureCount(); }
     void markModified() { setModified(true); }
     void keepCurrentPictureInRange();
+    void updateUnsavedChanges();
+    // The current show is what its file holds.
+    void markSaved();
 
     ProjectData m_data;
     QString m_projectFileName = QString::fromUtf16(untitledFileName);
     bool m_projectModified = false;
+    ProjectData m_savedData; // the show as its file holds it
+    bool m_unsavedChanges = false;
     int m_currentPicture = 0;
 };
 

@@ -1,9 +1,11 @@
 #include "windows/listview_form.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "project/project.h"
@@ -17,6 +19,7 @@ namespace lumetta {
 namespace {
 
 const QSize kThumbnailSize(120, 90);
+constexpr int kDamageReportDelayMs = 300;
 
 } // namespace
 
@@ -51,6 +54,13 @@ ListviewForm::ListviewForm(Project& project, const TransitionIcons& icons, QWidg
     connect(m_model, &QAbstractItemModel::modelReset, this, &ListviewForm::resetSelectionOrder);
     connect(m_view, &ThumbnailView::moveRequested, this, &ListviewForm::movePicture);
     connect(m_view, &ThumbnailView::filesDropped, this, &ListviewForm::filesDropped);
+    m_damageReport = new QTimer(this);
+    m_damageReport->setSingleShot(true);
+    m_damageReport->setInterval(kDamageReportDelayMs);
+    connect(m_damageReport, &QTimer::timeout, this,
+            [this] { emit picturesDamaged(std::exchange(m_damageToReport, {})); });
+    connect(m_thumbnails, &ThumbnailCache::pictureDamaged, this,
+            [this](const QString&, const QString& message) { noteDamagedPicture(message); });
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](QPoint point) {
         if (m_contextMenu != nullptr)
             m_contextMenu->popup(m_view->viewport()->mapToGlobal(point));
@@ -115,8 +125,18 @@ void ListviewForm::setContextMenu(QMenu* menu)
     m_contextMenu = menu;
 }
 
+void ListviewForm::noteDamagedPicture(const QString& message)
+{
+    if (m_damageReported.contains(message))
+        return;
+    m_damageReported.insert(message);
+    m_damageToReport.append(message);
+    m_damageReport->start();
+}
+
 void ListviewForm::reloadThumbnails()
 {
+    m_damageReported.clear();
     m_thumbnails->recheckFiles();
     m_view->viewport()->update();
 }

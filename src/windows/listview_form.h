@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
 class QItemSelection;
 class QMenu;
+class QTimer;
 
 namespace lumetta {
 
@@ -57,12 +59,16 @@ signals:
     // The user selected a thumbnail (click or keyboard); the picture window shows it.
     void pictureSelected(int index);
     void filesDropped(const QStringList& paths);
+    // Pictures whose files turned out damaged while their thumbnails were made: one message per
+    // file, naming it. Gathered for a moment, so that a project full of them gives one report.
+    void picturesDamaged(const QStringList& messages);
 
 private:
     void selectAppendedPicture(int index);
     void followCurrentIndex();
     void trackSelectionOrder(const QItemSelection& selected, const QItemSelection& deselected);
     void resetSelectionOrder();
+    void noteDamagedPicture(const QString& message);
 
     Project& m_project;
     ThumbnailCache* m_thumbnails = nullptr;
@@ -71,6 +77,9 @@ private:
     ThumbnailView* m_view = nullptr;
     QMenu* m_contextMenu = nullptr;
     QList<int> m_selectionOrder;
+    QTimer* m_damageReport = nullptr;
+    QStringList m_damageToReport;
+    QSet<QString> m_damageReported;
 };
 
 } // namespace lumetta

@@ -13,12 +13,20 @@ namespace {
 
 constexpr int kCacheKilobytes = 256 * 1024;
 
-QImage makeThumbnail(const QString& path, QSize size)
+struct Thumbnail
 {
-    Result<QImage> decoded = decodePicture(path, size);
-    if (!decoded.ok() || decoded->isNull())
+    QImage image;
+    QString damage; // a message naming the file when only part of it could be decoded
+};
+
+Thumbnail makeThumbnail(const QString& path, QSize size)
+{
+    const Result<DecodedPicture> decoded = decodePicture(
+        path, [size](QSize upright) { return upright.scaled(size, Qt::KeepAspectRatio); });
+    if (!decoded.ok() || decoded->image.isNull())
         return {};
-    return decoded->scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return {decoded->image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+            decoded->damage};
 }
 
 } // namespace
@@ -70,9 +78,15 @@ QImage ThumbnailCache::thumbnail(const QString& path, State* state)
     // after the cache is gone is dropped by Qt with its context object.
     m_pool.start(
         [this, key, path, size] {
-            const QImage image = makeThumbnail(path, size);
+            const Thumbnail made = makeThumbnail(path, size);
             QMetaObject::invokeMethod(
-                this, [this, key, path, image] { store(key, path, image); }, Qt::QueuedConnection);
+                this,
+                [this, key, path, made] {
+                    store(key, path, made.image);
+                    if (!made.damage.isEmpty())
+                        emit pictureDamaged(path, made.damage);
+                },
+                Qt::QueuedConnection);
         },
         priority);
     return {};

@@ -51,6 +51,9 @@ public:
 
 signals:
     void thumbnailReady(const QString& path);
+    // The file is damaged: its thumbnail shows only what could be decoded. `message` names the
+    // file. Sent once each time the thumbnail is made.
+    void pictureDamaged(const QString& path, const QString& message);
 
 private:
     QString keyFor(const QString& path);

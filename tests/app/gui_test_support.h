@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QApplication>
 #include <QColor>
 #include <QDataStream>
@@ -30,6 +32,9 @@ public:
     QString fileToSave;
     QStringList openFilters;
     QStringList messages;
+    std::function<void()> whenMessageShown; // called as each message is shown
+    UnsavedChangesChoice unsavedChangesAnswer = UnsavedChangesChoice::Cancel;
+    int unsavedChangesQuestions = 0;
 
     QStringList chooseFilesToOpen(QWidget*, const QString&, const QString& filter,
                                   FileSelection) override
@@ -42,7 +47,17 @@ public:
     {
         return fileToSave;
     }
-    void showMessage(QWidget*, MessageKind, const QString& text) override { messages.append(text); }
+    void showMessage(QWidget*, MessageKind, const QString& text) override
+    {
+        messages.append(text);
+        if (whenMessageShown)
+            whenMessageShown();
+    }
+    UnsavedChangesChoice askToSaveChanges(QWidget*) override
+    {
+        ++unsavedChangesQuestions;
+        return unsavedChangesAnswer;
+    }
 };
 
 class FakeSoundPlayer final : public SoundPlayer
@@ -50,8 +65,14 @@ class FakeSoundPlayer final : public SoundPlayer
 public:
     QStringList played;
     int stops = 0;
+    QString failure; // when set, every play fails with it
 
-    void play(const QString& path) override { played.append(path); }
+    void play(const QString& path) override
+    {
+        played.append(path);
+        if (!failure.isEmpty())
+            reportError(failure);
+    }
     void stop() override { ++stops; }
 };
 

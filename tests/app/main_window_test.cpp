@@ -1,8 +1,12 @@
+#include <array>
+#include <functional>
+
 #include <QAction>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -96,8 +100,16 @@ TEST_F(MainWindowTest, StartsWithTheDescribedControls)
     auto* list = find<QTableWidget>("ListView2");
     EXPECT_EQ(list->horizontalHeaderItem(0)->text(), QStringLiteral("File"));
     EXPECT_EQ(list->horizontalHeaderItem(1)->text(), QStringLiteral("Time"));
-    EXPECT_EQ(list->columnWidth(0), 250);
+    // The file names take the room there is and lose their middle when too long.
+    m_window->resize(1200, 600);
+    m_window->showPage(MainWindow::Page::Audio);
+    m_window->show();
+    QApplication::processEvents();
     EXPECT_EQ(list->columnWidth(1), 100);
+    EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1), list->viewport()->width());
+    EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
+    // The desktop's own font, not a forced small one.
+    EXPECT_EQ(m_window->font(), QApplication::font());
 }
 
 TEST_F(MainWindowTest, AddingPicturesEnablesProjectCommandsAndRemovingThemDisablesThem)
@@ -133,6 +145,7 @@ TEST_F(MainWindowTest, NewShowsEmptyTotals)
     find<QToolButton>("AudioAdd")->click();
     EXPECT_NE(find<QLabel>("Panel11")->text(), QStringLiteral("00:00:00"));
 
+    m_dialogs.unsavedChangesAnswer = UnsavedChangesChoice::Discard;
     trigger("Load1");
     EXPECT_EQ(find<QLabel>("Panel11")->text(), QStringLiteral("00:00:00"));
     EXPECT_EQ(find<QLabel>("Panel12")->text(), QStringLiteral("00:00:00"));
@@ -242,6 +255,12 @@ TEST_F(MainWindowTest, PlayNeedsASelectedRow)
     EXPECT_EQ(m_player.played, QStringList{song});
     find<QToolButton>("AudioStop")->click();
     EXPECT_EQ(m_player.stops, 1);
+
+    // A file that cannot be played, or no sound device: the player's reason in the status bar.
+    m_player.failure = QStringLiteral("Cannot play %1: there is no sound device").arg(song);
+    find<QToolButton>("AudioPlay")->click();
+    EXPECT_EQ(m_window->statusBar()->currentMessage(), m_player.failure);
+    EXPECT_EQ(m_dialogs.messages.size(), 1);
 }
 
 TEST_F(MainWindowTest, OpenNamesTheFileAndItsProblems)
@@ -255,8 +274,15 @@ TEST_F(MainWindowTest, OpenNamesTheFileAndItsProblems)
                    .toUtf8());
     file.close();
 
+    // The problems are shown over the opened show, its totals already in place.
+    QString videoTotalWhenWarned;
+    m_dialogs.whenMessageShown = [&] {
+        videoTotalWhenWarned = find<QLabel>("Panel11")->text();
+    };
     m_dialogs.filesToOpen = {projectFile};
     trigger("Load2");
+    EXPECT_EQ(videoTotalWhenWarned, QStringLiteral("00:00:06"));
+    m_dialogs.whenMessageShown = nullptr;
     EXPECT_EQ(m_project.pictureCount(), 1);
     EXPECT_EQ(m_project.projectFileName(), projectFile);
     EXPECT_EQ(projectCommandStates(), QStringLiteral("11111"));
@@ -285,6 +311,53 @@ TEST_F(MainWindowTest, SaveWritesTheProjectOrSaysWhyNot)
     trigger("Save1");
     ASSERT_EQ(m_dialogs.messages.size(), 1);
     EXPECT_TRUE(m_dialogs.messages.first().contains(m_dialogs.fileToSave));
+    // There was no earlier file to leave alone.
+    EXPECT_FALSE(m_dialogs.messages.first().contains(QStringLiteral("earlier file")));
+}
+
+TEST_F(MainWindowTest, UnsavedChangesAreOfferedForSavingAndShownInTheTitle)
+{
+    m_window->show();
+    addPictures(1);
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("*untitled.psp - Lumetta"));
+
+    // Cancel keeps the program open and the show as it is, whichever command asked.
+    m_dialogs.unsavedChangesAnswer = UnsavedChangesChoice::Cancel;
+    EXPECT_FALSE(m_window->close());
+    EXPECT_TRUE(m_window->isVisible());
+    trigger("Load1");
+    m_dialogs.filesToOpen = {m_dir.filePath(QStringLiteral("other.psp"))};
+    trigger("Load2");
+    EXPECT_EQ(m_dialogs.unsavedChangesQuestions, 3);
+    EXPECT_EQ(m_dialogs.openFilters.size(), 1); // only the Add dialog was shown
+    EXPECT_EQ(m_project.pictureCount(), 1);
+
+    // Save writes the file, clears the unsaved state though projectModified stays, and closes.
+    m_dialogs.unsavedChangesAnswer = UnsavedChangesChoice::Save;
+    m_dialogs.fileToSave = m_dir.filePath(QStringLiteral("show.psp"));
+    EXPECT_TRUE(m_window->close());
+    EXPECT_TRUE(QFile::exists(m_dialogs.fileToSave));
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("show.psp - Lumetta"));
+    EXPECT_TRUE(m_project.projectModified());
+
+    // Nothing unsaved: no question. Then Discard drops the change.
+    m_window->show();
+    trigger("Load1");
+    EXPECT_EQ(m_dialogs.unsavedChangesQuestions, 4);
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Lumetta"));
+    addPictures(1);
+    m_dialogs.unsavedChangesAnswer = UnsavedChangesChoice::Discard;
+    trigger("Load1");
+    EXPECT_EQ(m_dialogs.unsavedChangesQuestions, 5);
+    EXPECT_EQ(m_project.pictureCount(), 0);
+
+    // A save that fails keeps the program open with the changes.
+    addPictures(1);
+    m_dialogs.unsavedChangesAnswer = UnsavedChangesChoice::Save;
+    m_dialogs.fileToSave = m_dir.filePath(QStringLiteral("no/such/folder/show.psp"));
+    EXPECT_FALSE(m_window->close());
+    EXPECT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_TRUE(m_window->windowTitle().startsWith(u'*'));
 }
 
 TEST_F(MainWindowTest, ToolWindowsRefuseToClose)
@@ -413,6 +486,74 @@ TEST(MainWindowFirstRun, ChecksLargePicturesAndShowsTheFirstFrameGlyph)
     EXPECT_EQ(glyph(), file("first0.bmp"));
     project.setFirstFrameFile(project.picture(1).path);
     EXPECT_EQ(glyph(), file("first1.bmp"));
+}
+
+} // namespace
+} // namespace lumetta
+
+namespace lumetta {
+namespace {
+
+// The picture list is the main working area: it takes the room the window gains, after page
+// switches too, and the side windows keep sensible widths.
+TEST_F(MainWindowTest, PageSwitchThenResizeKeepsTheListTheWidestPane)
+{
+    addPictures(3);
+    m_window->resize(640, 463);
+    m_window->show();
+    const auto widths = [this] {
+        QApplication::processEvents();
+        return std::array<int, 3>{find<QDockWidget>("TransitionEffectsDock")->width(),
+                                  find<QDockWidget>("ListOfPicturesDock")->width(),
+                                  find<QDockWidget>("PictureDock")->width()};
+    };
+    const std::array<int, 3> small = widths();
+    const auto listIsWidest = [](const std::array<int, 3>& w) {
+        return w[1] > w[0] && w[1] > w[2] && w[0] >= 100 && w[2] >= 100;
+    };
+    EXPECT_TRUE(listIsWidest(small)) << small[0] << " " << small[1] << " " << small[2];
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> action;
+    };
+    const QList<Step> steps = {
+        {"page switch, large",
+         [this] {
+             m_window->showPage(MainWindow::Page::Audio);
+             m_window->showPage(MainWindow::Page::Image);
+             m_window->resize(1600, 1000);
+         }},
+        {"small again",
+         [this] {
+             m_window->resize(640, 463);
+         }},
+        {"large while the other page shows",
+         [this] {
+             m_window->showPage(MainWindow::Page::Audio);
+             m_window->resize(1600, 1000);
+             m_window->showPage(MainWindow::Page::Image);
+         }},
+        {"small while the other page shows",
+         [this] {
+             m_window->showPage(MainWindow::Page::Audio);
+             m_window->resize(640, 463);
+             m_window->showPage(MainWindow::Page::Image);
+         }},
+    };
+    for (const Step& step : steps) {
+        step.action();
+        const std::array<int, 3> w = widths();
+        EXPECT_TRUE(listIsWidest(w)) << step.name << ": " << w[0] << " " << w[1] << " " << w[2];
+        if (m_window->width() > 1000) {
+            // The list took nearly all of the 960 pixels gained; the sides stay moderate.
+            EXPECT_GE(w[1], small[1] + 800) << step.name;
+            EXPECT_LE(std::max(w[0], w[2]), 300) << step.name;
+        } else {
+            EXPECT_EQ(w, small) << step.name;
+        }
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 
 #include <QProcess>
@@ -88,15 +89,22 @@ TEST_F(ConvertCommandTest, BadArgumentsAreRefusedWithTheReason)
         {{show, QStringLiteral("-o"), out, QStringLiteral("--type"), QStringLiteral("7")},
          "unknown output type"},
         {{show, QStringLiteral("-o"), out, QStringLiteral("--aspect"), QStringLiteral("5")},
+         "The aspect ratio code 5 is not one of 0 to 4."},
+        {{show, QStringLiteral("-o"), out, QStringLiteral("--aspect"), QStringLiteral("wide")},
          "--aspect"},
+        {{show, QStringLiteral("-o"), out, QStringLiteral("--type"), QStringLiteral("pal-dvd"),
+          QStringLiteral("--aspect"), QStringLiteral("1")},
+         "A DVD can carry only the aspect ratios 4:3 and 16:9"},
         {{show, QStringLiteral("-o"), out, QStringLiteral("--filter"), QStringLiteral("rfBicubic")},
          "unknown filter"},
         {{show, QStringLiteral("-o"), out, QStringLiteral("--dvd-bitrate"), QStringLiteral("7000")},
-         "--dvd-bitrate"},
+         "The DVD bit rate 7000 kbit/s is outside its range, 3000 to 6000 kbit/s."},
+        {{show, QStringLiteral("-o"), out, QStringLiteral("--dvd-bitrate"), QStringLiteral("6M")},
+         "--dvd-bitrate must be a whole number"},
         {{show, QStringLiteral("-o"), out, QStringLiteral("--dvd-min"), QStringLiteral("-1")},
-         "--dvd-min"},
+         "DVD minimum bit rate -1"},
         {{show, QStringLiteral("-o"), out, QStringLiteral("--dvd-max"), QStringLiteral("9000")},
-         "--dvd-max"},
+         "DVD maximum bit rate 9000"},
         {{show, QStringLiteral("-o"), out, QStringLiteral("--frobnicate")}, "frobnicate"},
     };
     for (const Case& c : cases) {
@@ -179,6 +187,39 @@ TEST_F(ConvertCommandTest, InterruptCancelsCleanly)
     const QByteArray err = process.readAllStandardError();
     EXPECT_TRUE(err.contains("Conversion cancelled.")) << err.toStdString();
     EXPECT_FALSE(out.contains("progress 100%"));
+}
+
+// A picture cut short shows what could be decoded and is named at the end as damaged; the
+// image reader's own remarks do not reach the terminal.
+TEST_F(ConvertCommandTest, NamesDamagedPicturesAtTheEnd)
+{
+    if (!testing::haveFfmpegTools())
+        GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+    ProjectData show = testing::makeShow(QDir(m_dir.path()));
+    QFile whole(show.pictures[0].path);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = whole.readAll();
+    whole.close();
+    const QString cut = m_dir.filePath(QStringLiteral("cut.jpg"));
+    QFile file(cut);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jpeg.left(jpeg.size() / 2));
+    file.close();
+    show.pictures[1].path = cut;
+    const CliRun converted =
+        run({writeShow(show), QStringLiteral("-o"), m_dir.filePath(QStringLiteral("cut.mpg")),
+             QStringLiteral("--type"), QStringLiteral("pal-vcd")});
+    ASSERT_EQ(converted.exitCode, 0) << converted.err.toStdString();
+    EXPECT_TRUE(converted.out.contains(QStringLiteral("Conversion completed.")));
+    const QStringList lines = converted.err.split(u'\n');
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&cut](const QString& line) {
+        return line.contains(cut) && line.contains(QStringLiteral("damaged"));
+    })) << converted.err.toStdString();
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("Corrupt JPEG")) ||
+                     line.contains(QStringLiteral("qt.gui.imageio")))
+            << line.toStdString();
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // Runs the built lumetta-cli on hand-written project files, as a user would.
 
+#include <algorithm>
+
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -91,6 +94,31 @@ TEST_F(InfoCommandTest, ReportsTheProblemsOfAHandWrittenFile)
         EXPECT_TRUE(out.contains(QString::fromUtf8(expected))) << expected << "\n"
                                                                << out.toStdString();
     }
+}
+
+// A JPEG cut short is named as damaged; the image reader's own remarks stay off the terminal.
+TEST_F(InfoCommandTest, NamesADamagedPicture)
+{
+    const QDir folder(m_folder.path());
+    const QString whole = test::writePicture(folder, QStringLiteral("whole.jpg"), 320, 240, "JPEG");
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = file.readAll();
+    file.close();
+    const QString cut = folder.filePath(QStringLiteral("cut.jpg"));
+    ASSERT_TRUE(test::writeBytes(cut, jpeg.left(jpeg.size() / 2)));
+    const QString show = writeShow(QStringLiteral("cut-short.psp"),
+                                   "2\r\nwhole.jpg\r\n1|1*1!\r\ncut.jpg\r\n1|1*1!\r\n");
+    const CliRun run = runInfo({show});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(u'\n');
+    const auto damaged = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.contains(QStringLiteral("damaged"));
+    });
+    ASSERT_NE(damaged, lines.end()) << run.out.toStdString();
+    EXPECT_TRUE(damaged->contains(cut)) << damaged->toStdString();
+    EXPECT_EQ(run.out.count(QStringLiteral("damaged")), 1) << run.out.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
 }
 
 TEST_F(InfoCommandTest, FailsOnlyWhenTheFileCannotBeRead)

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -31,7 +32,7 @@ protected:
     ConversionOptions options(int type, const QString& name) const
     {
         ConversionOptions chosen;
-        chosen.outputType = type;
+        chosen.outputType = static_cast<OutputTypeNumber>(type);
         chosen.outputFileName = m_dir.filePath(name);
         return chosen;
     }
@@ -62,7 +63,7 @@ TEST_P(ConversionTypeTest, ConvertsTheShortShow)
     const TypeCase c = GetParam();
     const ProjectData show = testing::makeShow(QDir(m_dir.path()));
     ConversionOptions chosen = options(c.type, QStringLiteral("show.mpg"));
-    chosen.aspectRatio = c.type == 1 ? 3 : 2;
+    chosen.aspectRatio = c.type == 1 ? AspectRatio::Wide16x9 : AspectRatio::Standard4x3;
     Conversion conversion(show, chosen);
     std::vector<int> percents;
     conversion.setProgressHandler([&percents](int percent) { percents.push_back(percent); });
@@ -236,6 +237,15 @@ TEST_F(ConversionTest, FailuresSayWhy)
     EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
     EXPECT_TRUE(result.errorMessage.contains(QStringLiteral("gone.wav")));
 
+    ConversionOptions squareDvd = options(1, QStringLiteral("square.mpg"));
+    squareDvd.aspectRatio = AspectRatio::SquarePixels;
+    result = Conversion(show, squareDvd).run();
+    EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
+    EXPECT_TRUE(result.errorMessage.startsWith(
+        QStringLiteral("A DVD can carry only the aspect ratios 4:3 and 16:9")))
+        << result.errorMessage.toStdString();
+    EXPECT_FALSE(QFile::exists(squareDvd.outputFileName));
+
     ProjectData silent = show;
     silent.soundtrack.clear();
     result = Conversion(silent, options(3, QStringLiteral("silent.mpg"))).run();
@@ -289,6 +299,96 @@ TEST_F(ConversionTest, DecodedFrameShowsTheCaption)
     EXPECT_LT(brightest(QRect(0, 80, 720, 496)), 40);
     EXPECT_LT(brightest(QRect(260, 0, 460, 80)), 40);
 }
+
+struct ShapeCase
+{
+    friend void PrintTo(const ShapeCase& c, std::ostream* out)
+    {
+        *out << "type " << c.type << ", aspect " << c.aspect;
+    }
+
+    int type;
+    int aspect;
+};
+
+class ConversionShapeTest : public ConversionTest, public ::testing::WithParamInterface<ShapeCase>
+{
+};
+
+// A circle in a photo is a circle on the screen: in the decoded frame its width times the
+// stream's pixel aspect equals its height. The picture is fitted to the full height, centred.
+TEST_P(ConversionShapeTest, CircleStaysRoundOnTheScreen)
+{
+    const ShapeCase c = GetParam();
+    const OutputType* type = findOutputType(c.type);
+    ProjectData show = testing::makeShow(QDir(m_dir.path()));
+    show.pictures.resize(1);
+    QImage circle(600, 600, QImage::Format_RGB32);
+    circle.fill(qRgb(60, 60, 60));
+    {
+        QPainter painter(&circle);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPointF(300, 300), 290, 290);
+    }
+    show.pictures[0].path = m_dir.filePath(QStringLiteral("circle.png"));
+    ASSERT_TRUE(circle.save(show.pictures[0].path));
+    show.pictures[0].transitionSeconds = 0;
+    show.pictures[0].intervalSeconds = 1;
+    show.pictures[0].captionRecord.clear();
+    ConversionOptions chosen = options(c.type, QStringLiteral("circle.mpg"));
+    chosen.aspectRatio = static_cast<AspectRatio>(c.aspect);
+    const ConversionResult result = Conversion(show, chosen).run();
+    ASSERT_EQ(result.outcome, ConversionOutcome::Completed) << result.errorMessage.toStdString();
+
+    const testing::Probe probe = testing::probe(chosen.outputFileName);
+    const QStringList sar = testing::text(probe.video, "sample_aspect_ratio").split(u':');
+    ASSERT_EQ(sar.size(), 2);
+    const double streamPixelAspect = sar[0].toDouble() / sar[1].toDouble();
+    QByteArray gray;
+    ASSERT_TRUE(
+        testing::runTool(QStringLiteral("ffmpeg"),
+                         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                          chosen.outputFileName, QStringLiteral("-frames:v"), QStringLiteral("1"),
+                          QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                          QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-")},
+                         &gray));
+    ASSERT_EQ(gray.size(), type->width * type->height);
+    // The circle's extent: its rows and columns with a bright pixel.
+    int left = type->width;
+    int right = -1;
+    int top = type->height;
+    int bottom = -1;
+    for (int y = 0; y < type->height; ++y) {
+        for (int x = 0; x < type->width; ++x) {
+            if (static_cast<unsigned char>(gray[y * type->width + x]) > 160) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_GT(right, left);
+    const double width = right - left + 1;
+    const double height = bottom - top + 1;
+    EXPECT_NEAR(width * streamPixelAspect / height, 1.0, 0.02)
+        << width << " x " << height << " pixels of aspect " << streamPixelAspect;
+    EXPECT_NEAR(streamPixelAspect, pixelAspect(*type, c.aspect), 0.005 * streamPixelAspect);
+    // Centred on black: the picture's grey border sits symmetrically.
+    EXPECT_NEAR(left, type->width - 1 - right, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, ConversionShapeTest,
+                         ::testing::Values(ShapeCase{1, 2}, ShapeCase{2, 2}, ShapeCase{3, 2},
+                                           ShapeCase{4, 2}, ShapeCase{5, 2}, ShapeCase{6, 2},
+                                           ShapeCase{1, 3}, ShapeCase{5, 3}, ShapeCase{6, 1}),
+                         [](const ::testing::TestParamInfo<ShapeCase>& param) {
+                             QString name = findOutputType(param.param.type)->shortName;
+                             return name.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString() +
+                                    "_aspect_" + std::to_string(param.param.aspect);
+                         });
 
 } // namespace
 } // namespace lumetta

@@ -73,7 +73,7 @@ TEST_P(EncoderOutputTest, ConvertsToAStreamTheDiscToolsAccept)
 {
     const OutputType& type = *findOutputType(GetParam());
     ConversionOptions options;
-    options.outputType = type.number;
+    options.outputType = static_cast<OutputTypeNumber>(type.number);
     options.outputFileName = m_folder.filePath(QStringLiteral("show.mpg"));
     // About seven seconds: long enough for the timestamp and buffer faults that the disc tools
     // report several times a second.
@@ -164,7 +164,7 @@ TEST_F(EncoderJobTest, LastPictureStaysUntilTheMusicEnds)
 {
     ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 48000, 2, 16, 2.0));
     ConversionOptions options;
-    options.outputType = 3;
+    options.outputType = OutputTypeNumber::NtscVcd;
     options.outputFileName = path("show.mpg");
     options.stopMusicAtEnd = false;
     SyntheticShow show;
@@ -185,7 +185,7 @@ TEST_F(EncoderJobTest, MusicShorterThanThePicturesIsPaddedWithSilence)
     ASSERT_TRUE(encoder_testing::makeMp3(path("a.mp3"), 0.6, 32000, 1));
     ASSERT_TRUE(encoder_testing::writeWav(path("b.wav"), 11025, 1, 8, 0.4));
     ConversionOptions options;
-    options.outputType = 6;
+    options.outputType = OutputTypeNumber::PalVcd;
     options.outputFileName = path("show.mpeg");
     options.stopMusicAtEnd = false;
     SyntheticShow show;
@@ -207,7 +207,7 @@ TEST_F(EncoderJobTest, SeparateStreamsGiveVideoAndAudioFilesBesideTheName)
     ASSERT_TRUE(QDir(m_folder.path()).mkdir(QStringLiteral("shows 2005.1")));
     ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 44100, 2, 16, 1.0));
     ConversionOptions options;
-    options.outputType = 4;
+    options.outputType = OutputTypeNumber::PalDvd;
     options.separateStreams = true;
     options.outputFileName = path("shows 2005.1/trip.mpg");
     SyntheticShow show;
@@ -250,8 +250,8 @@ TEST_P(EncoderAspectTest, StreamSaysTheChosenAspect)
     const AspectCase aspectCase = GetParam();
     ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 44100, 2, 16, 0.5));
     ConversionOptions options;
-    options.outputType = aspectCase.outputType;
-    options.aspectRatio = aspectCase.code;
+    options.outputType = static_cast<OutputTypeNumber>(aspectCase.outputType);
+    options.aspectRatio = static_cast<AspectRatio>(aspectCase.code);
     options.outputFileName = path("show.mpg");
     SyntheticShow show;
     show.movingFrames = 2;
@@ -267,19 +267,27 @@ TEST_P(EncoderAspectTest, StreamSaysTheChosenAspect)
     // MPEG-1 streams carry a pixel aspect from a fixed list; the nearest entry is within 3 %.
     EXPECT_NEAR(ratio[0].toDouble() / ratio[1].toDouble(), aspectCase.displayAspect,
                 aspectCase.displayAspect * 0.03);
+    // The pixel aspect the pictures are fitted with is the one a player reads from the stream.
+    const QStringList pixel = probed.video.value(QStringLiteral("sample_aspect_ratio"))
+                                  .toString()
+                                  .split(QLatin1Char(':'));
+    ASSERT_EQ(pixel.size(), 2);
+    const double expected = pixelAspect(*findOutputType(aspectCase.outputType), aspectCase.code);
+    EXPECT_NEAR(pixel[0].toDouble() / pixel[1].toDouble(), expected, expected * 0.005);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, EncoderAspectTest,
                          ::testing::Values(AspectCase{1, 1, 720.0 / 480}, AspectCase{1, 0, 4.0 / 3},
                                            AspectCase{1, 3, 16.0 / 9}, AspectCase{4, 4, 2.21},
                                            AspectCase{5, 3, 16.0 / 9}, AspectCase{6, 3, 16.0 / 9},
-                                           AspectCase{3, 1, 352.0 / 240}));
+                                           AspectCase{3, 1, 352.0 / 240}, AspectCase{3, 2, 4.0 / 3},
+                                           AspectCase{6, 2, 4.0 / 3}, AspectCase{3, 3, 16.0 / 9}));
 
 TEST_F(EncoderJobTest, VideoFunctionDrawsOnTheEncodedFrame)
 {
     ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 44100, 2, 16, 0.5));
     ConversionOptions options;
-    options.outputType = 1;
+    options.outputType = OutputTypeNumber::NtscDvd;
     options.outputFileName = path("show.mpg");
     int calls = 0;
     SyntheticShow show;
@@ -320,7 +328,7 @@ TEST_F(EncoderJobTest, FramesOfAnotherSizeOrFormatAreScaledToTheOutput)
 {
     ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 44100, 2, 16, 0.5));
     ConversionOptions options;
-    options.outputType = 3;
+    options.outputType = OutputTypeNumber::NtscVcd;
     options.outputFileName = path("show.mpg");
     EncoderJobControl control;
     EncoderJobCallbacks callbacks;
@@ -355,7 +363,7 @@ TEST_F(EncoderJobTest, AbortFromAnotherThreadEndsALongHoldAtOnce)
 {
     ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 44100, 2, 16, 0.5));
     ConversionOptions options;
-    options.outputType = 3;
+    options.outputType = OutputTypeNumber::NtscVcd;
     options.outputFileName = path("show.mpg");
     EncoderJobControl control;
     EncoderJobCallbacks callbacks;
@@ -423,7 +431,7 @@ TEST_F(EncoderJobTest, FailuresNameTheirCause)
     };
     for (const FailureCase& failure : cases) {
         ConversionOptions options;
-        options.outputType = 1;
+        options.outputType = OutputTypeNumber::NtscDvd;
         options.outputFileName = failure.output;
         options.dvdBitrate = failure.dvdBitrate;
         options.dvdMaxBitrate = failure.dvdMaxBitrate;
@@ -454,7 +462,7 @@ TEST_F(EncoderJobTest, WriteFailureIsNotReportedAsSuccess)
         GTEST_SKIP() << "no /dev/full";
     ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 44100, 2, 16, 0.5));
     ConversionOptions options;
-    options.outputType = 1;
+    options.outputType = OutputTypeNumber::NtscDvd;
     options.outputFileName = QStringLiteral("/dev/full");
     SyntheticShow show;
     show.pictures = 1;

@@ -1,3 +1,5 @@
+#include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -58,6 +60,30 @@ TEST(FitRectTest, FitsOnBlackAndCentres)
     for (const Case& c : cases)
         EXPECT_EQ(fitRect(c.picture, c.output), c.fitted)
             << c.picture.width() << "x" << c.picture.height();
+}
+
+// Output pixels that are not square: the picture keeps its shape on the screen, so a 4:3 photo
+// fills a 4:3 frame whatever its pixel count.
+TEST(FitRectTest, FitsInDisplaySpace)
+{
+    struct Case
+    {
+        QSize picture;
+        QSize output;
+        double pixelAspect;
+        QRect fitted;
+    };
+    const Case cases[] = {
+        {{640, 480}, {720, 480}, 8.0 / 9, {0, 0, 720, 480}},       // NTSC DVD 4:3
+        {{640, 480}, {480, 576}, 1.6, {0, 0, 480, 576}},           // PAL SVCD 4:3
+        {{1600, 900}, {480, 576}, 1.6, {0, 72, 480, 432}},         // 16:9 photo, 4:3 PAL SVCD
+        {{1200, 1600}, {720, 576}, 16.0 / 15, {157, 0, 405, 576}}, // portrait on PAL DVD
+        {{600, 600}, {720, 480}, 32.0 / 27, {157, 0, 405, 480}},   // square on 16:9 NTSC DVD
+        {{1600, 900}, {720, 480}, 1.0, {0, 37, 720, 405}},         // square pixels as before
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitRect(c.picture, c.output, c.pixelAspect), c.fitted)
+            << c.picture.width() << "x" << c.picture.height() << " at " << c.pixelAspect;
 }
 
 TEST(FrameSourceCountTest, TotalFramesIsTheSumOfTheSegments)
@@ -203,6 +229,7 @@ TEST_F(FrameSourceTest, FirstFrameIsStretchedAndNotCounted)
     const QString green = solid(QStringLiteral("green.png"), QSize(72, 48), qRgb(0, 255, 0));
     FrameSourceSettings settings = ntscDvd();
     settings.firstFrameFile = first;
+    settings.pixelAspect = 8.0 / 9; // the first frame fills the frame whatever its pixels
     FrameSource frames({entry(green, 0, 3)}, settings);
     frames.prepare();
     encoder::VideoSource source;
@@ -238,6 +265,61 @@ TEST_F(FrameSourceTest, FiltersOutsideTheListCutThePicture)
         EXPECT_EQ(composed.canvas.pixel(700, 20) & 0xffffffu, 0u)
             << filter; // above the fitted area
     }
+    // With pixels twice as wide as high the cut keeps the picture's scale on the screen: the
+    // fitted 426 x 480 pixels show 852 x 480 of the picture, so its blue half (from column 800)
+    // begins at 147 + 400.
+    const ComposedPicture wide = composePicture(path, QSize(720, 480), 10, 2.0);
+    ASSERT_FALSE(wide.error.has_value());
+    EXPECT_EQ(wide.canvas.pixel(150, 240) & 0xffffffu, 0xff0000u);
+    EXPECT_EQ(wide.canvas.pixel(545, 240) & 0xffffffu, 0xff0000u);
+    EXPECT_EQ(wide.canvas.pixel(549, 240) & 0xffffffu, 0x0000ffu);
+    EXPECT_EQ(wide.canvas.pixel(574, 240) & 0xffffffu, 0u); // right of the fitted area
+}
+
+// A JPEG that decodes only in part shows what could be decoded, and is named.
+TEST_F(FrameSourceTest, DamagedPictureIsShownAsFarAsItGoesAndNamed)
+{
+    QImage green(320, 240, QImage::Format_RGB32);
+    green.fill(qRgb(0, 200, 0));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(green.save(&buffer, "jpeg", 90));
+    const QString cut = m_dir.filePath(QStringLiteral("cut.jpg"));
+    QFile file(cut);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jpeg.left(jpeg.size() / 2));
+    file.close();
+    FrameSource frames({entry(cut, 0, 2)}, ntscDvd());
+    frames.prepare();
+    QImage frame;
+    ASSERT_TRUE(frames.renderNextFrame(frame));
+    EXPECT_EQ(qGreen(frame.pixel(360, 10)), 200);
+    EXPECT_EQ(frame.pixel(360, 470), qRgb(0, 0, 0));
+    EXPECT_TRUE(frames.unreadablePictures().isEmpty());
+    ASSERT_EQ(frames.damagedPictures().size(), 1);
+    EXPECT_TRUE(frames.damagedPictures().front().contains(cut));
+    EXPECT_TRUE(frames.damagedPictures().front().contains(QStringLiteral("damaged")));
+}
+
+// A first frame larger than the image reader takes by default is still shown.
+TEST_F(FrameSourceTest, LargeFirstFrameIsShown)
+{
+    QImage large(8000, 6000, QImage::Format_RGB32);
+    large.fill(qRgb(200, 0, 0));
+    const QString first = m_dir.filePath(QStringLiteral("large.jpg"));
+    ASSERT_TRUE(large.save(first, "jpeg", 50));
+    large = QImage();
+    FrameSourceSettings settings = ntscDvd();
+    settings.firstFrameFile = first;
+    FrameSource frames({}, settings);
+    frames.prepare();
+    QImage frame;
+    ASSERT_TRUE(frames.renderNextFrame(frame));
+    EXPECT_TRUE(frames.unreadablePictures().isEmpty())
+        << frames.unreadablePictures().join(u' ').toStdString();
+    EXPECT_NEAR(qRed(frame.pixel(360, 240)), 200, 4);
+    EXPECT_NEAR(qRed(frame.pixel(719, 479)), 200, 4);
 }
 
 TEST_F(FrameSourceTest, UnreadableFirstFrameIsBlackAndNamed)

@@ -79,5 +79,28 @@ TEST(OutputTypesTest, BitRatesFitTheDiscStandards)
     }
 }
 
+// The shape of a pixel on the screen for each type and aspect choice: MPEG-2 types carry the
+// display aspect exactly; the VCD types carry the entry of the MPEG-1 list the encoder writes.
+TEST(OutputTypesTest, PixelAspectOfEachTypeAndChoice)
+{
+    struct Case
+    {
+        int type;
+        double fourByThree;
+        double sixteenByNine;
+    };
+    const Case cases[] = {
+        {1, 8.0 / 9, 32.0 / 27},   {2, 4.0 / 3, 16.0 / 9}, {3, 1 / 1.0950, 1 / 0.8437},
+        {4, 16.0 / 15, 64.0 / 45}, {5, 1.6, 32.0 / 15},    {6, 1 / 0.9157, 1 / 0.6735},
+    };
+    for (const Case& c : cases) {
+        const OutputType& type = *findOutputType(c.type);
+        EXPECT_DOUBLE_EQ(pixelAspect(type, 2), c.fourByThree) << c.type;
+        EXPECT_DOUBLE_EQ(pixelAspect(type, 0), c.fourByThree) << c.type; // no match counts as 4:3
+        EXPECT_DOUBLE_EQ(pixelAspect(type, 3), c.sixteenByNine) << c.type;
+        EXPECT_EQ(pixelAspect(type, 1), 1.0) << c.type;
+    }
+}
+
 } // namespace
 } // namespace lumetta

@@ -29,6 +29,14 @@ QImage quadrants(QSize size)
     return image;
 }
 
+// The target of a picture shown fitted into `box` with its proportions kept.
+DecodeTarget fitInto(QSize box)
+{
+    return [box](QSize upright) {
+        return upright.scaled(box, Qt::KeepAspectRatio);
+    };
+}
+
 bool near(QRgb a, QRgb b)
 {
     return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 &&
@@ -53,6 +61,51 @@ QByteArray withExifOrientation(const QByteArray& jpeg, quint16 orientation)
     segment += char(length & 0xff);
     segment += app1;
     return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ ((crc & 1u) != 0 ? 0xedb88320u : 0u);
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((value >> shift) & 0xff));
+    return bytes;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    const QByteArray body = QByteArray(type, 4) + data;
+    return bigEndian32(quint32(data.size())) + body + bigEndian32(crc32(body));
+}
+
+// An RGB PNG of `size`, 8 or 16 bits per sample, black but for a red last pixel: made by hand,
+// since Qt's writer takes seconds over a picture this large.
+QByteArray blackPng(QSize size, int bitsPerSample, bool withData = true)
+{
+    const QByteArray header = bigEndian32(quint32(size.width())) +
+                              bigEndian32(quint32(size.height())) + char(bitsPerSample) +
+                              QByteArray("\x02\0\0\0", 4);
+    QByteArray compressed;
+    if (withData) {
+        const qsizetype rowBytes = 1 + qsizetype(size.width()) * 3 * bitsPerSample / 8;
+        QByteArray rows(rowBytes * size.height(), '\0');
+        rows[rows.size() - 3 * bitsPerSample / 8] = char(0xff);
+        if (bitsPerSample == 16)
+            rows[rows.size() - 5] = char(0xff);
+        compressed = qCompress(rows, 1).mid(4); // without Qt's length prefix: a zlib stream
+    }
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", compressed) + pngChunk("IEND", {});
 }
 
 class PictureDecoderTest : public ::testing::Test
@@ -85,12 +138,12 @@ TEST_F(PictureDecoderTest, DecodesCommonFormatsToRgb32)
     for (const char* format : {"png", "bmp", "jpeg", "tiff"}) {
         const QString path =
             writeImage(QStringLiteral("q.") + QLatin1String(format), source, format);
-        const Result<QImage> decoded = decodePicture(path);
+        const Result<DecodedPicture> decoded = decodePicture(path);
         ASSERT_TRUE(decoded.ok()) << format << ": " << decoded.errorMessage().toStdString();
-        EXPECT_EQ(decoded->format(), QImage::Format_RGB32) << format;
-        EXPECT_EQ(decoded->size(), QSize(64, 48)) << format;
-        EXPECT_TRUE(near(decoded->pixel(5, 5), qRgb(255, 0, 0))) << format;
-        EXPECT_TRUE(near(decoded->pixel(60, 44), qRgb(255, 255, 255))) << format;
+        EXPECT_EQ(decoded->image.format(), QImage::Format_RGB32) << format;
+        EXPECT_EQ(decoded->image.size(), QSize(64, 48)) << format;
+        EXPECT_TRUE(near(decoded->image.pixel(5, 5), qRgb(255, 0, 0))) << format;
+        EXPECT_TRUE(near(decoded->image.pixel(60, 44), qRgb(255, 255, 255))) << format;
     }
 }
 
@@ -98,9 +151,10 @@ TEST_F(PictureDecoderTest, TransparentPartsComeOutBlack)
 {
     QImage image(8, 8, QImage::Format_ARGB32);
     image.fill(qRgba(255, 255, 255, 0));
-    const Result<QImage> decoded = decodePicture(writeImage(QStringLiteral("t.png"), image, "png"));
+    const Result<DecodedPicture> decoded =
+        decodePicture(writeImage(QStringLiteral("t.png"), image, "png"));
     ASSERT_TRUE(decoded.ok());
-    EXPECT_EQ(decoded->pixel(3, 3), qRgb(0, 0, 0));
+    EXPECT_EQ(decoded->image.pixel(3, 3), qRgb(0, 0, 0));
 }
 
 TEST_F(PictureDecoderTest, AppliesExifOrientation)
@@ -111,11 +165,11 @@ TEST_F(PictureDecoderTest, AppliesExifOrientation)
     ASSERT_TRUE(quadrants(QSize(64, 32)).save(&buffer, "jpeg", 95));
     // Orientation 6: the stored picture must be turned a quarter clockwise to be seen upright.
     const QString path = write(QStringLiteral("rotated.jpg"), withExifOrientation(jpeg, 6));
-    const Result<QImage> decoded = decodePicture(path);
+    const Result<DecodedPicture> decoded = decodePicture(path);
     ASSERT_TRUE(decoded.ok()) << decoded.errorMessage().toStdString();
-    EXPECT_EQ(decoded->size(), QSize(32, 64));
+    EXPECT_EQ(decoded->image.size(), QSize(32, 64));
     // After a clockwise turn the stored bottom-left (blue) lies top-left.
-    EXPECT_TRUE(near(decoded->pixel(4, 4), qRgb(0, 0, 255)));
+    EXPECT_TRUE(near(decoded->image.pixel(4, 4), qRgb(0, 0, 255)));
 
     // The reduced decoding keeps the orientation and covers the fit of the turned picture.
     const QString big = write(QStringLiteral("rotated_big.jpg"),
@@ -128,32 +182,33 @@ TEST_F(PictureDecoderTest, AppliesExifOrientation)
                                       return bytes;
                                   }(),
                                   6));
-    const Result<QImage> reduced = decodePicture(big, QSize(720, 480));
+    const Result<DecodedPicture> reduced = decodePicture(big, fitInto(QSize(720, 480)));
     ASSERT_TRUE(reduced.ok());
     // Upright it is 800 x 1600, fitted into 720 x 480 as 240 x 480: half size covers that.
-    EXPECT_EQ(reduced->size(), QSize(400, 800));
-    EXPECT_TRUE(near(reduced->pixel(40, 40), qRgb(0, 0, 255)));
+    EXPECT_EQ(reduced->image.size(), QSize(400, 800));
+    EXPECT_TRUE(near(reduced->image.pixel(40, 40), qRgb(0, 0, 255)));
 }
 
-TEST(PictureReductionFactorTest, PicksTheSmallestDecodeThatStillCoversTheFit)
+TEST(PictureReductionFactorTest, PicksTheSmallestDecodeThatStillCoversTheTarget)
 {
     struct Case
     {
         QSize picture;
-        QSize box;
+        QSize target;
         int factor;
     };
     const Case cases[] = {
-        {{4000, 3000}, {720, 480}, 4}, // fit 640 x 480: 1000 x 750 covers it, 500 x 375 does not
-        {{6000, 4000}, {720, 480}, 8}, // fit 720 x 480: 750 x 500
-        {{1600, 900}, {720, 480}, 2},  // fit 720 x 405: 800 x 450
-        {{1000, 700}, {720, 480}, 1},  // fit 685 x 480: 500 x 350 would not cover
-        {{640, 480}, {352, 240}, 2},   // fit 320 x 240: exactly half
-        {{641, 481}, {352, 240}, 2},   // rounded up like libjpeg: 321 x 241
+        {{4000, 3000}, {640, 480}, 4}, // 1000 x 750 covers it, 500 x 375 does not
+        {{6000, 4000}, {720, 480}, 8}, // 750 x 500
+        {{1600, 900}, {720, 405}, 2},  // 800 x 450
+        {{1000, 700}, {685, 480}, 1},  // 500 x 350 would not cover
+        {{640, 480}, {320, 240}, 2},   // exactly half
+        {{641, 481}, {320, 240}, 2},   // rounded up like libjpeg: 321 x 241
+        {{4000, 3000}, {720, 480}, 4}, // stretched to a whole frame: 1000 x 750
         {{100, 100}, {0, 0}, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pictureReductionFactor(c.picture, c.box), c.factor)
+        EXPECT_EQ(pictureReductionFactor(c.picture, c.target), c.factor)
             << c.picture.width() << "x" << c.picture.height();
 }
 
@@ -161,17 +216,17 @@ TEST_F(PictureDecoderTest, LargeJpegIsDecodedAtReducedScale)
 {
     const QString path =
         writeImage(QStringLiteral("big.jpg"), quadrants(QSize(4000, 3000)), "jpeg");
-    const Result<QImage> reduced = decodePicture(path, QSize(720, 480));
+    const Result<DecodedPicture> reduced = decodePicture(path, fitInto(QSize(720, 480)));
     ASSERT_TRUE(reduced.ok());
-    EXPECT_EQ(reduced->size(), QSize(1000, 750));
-    EXPECT_TRUE(near(reduced->pixel(100, 100), qRgb(255, 0, 0)));
-    EXPECT_TRUE(near(reduced->pixel(900, 700), qRgb(255, 255, 255)));
-    const Result<QImage> full = decodePicture(path);
+    EXPECT_EQ(reduced->image.size(), QSize(1000, 750));
+    EXPECT_TRUE(near(reduced->image.pixel(100, 100), qRgb(255, 0, 0)));
+    EXPECT_TRUE(near(reduced->image.pixel(900, 700), qRgb(255, 255, 255)));
+    const Result<DecodedPicture> full = decodePicture(path);
     ASSERT_TRUE(full.ok());
-    EXPECT_EQ(full->size(), QSize(4000, 3000));
+    EXPECT_EQ(full->image.size(), QSize(4000, 3000));
     // Other formats are not reduced.
     const QString png = writeImage(QStringLiteral("big.png"), quadrants(QSize(1600, 1200)), "png");
-    EXPECT_EQ(decodePicture(png, QSize(352, 240))->size(), QSize(1600, 1200));
+    EXPECT_EQ(decodePicture(png, fitInto(QSize(352, 240)))->image.size(), QSize(1600, 1200));
 }
 
 // Qt writes neither PCX nor GIF; FFmpeg makes them. PCX is then read through FFmpeg's decoder.
@@ -188,14 +243,92 @@ TEST_F(PictureDecoderTest, DecodesPcxAndGifMadeByFfmpeg)
                                png, path});
         ASSERT_TRUE(process.waitForFinished(30000));
         ASSERT_EQ(process.exitCode(), 0);
-        const Result<QImage> decoded = decodePicture(path);
+        const Result<DecodedPicture> decoded = decodePicture(path);
         ASSERT_TRUE(decoded.ok()) << decoded.errorMessage().toStdString();
-        EXPECT_EQ(decoded->format(), QImage::Format_RGB32);
-        EXPECT_EQ(decoded->size(), QSize(40, 30));
-        EXPECT_TRUE(near(decoded->pixel(2, 2), qRgb(255, 0, 0))) << extension;
-        EXPECT_TRUE(near(decoded->pixel(38, 2), qRgb(0, 255, 0))) << extension;
-        EXPECT_TRUE(near(decoded->pixel(2, 28), qRgb(0, 0, 255))) << extension;
+        EXPECT_EQ(decoded->image.format(), QImage::Format_RGB32);
+        EXPECT_EQ(decoded->image.size(), QSize(40, 30));
+        EXPECT_TRUE(near(decoded->image.pixel(2, 2), qRgb(255, 0, 0))) << extension;
+        EXPECT_TRUE(near(decoded->image.pixel(38, 2), qRgb(0, 255, 0))) << extension;
+        EXPECT_TRUE(near(decoded->image.pixel(2, 28), qRgb(0, 0, 255))) << extension;
     }
+}
+
+// Pictures larger than Qt's default allocation limit allows are decoded all the same; the
+// frame needs every one of them.
+TEST_F(PictureDecoderTest, LargePicturesAreShown)
+{
+    QImage flat(8000, 6000, QImage::Format_RGB888);
+    flat.fill(Qt::black);
+    flat.setPixel(7999, 5999, qRgb(255, 0, 0));
+    QByteArray tiff;
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    writer.setCompression(1);
+    ASSERT_TRUE(writer.write(flat));
+    flat = QImage();
+    const QString paths[] = {
+        write(QStringLiteral("wide.png"), blackPng(QSize(8000, 6000), 8)),
+        write(QStringLiteral("wide.tif"), tiff),
+        write(QStringLiteral("deep.png"), blackPng(QSize(5000, 4000), 16)),
+    };
+    for (const QString& path : paths) {
+        const Result<DecodedPicture> decoded = decodePicture(path, fitInto(QSize(720, 576)));
+        ASSERT_TRUE(decoded.ok()) << decoded.errorMessage().toStdString();
+        const QSize size = decoded->image.size();
+        EXPECT_EQ(decoded->fullSize, size);
+        EXPECT_TRUE(size == QSize(8000, 6000) || size == QSize(5000, 4000));
+        EXPECT_EQ(decoded->image.pixel(size.width() - 1, size.height() - 1), qRgb(255, 0, 0));
+        EXPECT_EQ(decoded->image.pixel(10, 10), qRgb(0, 0, 0));
+        EXPECT_TRUE(decoded->damage.isEmpty()) << decoded->damage.toStdString();
+    }
+}
+
+// Only a picture that would truly take more memory than one picture may is refused, before it
+// is read, with a message that says why.
+TEST_F(PictureDecoderTest, PictureBeyondTheMemoryLimitIsRefusedWithTheReason)
+{
+    // A PNG that announces 30000 x 30000 pixels of 8-bit RGB (3.6 GB decoded).
+    const QString path = write(QStringLiteral("huge.png"), blackPng(QSize(30000, 30000), 8, false));
+    const Result<DecodedPicture> decoded = decodePicture(path);
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_TRUE(decoded.errorMessage().contains(path));
+    EXPECT_TRUE(decoded.errorMessage().contains(QStringLiteral("too large")))
+        << decoded.errorMessage().toStdString();
+}
+
+// A JPEG that decodes only in part shows what could be decoded, black where nothing could, and
+// is named as damaged.
+TEST_F(PictureDecoderTest, PartlyDecodableJpegIsNamedAsDamaged)
+{
+    QImage striped(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            striped.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, 200));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(striped.save(&buffer, "jpeg", 90));
+    const QString half = write(QStringLiteral("half.jpg"), jpeg.left(jpeg.size() / 2));
+    const QString headerOnly = write(QStringLiteral("header.jpg"), jpeg.left(700));
+
+    const Result<DecodedPicture> partly = decodePicture(half);
+    const Result<DecodedPicture> nothing = decodePicture(headerOnly, fitInto(QSize(352, 240)));
+
+    ASSERT_TRUE(partly.ok()) << partly.errorMessage().toStdString();
+    EXPECT_TRUE(partly->damage.contains(half)) << partly->damage.toStdString();
+    EXPECT_TRUE(partly->damage.contains(QStringLiteral("damaged")));
+    EXPECT_TRUE(near(partly->image.pixel(70, 10), striped.pixel(70, 10)));
+    EXPECT_EQ(partly->image.pixel(600, 470), qRgb(0, 0, 0));
+
+    ASSERT_TRUE(nothing.ok()) << nothing.errorMessage().toStdString();
+    EXPECT_TRUE(nothing->damage.contains(headerOnly));
+    EXPECT_EQ(nothing->image.pixel(nothing->image.width() / 2, nothing->image.height() / 2),
+              qRgb(0, 0, 0));
+
+    // An intact file says nothing.
+    const QString whole = write(QStringLiteral("whole.jpg"), jpeg);
+    EXPECT_TRUE(decodePicture(whole)->damage.isEmpty());
 }
 
 TEST_F(PictureDecoderTest, BadFilesGiveAnErrorNamingTheFile)
@@ -209,7 +342,7 @@ TEST_F(PictureDecoderTest, BadFilesGiveAnErrorNamingTheFile)
     const QString cut = write(QStringLiteral("cut.jpg"), jpeg.left(200));
     const QString empty = write(QStringLiteral("empty.png"), QByteArray());
     for (const QString& path : {missing, text, cut, empty, m_dir.path()}) {
-        const Result<QImage> decoded = decodePicture(path);
+        const Result<DecodedPicture> decoded = decodePicture(path);
         ASSERT_FALSE(decoded.ok()) << path.toStdString();
         EXPECT_TRUE(decoded.errorMessage().contains(path)) << decoded.errorMessage().toStdString();
     }

@@ -8,6 +8,7 @@
 #include "media/test_files.h"
 #include "project/caption_record.h"
 #include "project/project.h"
+#include "project/project_file.h"
 
 namespace lumetta {
 namespace {
@@ -198,6 +199,55 @@ TEST_F(ProjectTest, ModifiedFlagFollowsTheEdits)
             addPictures(2);
         }
     }
+}
+
+// Unsaved changes are what the file lacks: kept apart from projectModified, cleared only by a
+// successful save, load or New, and gone again when an edit is undone by hand.
+TEST_F(ProjectTest, UnsavedChangesFollowWhatTheFileHolds)
+{
+    QList<bool> announced;
+    QObject::connect(&project, &Project::unsavedChangesChanged,
+                     [&announced](bool unsaved) { announced.append(unsaved); });
+    EXPECT_FALSE(project.hasUnsavedChanges());
+    addPictures(2);
+    EXPECT_TRUE(project.hasUnsavedChanges());
+
+    const QString file = folder().filePath(QStringLiteral("show.psp"));
+    ASSERT_TRUE(project.save(file).ok());
+    EXPECT_FALSE(project.hasUnsavedChanges());
+    EXPECT_TRUE(project.projectModified()); // saving leaves projectModified alone
+    EXPECT_EQ(announced, (QList<bool>{true, false}));
+
+    // Edits that leave projectModified alone still count; undoing them by hand clears them.
+    project.setModified(false);
+    const QString caption = project.picture(1).captionRecord;
+    project.setCaptionRecord(1, captionRecordWithText(QStringLiteral("new")));
+    EXPECT_TRUE(project.hasUnsavedChanges());
+    EXPECT_FALSE(project.projectModified());
+    project.setCaptionRecord(1, caption);
+    EXPECT_FALSE(project.hasUnsavedChanges());
+    project.setFirstFrameFile(expectedEntry(0).path);
+    EXPECT_TRUE(project.hasUnsavedChanges());
+    project.setFirstFrameFile(QString());
+    EXPECT_FALSE(project.hasUnsavedChanges());
+
+    // Marking modified without a change, or re-reading the pictures, is nothing to save.
+    project.removeSoundtrackRow(0);
+    (void)project.refreshPictures();
+    EXPECT_TRUE(project.projectModified());
+    EXPECT_FALSE(project.hasUnsavedChanges());
+
+    // A failed save keeps the changes unsaved.
+    project.movePicture(1, 0);
+    EXPECT_FALSE(project.save(folder().filePath(QStringLiteral("no/such/folder/x.psp"))).ok());
+    EXPECT_TRUE(project.hasUnsavedChanges());
+
+    ASSERT_TRUE(project.load(file).ok());
+    EXPECT_FALSE(project.hasUnsavedChanges());
+    project.clearPictures();
+    EXPECT_TRUE(project.hasUnsavedChanges());
+    project.newProject();
+    EXPECT_FALSE(project.hasUnsavedChanges());
 }
 
 TEST_F(ProjectTest, NewProjectKeepsFirstFrameAndModifiedFlag)

@@ -1,18 +1,20 @@
+#include <QDeadlineTimer>
 #include <QItemSelectionModel>
 #include <QSet>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include "app/gui_test_support.h"
 #include "project/caption_record.h"
 #include "project/project.h"
+#include "project/transition_assignment.h"
 #include "transitions/random.h"
 #include "windows/listview_form.h"
 #include "windows/picture_list_model.h"
 #include "windows/thumbnail_cache.h"
 #include "windows/thumbnail_label.h"
 #include "windows/thumbnail_view.h"
-#include "windows/transition_assignment.h"
 #include "windows/transition_icons.h"
 
 namespace lumetta {
@@ -193,6 +195,40 @@ TEST_F(ListviewFormTest, AnUnreadablePictureGetsNoThumbnailAndNoRetry)
     QApplication::processEvents();
     EXPECT_TRUE(index.data(PictureListModel::ThumbnailFailedRole).toBool());
     EXPECT_TRUE(index.data(PictureListModel::ThumbnailRole).value<QImage>().isNull());
+}
+
+// A JPEG cut short gets the thumbnail of what could be decoded, and the file is reported once.
+TEST_F(ListviewFormTest, ADamagedPictureIsShownAsFarAsItGoesAndReported)
+{
+    const QString path =
+        testing::writePicture(m_dir, QStringLiteral("cut.jpg"), 320, 240, QColor(0, 200, 0));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray jpeg = file.readAll();
+    ASSERT_TRUE(file.resize(jpeg.size() / 2));
+    file.close();
+    ASSERT_TRUE(m_project.appendPicture(path).ok());
+    QList<QStringList> reports;
+    QObject::connect(m_form.get(), &ListviewForm::picturesDamaged,
+                     [&reports](const QStringList& messages) { reports.append(messages); });
+
+    const QModelIndex index = model()->index(0, 0);
+    index.data(PictureListModel::ThumbnailRole);
+    m_form->thumbnails().waitForDone();
+    // The report comes a moment after the thumbnail; give up waiting after a generous while.
+    const QDeadlineTimer giveUp(10000);
+    while (reports.isEmpty() && !giveUp.hasExpired()) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    ASSERT_EQ(reports.size(), 1);
+    const QImage thumbnail = index.data(PictureListModel::ThumbnailRole).value<QImage>();
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_GT(qGreen(thumbnail.pixel(thumbnail.width() / 2, 2)), 150);
+    const QStringList messages = reports.front();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().contains(path));
+    EXPECT_TRUE(messages.front().contains(QStringLiteral("damaged")));
 }
 
 } // namespace

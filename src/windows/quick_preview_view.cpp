@@ -1,0 +1,202 @@
+#include "windows/quick_preview_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "media/bitmap_image.h"
+#include "media/picture_decoder.h"
+
+namespace lumetta {
+
+namespace {
+
+constexpr double kFallbackRefreshRateHz = 60.0;
+
+} // namespace
+
+int previewEffectStyle(std::string_view effectName)
+{
+    if (effectName.empty())
+        return 0;
+    for (int style = 1; style <= transitions::kStyleCount; ++style) {
+        if (transitions::effect(style).previewEffect == effectName)
+            return style;
+    }
+    return 0;
+}
+
+QuickPreviewView::QuickPreviewView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_engine.setColor(0);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &QuickPreviewView::advance);
+}
+
+QuickPreviewView::~QuickPreviewView() = default;
+
+void QuickPreviewView::showPicture(const QString& fileName, int style, int durationMs)
+{
+    // A running preview ends where it is: the new one starts from the frame now shown.
+    m_timer.stop();
+    m_engine.stop();
+    refitShownFrame();
+
+    const QSize area = size();
+    DecodeTarget target;
+    if (!area.isEmpty())
+        target = [area](QSize upright) { return upright.scaled(area, Qt::KeepAspectRatio); };
+    Result<DecodedPicture> decoded = decodePicture(fileName, target);
+    if (!decoded) {
+        clear();
+        return;
+    }
+    m_picture = std::move(decoded->image);
+    const QImage incoming = composedPicture();
+    const int effectStyle =
+        style >= 0 && style <= transitions::kStyleCount
+            ? previewEffectStyle(PreviewEffectTable[static_cast<std::size_t>(style)])
+            : 0;
+    if (incoming.isNull() || effectStyle == 0 || durationMs <= 0) {
+        if (!incoming.isNull())
+            showFrame(incoming);
+        update();
+        emit previewFinished();
+        return;
+    }
+
+    m_engine.setPicture(bitmapFromImage(incoming));
+    m_engine.setStyle(effectStyle);
+    m_engine.setStep(transitions::TransitionEngine::kDefaultStep);
+    m_engine.execute();
+    m_durationMs = durationMs;
+    m_clock.start();
+    const QScreen* display = screen();
+    const double rateHz = display != nullptr && display->refreshRate() > 1.0
+                              ? display->refreshRate()
+                              : kFallbackRefreshRateHz;
+    m_timer.start(std::max(1, static_cast<int>(std::lround(1000.0 / rateHz))));
+    update();
+}
+
+void QuickPreviewView::clear()
+{
+    m_timer.stop();
+    m_engine.stop();
+    m_engine.clear();
+    m_picture = QImage();
+    update();
+}
+
+void QuickPreviewView::advance()
+{
+    const qint64 elapsedMs = m_clock.elapsed();
+    if (elapsedMs >= m_durationMs) {
+        finish();
+        return;
+    }
+    // The engine draws progress 1 to 99 with the effect; 0 and 100 are the two pictures.
+    const int progress =
+        std::clamp(static_cast<int>(elapsedMs * 100 / std::max(1, m_durationMs)), 1, 99);
+    m_engine.setProgress(progress);
+    update();
+}
+
+void QuickPreviewView::finish()
+{
+    m_timer.stop();
+    m_engine.setProgress(100);
+    m_engine.stop();
+    // After a resize during the effect the picture is fitted anew to the view's present size.
+    const transitions::Bitmap& screen = m_engine.screen();
+    if (screen.width() != width() || screen.height() != height()) {
+        const QImage frame = composedPicture();
+        if (!frame.isNull())
+            showFrame(frame);
+    }
+    update();
+    emit previewFinished();
+}
+
+QImage QuickPreviewView::composedPicture() const
+{
+    if (m_picture.isNull() || width() <= 0 || height() <= 0)
+        return {};
+    QImage frame(size(), QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    const QRect target = fittedRect(m_picture.size());
+    if (target.isEmpty())
+        return frame;
+    const QImage scaled =
+        m_picture.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&frame);
+    painter.drawImage(target.topLeft(), scaled);
+    return frame;
+}
+
+void QuickPreviewView::showFrame(const QImage& frame)
+{
+    m_engine.stop();
+    m_engine.setPicture(bitmapFromImage(frame));
+    m_engine.execute();
+    m_engine.setProgress(100);
+    m_engine.stop();
+}
+
+void QuickPreviewView::refitShownFrame()
+{
+    const transitions::Bitmap& screen = m_engine.screen();
+    if (screen.isEmpty() || (screen.width() == width() && screen.height() == height()))
+        return;
+    if (width() <= 0 || height() <= 0)
+        return;
+    // The view was resized during an effect: what it shows is fitted to the new size, so that
+    // the next effect starts from exactly what is on screen.
+    const QImage shownFrame = imageFromBitmap(screen);
+    QImage frame(size(), QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    QPainter painter(&frame);
+    painter.drawImage(fittedRect(shownFrame.size()), shownFrame);
+    painter.end();
+    showFrame(frame);
+}
+
+QRect QuickPreviewView::fittedRect(QSize pictureSize) const
+{
+    const QSize fitted = pictureSize.scaled(size(), Qt::KeepAspectRatio);
+    return {QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted};
+}
+
+void QuickPreviewView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::black);
+    const transitions::Bitmap& screen = m_engine.screen();
+    if (screen.isEmpty())
+        return;
+    const QImage frame = imageFromBitmap(screen);
+    if (frame.size() == size()) {
+        painter.drawImage(event->rect(), frame, event->rect());
+        return;
+    }
+    // The view was resized during an effect: the frame, made for the old size, is fitted in.
+    painter.drawImage(fittedRect(frame.size()), frame);
+}
+
+void QuickPreviewView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A picture at rest is fitted anew; one in an effect is fitted when the effect ends.
+    if (!m_timer.isActive() && !m_picture.isNull()) {
+        const QImage frame = composedPicture();
+        if (!frame.isNull())
+            showFrame(frame);
+    }
+}
+
+} // namespace lumetta

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include "transitions/effects.h"
+#include "transitions/transition_engine.h"
+
+namespace lumetta {
+
+// Transition style number to the quick effect that previews it ("peExpandFromRight"), empty
+// where a style has none and its picture is shown at once.
+using transitions::PreviewEffectTable;
+
+// The style whose look the quick effect `effectName` names: the engine draws the effect with
+// it. 0 for an empty or unknown name.
+int previewEffectStyle(std::string_view effectName);
+
+// A picture view for quick previews: it shows one picture fitted into its area with its true
+// proportions (square screen pixels) on black, and brings a newly loaded picture in with the
+// quick effect of a transition style, drawn by the transition engine and animated at the
+// display's refresh rate.
+class QuickPreviewView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit QuickPreviewView(QWidget* parent = nullptr);
+    ~QuickPreviewView() override;
+
+    // Loads fileName and plays the quick effect PreviewEffectTable[style] over durationMs from
+    // what the view shows now (black at first) to the new picture; a newer call replaces a
+    // running preview at once; a style whose effect is "none" (or durationMs <= 0) shows the
+    // picture at once; a missing or broken file leaves the view black.
+    void showPicture(const QString& fileName, int style, int durationMs);
+    void clear(); // black
+    bool isAnimating() const { return m_timer.isActive(); }
+
+    QSize sizeHint() const override { return {320, 240}; }
+
+signals:
+    // A preview has reached its picture (at once for a picture shown without effect, after the
+    // effect otherwise). A preview replaced by a newer one does not finish.
+    void previewFinished();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void advance();
+    void finish();
+    // The loaded picture fitted into the view's area on black (null when nothing is loaded).
+    QImage composedPicture() const;
+    // Makes the engine show `frame` at once.
+    void showFrame(const QImage& frame);
+    void refitShownFrame();
+    // Where a picture of `pictureSize` lies when fitted into the view, centred.
+    QRect fittedRect(QSize pictureSize) const;
+
+    transitions::TransitionEngine m_engine;
+    QImage m_picture; // the loaded picture, as decoded
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    int m_durationMs = 0;
+};
+
+} // namespace lumetta
