@@ -112,7 +112,7 @@ int runDisc(const QStringList& arguments)
     }
 
     ConversionOptions options;
-    options.outputType = type->number;
+    options.outputType = static_cast<OutputTypeNumber>(type->number);
     options.stopMusicAtEnd = !parser.isSet(QStringLiteral("keep-music"));
     if (parser.isSet(QStringLiteral("dvd-bitrate"))) {
         bool ok = false;

@@ -11,8 +11,8 @@ Result<DiscImageRequest> requestForConversion(const ProjectData& show,
 {
     const OutputType* type = findOutputType(options.outputType);
     if (type == nullptr)
-        return Error{
-            QStringLiteral("The output type %1 is not one of 1 to 6.").arg(options.outputType)};
+        return Error{QStringLiteral("The output type %1 is not one of 1 to 6.")
+                         .arg(static_cast<int>(options.outputType))};
     if (videoFile != audioFile)
         return Error{QStringLiteral("A disc image is made from one MPEG file; %1 and %2 are "
                                     "separate streams. Convert the show into one .mpg file.")

@@ -63,7 +63,7 @@ protected:
     QString convert(const ProjectData& show, const OutputType& type)
     {
         ConversionOptions options;
-        options.outputType = type.number;
+        options.outputType = static_cast<OutputTypeNumber>(type.number);
         options.outputFileName = m_dir.filePath(type.shortName + QStringLiteral(".mpg"));
         Conversion conversion(show, options);
         const ConversionResult result = conversion.run();
@@ -168,7 +168,7 @@ TEST_F(DiscImageTest, AJobMakesTheImageOfAConversionOnAWorkerThread)
     const QString mpeg = convert(show, type);
     ASSERT_FALSE(mpeg.isEmpty());
     ConversionOptions options;
-    options.outputType = type.number;
+    options.outputType = static_cast<OutputTypeNumber>(type.number);
 
     // Separate streams cannot go on a disc as they are.
     const Result<disc::DiscImageRequest> separate =
