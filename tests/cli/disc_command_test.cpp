@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/conversion_show.h"
+#include "project/project_data.h"
 #include "project/project_file.h"
 
 namespace lumetta {
@@ -50,12 +51,12 @@ protected:
         EXPECT_TRUE(writeProject(path, show).ok());
         return path;
     }
-    // Three pictures held for most of a century: no disc holds that.
+    // Three pictures held for a day each, the longest a project file allows: no disc holds that.
     QString writeEndlessShow()
     {
         ProjectData show = testing::makeShow(QDir(m_dir.path()));
         for (PictureEntry& picture : show.pictures)
-            picture.intervalSeconds = 900'000'000;
+            picture.intervalSeconds = highestPictureSeconds;
         return writeShow(show, QStringLiteral("endless.psp"));
     }
     QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
@@ -98,7 +99,7 @@ TEST_F(DiscCommandTest, AShowTooLongIsRefusedBeforeAnyWork)
     // is missing, so it ends there.
     ProjectData show = testing::makeShow(QDir(m_dir.path()));
     for (PictureEntry& picture : show.pictures)
-        picture.intervalSeconds = 900'000'000;
+        picture.intervalSeconds = highestPictureSeconds;
     show.soundtrack = {SoundtrackRow{path("missing.mp3"), std::nullopt}};
     const CliRun warned = run({QStringLiteral("convert"), writeShow(show, QStringLiteral("m.psp")),
                                QStringLiteral("--type"), QStringLiteral("pal-vcd"),
