@@ -9,6 +9,19 @@
 #        SKIP_LONG_CONVERT=1 leaves out converting the long show (a few minutes on a busy machine).
 #
 # Each picture is a 160x120 JPEG; the converted shows go to NTSC VCD with a 5-second soundtrack.
+#
+# Figures on a 2-core machine shared with other builds (load average 13 to 17, so times are
+# inflated), `bench/large_show.sh build/default 2000`; "before" is the list model that walked the
+# whole list for every finished thumbnail, "after" the one that looks the rows up, run side by
+# side three times:
+#   open_ms        before 200 246 388       after 408 265 202     (2000 pictures; limit 2000)
+#   stall_max_ms   before 64 61 46          after 70 54 41
+#   thumbnails_s   before 5.4 5.3 5.3       after 5.3 5.3 5.3     (paced by the scrolling)
+#   save_reopen    identical
+#   convert peak memory, 200 pictures:  56588 kB (0:25.8 wall)
+#   convert peak memory, 2000 pictures: 57996 kB (2:47.8 wall)
+# The conversion decodes one picture ahead of the one on screen, so its memory does not grow with
+# the show; the 1.4 MB between the two is the list of 2000 pictures itself.
 set -euo pipefail
 
 build_dir=${1:-build/default}
