@@ -6,7 +6,7 @@
 //   thumbnails_s until every picture's thumbnail was made
 // With a second argument it then saves the show there, as the Save command does.
 //
-// Usage: bench_open_show PROJECT.psp [SAVED.psp]
+// Usage: [BENCH_WINDOW_SIZE=WxH] bench_open_show PROJECT.psp [SAVED.psp]
 #include <algorithm>
 #include <cstdio>
 
@@ -75,7 +75,12 @@ int main(int argc, char* argv[])
     environment.dialogs = &dialogs;
     environment.soundPlayer = &player;
     lumetta::MainWindow window(project, environment);
-    window.resize(1024, 768);
+    // BENCH_WINDOW_SIZE=WxH: a large window puts a thousand thumbnails in view at once.
+    QSize windowSize(1024, 768);
+    const QStringList size = qEnvironmentVariable("BENCH_WINDOW_SIZE").split(u'x');
+    if (size.size() == 2)
+        windowSize = QSize(size.at(0).toInt(), size.at(1).toInt());
+    window.resize(windowSize);
     window.show();
     QApplication::processEvents();
 

@@ -20,6 +20,12 @@
 #   save_reopen    identical
 #   convert peak memory, 200 pictures:  56588 kB (0:25.8 wall)
 #   convert peak memory, 2000 pictures: 57996 kB (2:47.8 wall)
+# With BENCH_WINDOW_SIZE=4000x4000 (about a thousand thumbnails in view at once, run by hand:
+# `BENCH_WINDOW_SIZE=4000x4000 build/default/bin/bench_open_show .../window.psp`):
+#   open_ms        before 1956 1689 1358    after 1955 1773 1855
+#   stall_max_ms   before 1110 856 690      after 694 583 1036
+# there the painting of the 16-megapixel window dominates both, and the two do not differ beyond
+# the noise of the machine.
 # The conversion decodes one picture ahead of the one on screen, so its memory does not grow with
 # the show; the 1.4 MB between the two is the list of 2000 pictures itself.
 set -euo pipefail
