@@ -1,5 +1,7 @@
 #include "windows/picture_list_model.h"
 
+#include <algorithm>
+
 #include "project/project.h"
 #include "windows/thumbnail_cache.h"
 #include "windows/thumbnail_label.h"
@@ -63,6 +65,11 @@ void PictureListModel::insertPicture(int index)
 {
     beginInsertRows({}, index, index);
     ++m_rowCount;
+    // Pictures are appended one by one: the rows known so far stay where they are.
+    if (index == m_rowCount - 1 && !m_rowsByPath.isEmpty() && index < m_project.pictureCount())
+        m_rowsByPath[m_project.picture(index).path].append(index);
+    else
+        forgetRows();
     endInsertRows();
 }
 
@@ -70,6 +77,7 @@ void PictureListModel::removePicture(int index)
 {
     beginRemoveRows({}, index, index);
     --m_rowCount;
+    forgetRows();
     endRemoveRows();
 }
 
@@ -80,6 +88,7 @@ void PictureListModel::movePicture(int from, int to)
     // Qt counts the destination before the move: one past `to` when moving down.
     const int destination = to > from ? to + 1 : to;
     beginMoveRows({}, from, from, {}, destination);
+    forgetRows();
     endMoveRows();
 }
 
@@ -88,6 +97,7 @@ void PictureListModel::resetPictures()
     m_thumbnails.cancelPending();
     beginResetModel();
     m_rowCount = m_project.pictureCount();
+    forgetRows();
     endResetModel();
 }
 
@@ -99,8 +109,17 @@ void PictureListModel::updatePicture(int index)
 
 void PictureListModel::updateThumbnail(const QString& path)
 {
-    for (int row = 0; row < m_rowCount && row < m_project.pictureCount(); ++row) {
-        if (m_project.picture(row).path == path) {
+    const int rows = std::min(m_rowCount, m_project.pictureCount());
+    if (m_rowsByPath.isEmpty()) {
+        m_rowsByPath.reserve(rows);
+        for (int row = 0; row < rows; ++row)
+            m_rowsByPath[m_project.picture(row).path].append(row);
+    }
+    const auto found = m_rowsByPath.constFind(path);
+    if (found == m_rowsByPath.constEnd())
+        return;
+    for (const int row : *found) {
+        if (row < rows) {
             const QModelIndex changed = index(row);
             emit dataChanged(changed, changed, {ThumbnailRole, ThumbnailFailedRole});
         }

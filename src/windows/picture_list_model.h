@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QList>
 
 namespace lumetta {
 
@@ -37,11 +39,15 @@ private:
     void resetPictures();
     void updatePicture(int index);
     void updateThumbnail(const QString& path);
+    void forgetRows() { m_rowsByPath.clear(); }
 
     Project& m_project;
     ThumbnailCache& m_thumbnails;
     // The row count the views know; the project has already changed when its signals arrive.
     int m_rowCount = 0;
+    // The rows of each picture file, for finding the rows of a finished thumbnail without a walk
+    // through the whole list; made when first needed, dropped when rows come, go or move.
+    QHash<QString, QList<int>> m_rowsByPath;
 };
 
 } // namespace lumetta

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QDeadlineTimer>
 #include <QItemSelectionModel>
 #include <QSet>
@@ -162,6 +164,51 @@ TEST_F(ListviewFormTest, SelectionFollowsTheProject)
     expectViewMatchesProject();
     m_project.clearPictures();
     EXPECT_EQ(model()->rowCount(), 0);
+}
+
+TEST_F(ListviewFormTest, AFinishedThumbnailRepaintsEveryRowOfItsFileAsTheListChanges)
+{
+    const QString a = testing::writePicture(m_dir, QStringLiteral("a.png"));
+    const QString b = testing::writePicture(m_dir, QStringLiteral("b.png"));
+    int resets = 0;
+    int insertions = 0;
+    QObject::connect(model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(model(), &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+    QList<int> repainted;
+    QObject::connect(model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex&, const QList<int>& roles) {
+                         if (roles.contains(PictureListModel::ThumbnailRole))
+                             repainted.append(first.row());
+                     });
+    const auto rowsRepaintedFor = [&](const QString& path) {
+        repainted.clear();
+        emit m_form->thumbnails().thumbnailReady(path);
+        std::sort(repainted.begin(), repainted.end());
+        return repainted;
+    };
+
+    // A whole show arrives as one reset, however many pictures it has.
+    ProjectData data;
+    for (const QString& path : {a, b, a}) {
+        PictureEntry entry;
+        entry.path = path;
+        data.pictures.append(entry);
+    }
+    m_project.replaceData(data);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(insertions, 0);
+    EXPECT_EQ(rowsRepaintedFor(a), (QList<int>{0, 2}));
+
+    m_form->movePicture(0, 1); // b a a
+    EXPECT_EQ(rowsRepaintedFor(a), (QList<int>{1, 2}));
+    EXPECT_EQ(rowsRepaintedFor(b), (QList<int>{0}));
+    ASSERT_TRUE(m_project.appendPicture(b).ok()); // b a a b
+    EXPECT_EQ(rowsRepaintedFor(b), (QList<int>{0, 3}));
+    m_project.removePictures({0}); // a a b
+    EXPECT_EQ(rowsRepaintedFor(b), (QList<int>{2}));
+    EXPECT_EQ(rowsRepaintedFor(a), (QList<int>{0, 1}));
+    m_project.clearPictures();
+    EXPECT_TRUE(rowsRepaintedFor(a).isEmpty());
 }
 
 TEST_F(ListviewFormTest, ThumbnailsAreMadeSmallInTheBackground)
