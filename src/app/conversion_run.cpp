@@ -237,6 +237,7 @@ void ConversionRun::makeDiscImage()
                 m_discJob->cancel();
         });
     }
+    m_discProgress->reset(); // clears a cancel of the image before
     m_discProgress->setLabelText(QStringLiteral("Making the disc image %1").arg(m_discImageFile));
     m_discProgress->setValue(0);
     m_discProgress->show();
