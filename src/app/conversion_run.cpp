@@ -1,11 +1,14 @@
 #include "app/conversion_run.h"
 
+#include <QAction>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 
 #include "app/main_window.h"
 #include "app/user_dialogs.h"
 #include "convert/output_types.h"
+#include "disc/disc_image_job.h"
 #include "project/project.h"
 #include "windows/conversion_dialog.h"
 #include "windows/process_form.h"
@@ -31,6 +34,7 @@ ConversionRun::ConversionRun(MainWindow& window, UserDialogs& dialogs, QObject* 
     connect(&window, &MainWindow::convertRequested, this, &ConversionRun::convert);
     connect(&window, &MainWindow::stopConversionRequested, this, &ConversionRun::stop);
     connect(m_processForm, &ProcessForm::cancelRequested, this, &ConversionRun::cancel);
+    connect(&window, &MainWindow::makeDiscImageRequested, this, &ConversionRun::makeDiscImage);
 }
 
 ConversionRun::~ConversionRun()
@@ -41,11 +45,17 @@ ConversionRun::~ConversionRun()
         m_conversion->cancel();
         m_conversion->wait();
     }
+    if (m_discJob != nullptr) {
+        m_discJob->disconnect(this);
+        m_discJob->cancel();
+        m_discJob->wait();
+    }
 }
 
 void ConversionRun::convert()
 {
-    if (isRunning())
+    // The disc image is being made from the file the conversion would write.
+    if (isRunning() || isMakingDiscImage())
         return;
     Project& project = m_window.project();
     saveChangedProject();
@@ -72,7 +82,9 @@ void ConversionRun::convert()
 
     // From here on the conversion works on a copy of the show: editing it meanwhile changes
     // nothing in the file being written.
-    m_conversion = std::make_unique<Conversion>(project.snapshot(), *options);
+    m_runningShow = project.snapshot();
+    m_runningOptions = *options;
+    m_conversion = std::make_unique<Conversion>(m_runningShow, *options);
     Conversion* conversion = m_conversion.get();
     ProcessForm* form = m_processForm;
 
@@ -150,6 +162,13 @@ void ConversionRun::setRunningCommands(bool running)
     // been removed while converting.
     m_window.setProjectCommandsEnabled(!running && m_window.project().pictureCount() > 0);
     m_window.stopGroup().setEnabled(running);
+    updateDiscImageCommand();
+}
+
+void ConversionRun::updateDiscImageCommand()
+{
+    m_window.makeDiscImageItem()->setEnabled(m_haveCompletedConversion && !isRunning() &&
+                                             !isMakingDiscImage());
 }
 
 void ConversionRun::conversionFinished()
@@ -165,10 +184,107 @@ void ConversionRun::conversionFinished()
     m_window.conversionProgressBar()->hide();
     m_window.setStatusText(QString());
     const bool failed = m_lastResult.outcome == ConversionOutcome::Failed;
-    m_dialogs.showMessage(&m_window, failed ? MessageKind::Error : MessageKind::Information,
-                          endMessage(m_lastResult));
+    // A stopped conversion wrote only part of the show: no disc is made of that.
+    const bool completed = m_lastResult.outcome == ConversionOutcome::Completed;
+    if (completed) {
+        m_lastShow = m_runningShow;
+        m_lastOptions = m_runningOptions;
+    }
+    m_haveCompletedConversion =
+        completed && disc::requestForConversion(m_lastShow, m_lastOptions, m_lastResult.videoFile,
+                                                m_lastResult.audioFile)
+                         .ok();
+    bool makeDisc = false;
+    if (m_haveCompletedConversion) {
+        makeDisc = m_dialogs.showMessageWithAction(&m_window, MessageKind::Information,
+                                                   endMessage(m_lastResult),
+                                                   QStringLiteral("Make Disc Image"));
+    } else {
+        m_dialogs.showMessage(&m_window, failed ? MessageKind::Error : MessageKind::Information,
+                              endMessage(m_lastResult));
+    }
     setRunningCommands(false);
     emit finished(m_lastResult.outcome);
+    if (makeDisc)
+        makeDiscImage();
+}
+
+void ConversionRun::makeDiscImage()
+{
+    if (isRunning() || isMakingDiscImage() || !m_haveCompletedConversion)
+        return;
+    Result<disc::DiscImageRequest> request = disc::requestForConversion(
+        m_lastShow, m_lastOptions, m_lastResult.videoFile, m_lastResult.audioFile);
+    if (!request.ok()) {
+        m_dialogs.showMessage(
+            &m_window, MessageKind::Error,
+            QStringLiteral("The disc image could not be made: %1").arg(request.errorMessage()));
+        return;
+    }
+    m_discImageFile = request.value().imageFile;
+    m_discJob = std::make_unique<disc::DiscImageJob>(std::move(request.value()));
+    updateDiscImageCommand();
+
+    if (m_discProgress == nullptr) {
+        m_discProgress = new QProgressDialog(&m_window);
+        m_discProgress->setWindowTitle(QStringLiteral("Make Disc Image"));
+        m_discProgress->setRange(0, 100);
+        m_discProgress->setMinimumDuration(0);
+        m_discProgress->setAutoClose(false);
+        m_discProgress->setAutoReset(false);
+        connect(m_discProgress, &QProgressDialog::canceled, this, [this] {
+            if (m_discJob != nullptr)
+                m_discJob->cancel();
+        });
+    }
+    m_discProgress->reset(); // clears a cancel of the image before
+    m_discProgress->setLabelText(QStringLiteral("Making the disc image %1").arg(m_discImageFile));
+    m_discProgress->setValue(0);
+    m_discProgress->show();
+    m_window.setStatusText(QStringLiteral("Making the disc image."));
+
+    connect(
+        m_discJob.get(), &disc::DiscImageJob::progressChanged, this,
+        [this](const QString& stage, int percent) {
+            if (m_discProgress == nullptr || m_discJob == nullptr)
+                return;
+            m_discProgress->setLabelText(stage);
+            m_discProgress->setValue(percent);
+        },
+        Qt::QueuedConnection);
+    connect(m_discJob.get(), &disc::DiscImageJob::finished, this,
+            &ConversionRun::discImageJobFinished, Qt::QueuedConnection);
+    m_discJob->start();
+}
+
+void ConversionRun::discImageJobFinished()
+{
+    if (m_discJob == nullptr)
+        return;
+    m_discJob->wait();
+    const Result<disc::DiscImage> made = m_discJob->result();
+    m_discJob.reset();
+    m_discProgress->hide();
+    m_window.setStatusText(QString());
+    updateDiscImageCommand();
+
+    if (!made.ok()) {
+        m_dialogs.showMessage(&m_window, MessageKind::Error,
+                              QStringLiteral("The disc image %1 could not be made: %2")
+                                  .arg(m_discImageFile, made.errorMessage()));
+        emit discImageFinished(false);
+        return;
+    }
+    QString message = QStringLiteral("The disc image %1 was made.").arg(m_discImageFile);
+    const QStringList& files = made.value().files;
+    if (files.size() > 1)
+        message += QStringLiteral("\n\nFiles written:\n") + files.join(QLatin1Char('\n'));
+    const QStringList& warnings = made.value().warnings;
+    if (!warnings.isEmpty())
+        message += QStringLiteral("\n\nWarnings:\n") + warnings.join(QLatin1Char('\n'));
+    m_dialogs.showMessage(
+        &m_window, warnings.isEmpty() ? MessageKind::Information : MessageKind::Warning, message);
+    emit discImageFinished(true);
 }
 
 QString ConversionRun::endMessage(const ConversionResult& result) const

@@ -103,6 +103,8 @@ public:
     CommandGroup convertGroup() const { return m_convertGroup; }
     CommandGroup stopGroup() const { return m_stopGroup; }
     CommandGroup playGroup() const { return m_playGroup; }
+    // "Make Disc Image..." in the Action menu; disabled until a conversion has completed.
+    QAction* makeDiscImageItem() const { return m_makeDiscImageItem; }
     // Convert, Preview and Play.
     void setProjectCommandsEnabled(bool enabled);
 
@@ -167,6 +169,7 @@ public slots:
 signals:
     // Commands handled by the conversion, preview and first-frame windows.
     void convertRequested();
+    void makeDiscImageRequested();
     void stopConversionRequested();
     void previewRequested();
     void firstFrameRequested();
@@ -212,6 +215,7 @@ private:
     CommandGroup m_convertGroup;
     CommandGroup m_stopGroup;
     CommandGroup m_playGroup;
+    QAction* m_makeDiscImageItem = nullptr;
 
     QTabWidget* m_pages = nullptr;
     ImagePage* m_imagePage = nullptr;

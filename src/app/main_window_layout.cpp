@@ -195,6 +195,10 @@ void MainWindow::createMenus()
     action->addSeparator()->setVisible(false);
     QAction* playItem = addHiddenItem(action, QStringLiteral("Play1"), QStringLiteral("&Play"));
     action->addSeparator();
+    m_makeDiscImageItem =
+        addItem(action, QStringLiteral("MakeDiscImage1"), QStringLiteral("Make &Disc Image..."));
+    m_makeDiscImageItem->setEnabled(false);
+    connect(m_makeDiscImageItem, &QAction::triggered, this, &MainWindow::makeDiscImageRequested);
     addItem(action, QStringLiteral("DVDAuthoring1"), QStringLiteral("DVD &Authoring"));
     m_convertGroup.menuItem = convertItem;
     m_stopGroup.menuItem = stopItem;

@@ -7,11 +7,19 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPushButton>
 #include <QStorageInfo>
 
 #include "media/picture_decoder.h"
 
 namespace lumetta {
+
+bool UserDialogs::showMessageWithAction(QWidget* parent, MessageKind kind, const QString& text,
+                                        const QString& /*actionText*/)
+{
+    showMessage(parent, kind, text);
+    return false;
+}
 
 QString UserDialogs::choosePictureToOpen(QWidget* parent, const QString& title,
                                          const QString& filter)
@@ -144,6 +152,21 @@ void QtUserDialogs::showMessage(QWidget* parent, MessageKind kind, const QString
         QMessageBox::critical(parent, title, text);
         break;
     }
+}
+
+bool QtUserDialogs::showMessageWithAction(QWidget* parent, MessageKind kind, const QString& text,
+                                          const QString& actionText)
+{
+    QMessageBox::Icon icon = QMessageBox::Information;
+    if (kind == MessageKind::Warning)
+        icon = QMessageBox::Warning;
+    else if (kind == MessageKind::Error)
+        icon = QMessageBox::Critical;
+    QMessageBox box(icon, QStringLiteral("Lumetta"), text, QMessageBox::Ok, parent);
+    QPushButton* action = box.addButton(actionText, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == action;
 }
 
 QString QtUserDialogs::choosePictureToOpen(QWidget* parent, const QString& title,

@@ -45,6 +45,10 @@ public:
     virtual QString chooseFileToSave(QWidget* parent, const QString& title, const QString& filter,
                                      const QString& defaultSuffix, const QString& presetName) = 0;
     virtual void showMessage(QWidget* parent, MessageKind kind, const QString& text) = 0;
+    // A message with one more button, `actionText`, beside OK; true when the user chose that
+    // button. Without a dialog of its own this is showMessage, and the answer OK.
+    virtual bool showMessageWithAction(QWidget* parent, MessageKind kind, const QString& text,
+                                       const QString& actionText);
     // One picture file, chosen in a dialog that previews the picture under the cursor; "" when
     // cancelled. Without a preview of its own this is chooseFilesToOpen for a single file.
     virtual QString choosePictureToOpen(QWidget* parent, const QString& title,
@@ -78,6 +82,8 @@ public:
     QString chooseFileToSave(QWidget* parent, const QString& title, const QString& filter,
                              const QString& defaultSuffix, const QString& presetName) override;
     void showMessage(QWidget* parent, MessageKind kind, const QString& text) override;
+    bool showMessageWithAction(QWidget* parent, MessageKind kind, const QString& text,
+                               const QString& actionText) override;
     QString choosePictureToOpen(QWidget* parent, const QString& title,
                                 const QString& filter) override;
     UnsavedChangesChoice askToSaveChanges(QWidget* parent) override;

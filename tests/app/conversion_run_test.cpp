@@ -91,6 +91,21 @@ protected:
         m_options->outputFileName = m_dir.filePath(QStringLiteral("show.mpg"));
     }
 
+    // Waits for the end of the disc image being made; true when it was made.
+    bool waitForDiscImage()
+    {
+        if (!m_run->isMakingDiscImage())
+            return false;
+        bool made = false;
+        QEventLoop loop;
+        QObject::connect(m_run.get(), &ConversionRun::discImageFinished, &loop, [&](bool ended) {
+            made = ended;
+            loop.quit();
+        });
+        loop.exec();
+        return made;
+    }
+
     // Convert, as the menu item does.
     void clickConvert() const { m_window->convertGroup().menuItem->trigger(); }
 
@@ -261,6 +276,9 @@ TEST_F(ConversionRunTest, AnUnwritableOutputEndsWithTheFailureAndItsReason)
     EXPECT_NE(message, QStringLiteral("Conversion completed.")) << message.toStdString();
     EXPECT_EQ(commandStates(), QStringLiteral("111110"));
     EXPECT_FALSE(m_run->processForm()->isVisible());
+    // Nothing to make a disc of.
+    EXPECT_TRUE(m_dialogs.actionButtons.isEmpty());
+    EXPECT_FALSE(m_window->makeDiscImageItem()->isEnabled());
 }
 
 // A picture gone since it was added is black in the video, and the end message names it.
@@ -330,6 +348,70 @@ TEST(ProcessFormTest, DraggingThePictureMovesTheWindow)
     QCoreApplication::sendEvent(view, &release);
     EXPECT_EQ(form.pos(), before + QPoint(30, 20));
     form.finish();
+}
+
+// After a completed conversion the end message offers the disc image; choosing it makes the
+// CD image of the file just written and names it.
+TEST_F(ConversionRunTest, TheEndMessageButtonMakesTheDiscImageOfTheConvertedFile)
+{
+    loadShow(OutputTypeNumber::NtscVcd);
+    QAction* command = m_window->makeDiscImageItem();
+    EXPECT_FALSE(command->isEnabled());
+    EXPECT_EQ(command->text(), QStringLiteral("Make &Disc Image..."));
+    m_dialogs.chooseAction = true;
+
+    clickConvert();
+    EXPECT_FALSE(command->isEnabled());
+    ASSERT_EQ(waitForEnd(), ConversionOutcome::Completed);
+    EXPECT_EQ(m_dialogs.actionButtons, QStringList{QStringLiteral("Make Disc Image")});
+    ASSERT_TRUE(m_run->isMakingDiscImage());
+    EXPECT_FALSE(command->isEnabled());
+    // The file being imaged is not overwritten meanwhile.
+    clickConvert();
+    EXPECT_FALSE(m_run->isRunning());
+
+    ASSERT_TRUE(waitForDiscImage());
+    const QString cue = m_dir.filePath(QStringLiteral("show.cue"));
+    const QString bin = m_dir.filePath(QStringLiteral("show.bin"));
+    EXPECT_TRUE(QFileInfo::exists(cue));
+    EXPECT_GT(QFileInfo(bin).size(), 0);
+    ASSERT_EQ(m_dialogs.messages.size(), 2);
+    EXPECT_EQ(m_dialogs.messages.first(), QStringLiteral("Conversion completed."));
+    const QString message = m_dialogs.messages.last();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The disc image %1 was made.").arg(cue)))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(bin)) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Warnings"))) << message.toStdString();
+    EXPECT_TRUE(command->isEnabled());
+}
+
+// The Action menu's command does the same later, and a file gone since then is a failure in
+// words, not a message of success.
+TEST_F(ConversionRunTest, TheMenuCommandMakesTheImageAndReportsAFailure)
+{
+    loadShow(OutputTypeNumber::NtscVcd);
+    clickConvert();
+    ASSERT_EQ(waitForEnd(), ConversionOutcome::Completed);
+    EXPECT_FALSE(m_run->isMakingDiscImage()); // the message was answered with OK
+    QAction* command = m_window->makeDiscImageItem();
+    ASSERT_TRUE(command->isEnabled());
+
+    command->trigger();
+    ASSERT_TRUE(waitForDiscImage());
+    const QString cue = m_dir.filePath(QStringLiteral("show.cue"));
+    EXPECT_TRUE(QFileInfo::exists(cue));
+    EXPECT_TRUE(m_dialogs.messages.last().startsWith(
+        QStringLiteral("The disc image %1 was made.").arg(cue)))
+        << m_dialogs.messages.last().toStdString();
+
+    ASSERT_TRUE(QFile::remove(m_options->outputFileName));
+    command->trigger();
+    EXPECT_FALSE(waitForDiscImage());
+    const QString failure = m_dialogs.messages.last();
+    EXPECT_TRUE(
+        failure.startsWith(QStringLiteral("The disc image %1 could not be made: ").arg(cue)))
+        << failure.toStdString();
+    EXPECT_TRUE(command->isEnabled());
 }
 
 } // namespace

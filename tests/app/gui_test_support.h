@@ -33,6 +33,8 @@ public:
     QStringList openFilters;
     QStringList messages;
     std::function<void()> whenMessageShown; // called as each message is shown
+    QStringList actionButtons;              // the extra button of each message that had one
+    bool chooseAction = false;              // the answer to such a message
     UnsavedChangesChoice unsavedChangesAnswer = UnsavedChangesChoice::Cancel;
     int unsavedChangesQuestions = 0;
 
@@ -52,6 +54,13 @@ public:
         messages.append(text);
         if (whenMessageShown)
             whenMessageShown();
+    }
+    bool showMessageWithAction(QWidget* parent, MessageKind kind, const QString& text,
+                               const QString& actionText) override
+    {
+        actionButtons.append(actionText);
+        showMessage(parent, kind, text);
+        return chooseAction;
     }
     UnsavedChangesChoice askToSaveChanges(QWidget*) override
     {
