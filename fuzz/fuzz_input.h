@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,27 @@ inline QString writeInput(const std::uint8_t* data, std::size_t size, const QStr
     if (std::fclose(file) != 0 || !written)
         std::abort();
     return path;
+}
+
+// Writes `seconds` of 8-bit mono silence at 8000 Hz as a WAV file named `name` in the scratch
+// folder and returns its path.
+inline QString writeSilentWav(const QString& name, int seconds)
+{
+    const auto dataBytes = static_cast<std::uint32_t>(8000 * seconds);
+    const auto put32 = [](std::uint8_t* at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    std::uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm',
+                               't', ' ', 16,  0,   0, 0, 1, 0, 1,   0,   0,   0,   0,   0,
+                               0,   0,   0,   0,   1, 0, 8, 0, 'd', 'a', 't', 'a'};
+    put32(header + 4, 36 + dataBytes);
+    put32(header + 24, 8000);
+    put32(header + 28, 8000);
+    put32(header + 40, dataBytes);
+    std::vector<std::uint8_t> file(header, header + sizeof header);
+    file.resize(file.size() + dataBytes, 0x80);
+    return writeInput(file.data(), file.size(), name);
 }
 
 } // namespace lumetta::fuzz

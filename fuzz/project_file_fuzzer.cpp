@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -24,15 +23,7 @@ void writeFolderFiles()
         !picture.save(folder + QStringLiteral("/b.jpg")))
         std::abort();
 
-    // 0.1 s of 8-bit mono silence at 8000 Hz.
-    QByteArray wav("RIFF\x44\x03\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
-                   "\x40\x1f\x00\x00\x40\x1f\x00\x00\x01\x00\x08\x00"
-                   "data\x20\x03\x00\x00",
-                   44);
-    wav.append(800, '\x80');
-    (void)lumetta::fuzz::writeInput(reinterpret_cast<const std::uint8_t*>(wav.constData()),
-                                    static_cast<std::size_t>(wav.size()),
-                                    QStringLiteral("music.wav"));
+    (void)lumetta::fuzz::writeSilentWav(QStringLiteral("music.wav"), 1);
 }
 
 } // namespace
