@@ -1,7 +1,7 @@
 # Thin wrapper around scripts/install-deps.sh, the CMake presets and CTest.
 # Every target installs what is missing first, so each works on a fresh machine.
 
-.PHONY: all deps build test test-asan fuzz fuzz-ci demo run clean
+.PHONY: all deps build test test-asan test-tsan fuzz fuzz-ci demo run clean
 
 all: build
 
@@ -18,11 +18,21 @@ test: deps
 	ctest --preset ci
 	$(MAKE) --no-print-directory test-asan
 
-# The core tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer with leak checking
+# (tests/sanitizers/lsan.supp lists the libraries' own leaks). The build preset makes only the
+# test programs and lumetta-cli, which the command-line tests run.
 test-asan:
 	cmake --preset asan
-	cmake --build --preset asan --target lumetta_tests_project lumetta_tests_transitions
+	cmake --build --preset asan
 	ctest --preset asan
+
+# The conversion and window tests, where the threads are, under ThreadSanitizer
+# (tests/sanitizers/tsan.supp lists what it cannot see inside Qt). Not yet part of `make test`:
+# the locks inside Qt's thread pool and GStreamer are invisible to it and still need entries.
+test-tsan:
+	cmake --preset tsan
+	cmake --build --preset tsan
+	ctest --preset tsan
 
 # Every fuzz target for SECONDS seconds (default 60) over its seed corpus, after replaying the
 # inputs kept in fuzz/regressions/. Needs clang; see the fuzz preset.

@@ -8,5 +8,7 @@ namespace lumetta::cli {
 int runInfo(const QStringList& arguments);
 int runStyles(const QStringList& arguments);
 int runConvert(const QStringList& arguments);
+int runPlan(const QStringList& arguments);
+int runDisc(const QStringList& arguments);
 
 } // namespace lumetta::cli

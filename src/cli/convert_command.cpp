@@ -17,6 +17,7 @@
 #include "convert/conversion.h"
 #include "convert/conversion_options.h"
 #include "convert/output_types.h"
+#include "disc/size_plan.h"
 #include "media/resampler.h"
 #include "project/project.h"
 #include "project/project_file.h"
@@ -242,6 +243,13 @@ int runConvert(const QStringList& arguments)
     }
     for (const ProjectProblem& problem : loaded->problems)
         err << "warning: " << projectFile << ": " << problem.toString() << "\n";
+    // The file is still made (it may go on a larger disc), but the user learns it now.
+    if (const OutputType* type = findOutputType(options.outputType); type != nullptr) {
+        const disc::SizeEstimate estimate =
+            disc::estimateSize(*type, disc::showLength(loaded->data, *type, options), options);
+        if (!estimate.fits())
+            err << "warning: " << disc::describeOverflow(estimate) << "\n";
+    }
     err.flush();
 
     Conversion conversion(loaded->data, options);

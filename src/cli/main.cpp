@@ -30,6 +30,9 @@ void printUsage(QTextStream& out)
            "  info SHOW.psp              print a project: pictures, first frame, music, totals\n"
            "  styles [OPTIONS]           render the transition styles (see styles --help)\n"
            "  convert SHOW.psp -o OUT    convert a project into an MPEG file (see convert --help)\n"
+           "  plan SHOW.psp              the show's length and size against its disc, per type\n"
+           "  disc SHOW.psp --type TYPE -o IMAGE\n"
+           "                             convert and make a DVD (.iso) or (S)VCD (.cue) image\n"
            "  help                       show this text\n";
 }
 
@@ -67,6 +70,10 @@ int main(int argc, char* argv[])
         return lumetta::cli::runStyles(arguments);
     if (command == QLatin1String("convert"))
         return lumetta::cli::runConvert(arguments);
+    if (command == QLatin1String("plan"))
+        return lumetta::cli::runPlan(arguments);
+    if (command == QLatin1String("disc"))
+        return lumetta::cli::runDisc(arguments);
     if (command == QLatin1String("help") || command == QLatin1String("--help") ||
         command == QLatin1String("-h")) {
         printUsage(out);

@@ -153,6 +153,24 @@ std::int64_t FrameSource::countTotalFrames(const QList<PictureEntry>& pictures, 
     return total;
 }
 
+ShowTimeline FrameSource::timeline(const QList<PictureEntry>& pictures,
+                                   const FrameSourceSettings& settings)
+{
+    ShowTimeline timeline;
+    const double period = 1.0 / settings.framesPerSecond;
+    double seconds = settings.firstFrameFile.isEmpty() ? 0.0 : period;
+    for (const PictureEntry& picture : pictures) {
+        timeline.pictureStartSeconds.append(seconds);
+        const int interval = std::max(picture.intervalSeconds, 0);
+        const std::int64_t transitionFrames =
+            std::int64_t{std::max(picture.transitionSeconds, 0)} * settings.framesPerSecond;
+        timeline.transitionSeconds += double(transitionFrames) * period;
+        seconds += double(transitionFrames) * period + (interval != 0 ? interval : period);
+    }
+    timeline.endSeconds = seconds;
+    return timeline;
+}
+
 std::int64_t FrameSource::transitionFrames(int index) const
 {
     return std::int64_t{m_pictures.at(index).transitionSeconds} * m_settings.framesPerSecond;
@@ -318,6 +336,8 @@ void FrameSource::deliverFrame(encoder::VideoSource& source)
         source.finished();
         return;
     }
+    if (m_lastFramePicture >= 0 && m_frameCounter - 1 == m_segmentStart)
+        source.startGroup();
     // The overlay draws the caption of the picture this frame belongs to.
     frame.setText(QStringLiteral("picture"), QString::number(m_lastFramePicture));
     source.setFrame(frame);

@@ -64,6 +64,14 @@ struct FrameSourceTimes
     double transitionSeconds = 0.0;
 };
 
+// Where the pictures lie in the video, as FrameSource::deliverFrame times its frames.
+struct ShowTimeline
+{
+    QList<double> pictureStartSeconds; // where each picture's segment begins
+    double endSeconds = 0.0;           // where the last picture's hold ends
+    double transitionSeconds = 0.0;    // of that, the time the transitions take
+};
+
 // Turns the pictures' timeline into the frames the encoder asks for.
 //
 // Each picture has one segment of t x framesPerSecond + 1 frames (t its transition seconds):
@@ -77,6 +85,9 @@ struct FrameSourceTimes
 // for the interval. A picture that cannot be read shows black for its segment, with its timing
 // kept, and is listed in unreadablePictures(); one that decodes only in part shows what could be
 // decoded and is listed in damagedPictures().
+//
+// The first frame of every segment starts a new group of pictures, so that each picture's start
+// is a point where a player can seek (chapters, entry points).
 //
 // The next picture is decoded and fitted on a second thread while the current segment plays.
 // All other work happens inside the calls, on the caller's thread.
@@ -124,6 +135,12 @@ public:
 
     // The number of segment frames of a show: the sum of t x framesPerSecond + 1.
     static std::int64_t countTotalFrames(const QList<PictureEntry>& pictures, int framesPerSecond);
+
+    // The source time of each picture's segment: the first-frame picture and every transition
+    // frame last one period of framesPerSecond, a held frame its interval (one period when the
+    // interval is 0).
+    static ShowTimeline timeline(const QList<PictureEntry>& pictures,
+                                 const FrameSourceSettings& settings);
 
 private:
     void startSegment();

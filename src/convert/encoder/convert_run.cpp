@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <thread>
 
 #include <QFile>
@@ -38,6 +39,7 @@ struct VideoItem
 {
     FramePtr frame;                // YUV; null marks the end of the video
     std::int64_t outputFrames = 0; // output frames that show it
+    bool startsGroup = false;      // its first output frame is an intra frame
 };
 
 struct OutputFile
@@ -240,7 +242,8 @@ Result<void> ConvertRun::openVideoEncoder()
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->framerate = m_outputRate;
     c->time_base = av_inv_q(m_outputRate);
-    c->gop_size = s.codec.gopSize;
+    // The video thread places the intra frames itself, never further apart than this.
+    c->gop_size = s.codec.gopSize * 2;
     c->max_b_frames = s.codec.maxBFrames;
     c->bit_rate = s.videoBitRateKbps * 1000;
     if (s.videoConstantRate) {
@@ -432,6 +435,8 @@ void ConvertRun::feedVideo()
     double sourceRate = s.frameRate;
     long double sourceSeconds = 0.0L;
     std::int64_t assignedFrames = 0;
+    // A group start asked for on a frame too short to reach the output moves to the next one.
+    bool groupPending = false;
     while (!failed() && abortRequest() == EncoderJob::State::noAbort) {
         VideoSource source;
         s.videoSource(source);
@@ -464,6 +469,7 @@ void ConvertRun::feedVideo()
         const auto lastFrame = static_cast<std::int64_t>(std::ceil(endFrame));
         const std::int64_t count = std::max<std::int64_t>(0, lastFrame - assignedFrames);
         ++m_sourceFrames;
+        groupPending = groupPending || source.startsGroup();
         if (count > 0) {
             VideoItem item;
             item.frame = toYuv(image);
@@ -473,6 +479,8 @@ void ConvertRun::feedVideo()
                 return;
             }
             item.outputFrames = count;
+            item.startsGroup = groupPending;
+            groupPending = false;
             assignedFrames += count;
             if (!m_videoQueue.push(std::move(item)))
                 return;
@@ -615,20 +623,75 @@ void ConvertRun::videoThreadMain()
     auto stopNow = [this] {
         return failed() || abortRequest() == EncoderJob::State::abortImmediately;
     };
+    // Intra frames are placed here, not by the encoder: one at every group start and one at most
+    // gopSize frames after the last. None falls in the frames less than 0.4 s before a group
+    // start, because a program stream muxer starts a new navigation unit (and with it a place
+    // for a DVD chapter) only at an intra frame 0.4 s or more after the unit before. So the
+    // thread looks that far ahead.
+    const std::int64_t gopSize = std::max(m_settings.codec.gopSize, 1);
+    const std::int64_t leadFrames =
+        av_rescale_rnd(2, m_outputRate.num, std::int64_t{5} * m_outputRate.den, AV_ROUND_UP);
+    std::deque<VideoItem> ahead;
+    bool endReached = false;
+    auto lookAhead = [&](std::int64_t wantedFrames) {
+        std::int64_t frames = 0;
+        for (const VideoItem& item : ahead)
+            frames += item.outputFrames;
+        while (!endReached && frames < wantedFrames) {
+            std::optional<VideoItem> item = m_videoQueue.pop();
+            if (!item || !item->frame) {
+                endReached = true;
+                break;
+            }
+            frames += item->outputFrames;
+            ahead.push_back(std::move(*item));
+        }
+    };
+    // Frames from the one about to be encoded to the next group start, when that is at most
+    // leadFrames away; -1 otherwise.
+    auto framesToGroupStart = [&](std::int64_t leftInItem) -> std::int64_t {
+        lookAhead(leadFrames);
+        std::int64_t distance = leftInItem;
+        for (const VideoItem& item : ahead) {
+            if (distance > leadFrames)
+                break;
+            if (item.startsGroup)
+                return distance;
+            distance += item.outputFrames;
+        }
+        return -1;
+    };
+    std::int64_t lastIntra = 0;
     while (!stopNow()) {
-        std::optional<VideoItem> item = m_videoQueue.pop();
-        if (!item || !item->frame) {
+        lookAhead(1);
+        if (ahead.empty()) {
             sourceFinished = true;
             break;
         }
-        current = std::move(item->frame);
-        for (std::int64_t k = 0; k < item->outputFrames && !stopNow(); ++k) {
+        VideoItem item = std::move(ahead.front());
+        ahead.pop_front();
+        current = std::move(item.frame);
+        for (std::int64_t k = 0; k < item.outputFrames && !stopNow(); ++k) {
+            const std::int64_t sinceIntra = encoded - lastIntra;
+            bool intra = encoded == 0 || (k == 0 && item.startsGroup);
+            if (!intra && (sinceIntra + leadFrames >= gopSize)) {
+                const std::int64_t toGroup = framesToGroupStart(item.outputFrames - k);
+                if (toGroup < 0)
+                    intra = sinceIntra >= gopSize;
+                else if (toGroup == leadFrames)
+                    intra = sinceIntra + toGroup > gopSize;
+            }
+            current->pict_type = intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+            if (intra)
+                lastIntra = encoded;
             if (!encodeVideoFrame(current.get(), encoded++))
                 return;
         }
     }
     if (stopNow())
         m_videoQueue.clearAndClose();
+    if (current)
+        current->pict_type = AV_PICTURE_TYPE_NONE;
     // The pictures are over; the last one stays until the music ends.
     if (sourceFinished) {
         while (!failed() && abortRequest() == EncoderJob::State::noAbort) {

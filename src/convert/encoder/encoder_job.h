@@ -57,16 +57,21 @@ public:
     // There are no more frames; any frame set in this call is still used. A call that hands
     // over no frame counts as finished too.
     void finished();
+    // The frame handed over in this call begins a new group of pictures: its first output frame
+    // is an intra frame with a sequence header, a point where players can start and seek.
+    void startGroup() { m_startsGroup = true; }
 
     const QImage& frame() const { return m_frame; }
     bool hasFrame() const { return !m_frame.isNull(); }
     const std::optional<double>& frameRate() const { return m_frameRate; }
     bool isFinished() const { return m_finished; }
+    bool startsGroup() const { return m_startsGroup; }
 
 private:
     QImage m_frame;
     std::optional<double> m_frameRate;
     bool m_finished = false;
+    bool m_startsGroup = false;
 };
 
 // Handed to the audio source callback: the next audio file, or no more files.

@@ -1,0 +1,484 @@
+#include "disc/disc_image.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "convert/encoder/ffmpeg_util.h"
+#include "convert/frame_source.h"
+
+namespace lumetta::disc {
+
+namespace {
+
+// A DVD title holds at most 99 chapters; a CD at most 500 entry points.
+constexpr int dvdChapterLimit = 99;
+constexpr int cdEntryLimit = 500;
+
+bool isDvd(const OutputType& type)
+{
+    return type.videoBitRateSource == VideoBitRateSource::DvdChoices;
+}
+
+bool isNtsc(const OutputType& type)
+{
+    return type.framesPerSecond != 25;
+}
+
+struct Tool
+{
+    QString program;
+    QString package;
+    // Lines of its output that are warnings, and lines that say why it failed.
+    QRegularExpression warning;
+    QRegularExpression failure;
+};
+
+Tool dvdauthorTool()
+{
+    return {QStringLiteral("dvdauthor"), QStringLiteral("dvdauthor"),
+            QRegularExpression(QStringLiteral("^WARN:")),
+            QRegularExpression(QStringLiteral("^ERR:"))};
+}
+
+Tool xorrisoTool()
+{
+    return {QStringLiteral("xorriso"), QStringLiteral("genisoimage (or xorriso)"),
+            QRegularExpression(QStringLiteral(": (WARNING|MISHAP) :")),
+            QRegularExpression(QStringLiteral(": (SORRY|FAILURE|FATAL|ABORT) :"))};
+}
+
+Tool genisoimageTool()
+{
+    return {QStringLiteral("genisoimage"), QStringLiteral("genisoimage"),
+            QRegularExpression(QStringLiteral("^Warning|^genisoimage: Warning"),
+                               QRegularExpression::CaseInsensitiveOption),
+            QRegularExpression(QStringLiteral("^genisoimage:|error"),
+                               QRegularExpression::CaseInsensitiveOption)};
+}
+
+Tool vcdxbuildTool()
+{
+    return {QStringLiteral("vcdxbuild"), QStringLiteral("vcdimager"),
+            QRegularExpression(QStringLiteral("^\\s*\\+\\+ WARN:")),
+            QRegularExpression(QStringLiteral("^\\s*\\*\\*\\s*ERROR:|^\\s*\\+\\+ ERROR:|error"),
+                               QRegularExpression::CaseInsensitiveOption)};
+}
+
+QString cleanLine(const QString& line)
+{
+    return line.trimmed().simplified();
+}
+
+// Runs one tool with an argument list (never through a shell). The warnings it prints are
+// added to `warnings` with its name in front.
+Result<void> runTool(const Tool& tool, const QStringList& arguments, const QString& folder,
+                     const QProcessEnvironment& environment, QStringList& warnings,
+                     const std::atomic<bool>* cancel)
+{
+    const QString path = QStandardPaths::findExecutable(tool.program);
+    if (path.isEmpty())
+        return Error{QStringLiteral("cannot make the disc image: %1 is not installed (install the "
+                                    "Debian package %2)")
+                         .arg(tool.program, tool.package)};
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
+    process.start(path, arguments);
+    if (!process.waitForStarted())
+        return Error{
+            QStringLiteral("cannot start %1: %2").arg(tool.program, process.errorString())};
+    while (!process.waitForFinished(200)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (cancel != nullptr && cancel->load()) {
+            process.kill();
+            process.waitForFinished();
+            return Error{QStringLiteral("%1 was stopped.").arg(tool.program)};
+        }
+    }
+    const QStringList lines = QString::fromLocal8Bit(process.readAll())
+                                  .split(QRegularExpression(QStringLiteral("[\r\n]")));
+    QStringList reasons;
+    for (const QString& line : lines) {
+        if (line.contains(tool.warning))
+            warnings.append(QStringLiteral("%1: %2").arg(tool.program, cleanLine(line)));
+        else if (line.contains(tool.failure))
+            reasons.append(cleanLine(line));
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return Error{QStringLiteral("%1 stopped unexpectedly. %2")
+                         .arg(tool.program, reasons.join(QLatin1Char(' ')))
+                         .trimmed()};
+    if (process.exitCode() != 0) {
+        if (reasons.isEmpty()) {
+            // Nothing marked as an error: the last words it said are the best reason there is.
+            for (auto it = lines.crbegin(); it != lines.crend() && reasons.size() < 3; ++it) {
+                if (!it->trimmed().isEmpty())
+                    reasons.prepend(cleanLine(*it));
+            }
+        }
+        return Error{QStringLiteral("%1 failed (exit status %2): %3")
+                         .arg(tool.program)
+                         .arg(process.exitCode())
+                         .arg(reasons.join(QLatin1Char(' ')))};
+    }
+    return {};
+}
+
+// "h:mm:ss.fff", the form both tools read.
+QString clockTime(double seconds)
+{
+    const auto milliseconds = static_cast<std::int64_t>(std::llround(seconds * 1000.0));
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(milliseconds / 3'600'000)
+        .arg(milliseconds / 60'000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(milliseconds / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(milliseconds % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString xmlText(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+// The starts that become chapters or entry points: the first is the start of the disc's video
+// itself, later ones need a point of their own. A player can only start at a point 0.4 s or more
+// after the one before, so a picture shown for less than that gives its mark to the next one.
+QList<double> markTimes(const DiscImageRequest& request, int limit, const QString& what,
+                        QStringList& warnings)
+{
+    constexpr double shortestSeconds = 0.4;
+    QList<double> marks{0.0};
+    QList<qsizetype> marked{0};
+    QStringList merged;
+    for (qsizetype i = 1; i < request.pictureStartSeconds.size(); ++i) {
+        const double start = request.pictureStartSeconds.at(i);
+        if (start - marks.back() < shortestSeconds) {
+            merged.append(QString::number(marked.back() + 1));
+            if (marks.size() > 1) {
+                marks.back() = start;
+                marked.back() = i;
+            }
+            continue;
+        }
+        if (marks.size() == limit) {
+            warnings.append(QStringLiteral("The disc holds at most %1 %2: pictures %3 to %4 "
+                                           "start none of their own.")
+                                .arg(limit)
+                                .arg(what)
+                                .arg(i + 1)
+                                .arg(request.pictureStartSeconds.size()));
+            break;
+        }
+        marks.append(start);
+        marked.append(i);
+    }
+    if (!merged.isEmpty())
+        warnings.append(QStringLiteral("Pictures shown for less than 0.4 s get no %1 of their "
+                                       "own: %2.")
+                            .arg(what, merged.join(QStringLiteral(", "))));
+    return marks;
+}
+
+QString volumeLabel(const QString& wanted)
+{
+    QString label;
+    for (const QChar c : wanted.toUpper()) {
+        if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+            label.append(c);
+        else if (!label.isEmpty() && !label.endsWith(u'_'))
+            label.append(u'_');
+        if (label.size() == 32)
+            break;
+    }
+    while (label.endsWith(u'_'))
+        label.chop(1);
+    return label.isEmpty() ? QStringLiteral("LUMETTA") : label;
+}
+
+Result<void> writeTextFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 ||
+        !file.flush())
+        return Error{QStringLiteral("cannot write %1: %2").arg(path, file.errorString())};
+    return {};
+}
+
+// The image is written under a temporary name and renamed over the old one only when complete.
+Result<void> replaceFile(const QString& from, const QString& to)
+{
+    if (QFileInfo::exists(to) && !QFile::remove(to))
+        return Error{QStringLiteral("cannot replace %1: it cannot be removed").arg(to)};
+    if (!QFile::rename(from, to))
+        return Error{QStringLiteral("cannot write %1: renaming %2 failed").arg(to, from)};
+    return {};
+}
+
+Result<DiscImage> makeDvd(const DiscImageRequest& request, const DiscProgress& progress,
+                          const std::atomic<bool>* cancel)
+{
+    DiscImage image;
+    const QFileInfo target(request.imageFile);
+    const QDir outputDir = target.absoluteDir();
+    const QString folder = outputDir.filePath(target.completeBaseName() + QStringLiteral("-dvd"));
+    // Only a folder made here before is reused: its two DVD folders are replaced.
+    const QDir existing(folder);
+    if (existing.exists()) {
+        const QStringList entries =
+            existing.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QString& entry : entries) {
+            if (entry != QLatin1String("VIDEO_TS") && entry != QLatin1String("AUDIO_TS"))
+                return Error{QStringLiteral("cannot write the DVD folder %1: it exists and holds "
+                                            "other files (%2)")
+                                 .arg(folder, entry)};
+        }
+        for (const QString& entry : entries) {
+            if (!QDir(existing.filePath(entry)).removeRecursively())
+                return Error{QStringLiteral("cannot replace %1").arg(existing.filePath(entry))};
+        }
+    } else if (!outputDir.mkpath(folder)) {
+        return Error{QStringLiteral("cannot make the folder %1").arg(folder)};
+    }
+
+    QTemporaryDir work(outputDir.filePath(QStringLiteral(".lumetta-disc-XXXXXX")));
+    if (!work.isValid())
+        return Error{QStringLiteral("cannot write in %1: %2")
+                         .arg(outputDir.absolutePath(), work.errorString())};
+    QStringList chapters;
+    for (const double seconds :
+         markTimes(request, dvdChapterLimit, QStringLiteral("chapters"), image.warnings))
+        chapters.append(clockTime(seconds));
+    const QString format = isNtsc(*request.type) ? QStringLiteral("ntsc") : QStringLiteral("pal");
+    // The first-play program starts the title at once: there is no menu.
+    const QString xml =
+        QStringLiteral("<dvdauthor dest=\"%1\">\n"
+                       "  <vmgm>\n"
+                       "    <fpc>jump title 1;</fpc>\n"
+                       "  </vmgm>\n"
+                       "  <titleset>\n"
+                       "    <titles>\n"
+                       "      <video format=\"%2\"/>\n"
+                       "      <pgc>\n"
+                       "        <vob file=\"%3\" chapters=\"%4\"/>\n"
+                       "      </pgc>\n"
+                       "    </titles>\n"
+                       "  </titleset>\n"
+                       "</dvdauthor>\n")
+            .arg(xmlText(folder), format, xmlText(QFileInfo(request.mpegFile).absoluteFilePath()),
+                 chapters.join(QLatin1Char(',')));
+    const QString xmlFile = work.filePath(QStringLiteral("dvdauthor.xml"));
+    if (Result<void> written = writeTextFile(xmlFile, xml); !written)
+        return written.error();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VIDEO_FORMAT"), format.toUpper());
+    if (progress)
+        progress(QStringLiteral("dvdauthor: writing the DVD-Video folder %1").arg(folder), 0);
+    if (Result<void> authored = runTool(dvdauthorTool(), {QStringLiteral("-x"), xmlFile},
+                                        work.path(), environment, image.warnings, cancel);
+        !authored) {
+        // Nothing half-made is left behind.
+        QDir(folder).removeRecursively();
+        return authored.error();
+    }
+    if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"))))
+        return Error{QStringLiteral("dvdauthor wrote no VIDEO_TS/VIDEO_TS.IFO in %1").arg(folder)};
+    // Players look for an AUDIO_TS folder too, even an empty one.
+    QDir(folder).mkpath(QStringLiteral("AUDIO_TS"));
+    image.files.append(folder);
+
+    // DVD players find the DVD-Video files through the UDF file system, which genisoimage
+    // writes beside the ISO 9660 one; xorriso writes ISO 9660 only and is the second choice.
+    const bool udf = !QStandardPaths::findExecutable(QStringLiteral("genisoimage")).isEmpty();
+    const Tool imageTool = udf ? genisoimageTool() : xorrisoTool();
+    if (progress)
+        progress(QStringLiteral("%1: writing the disc image %2")
+                     .arg(imageTool.program, request.imageFile),
+                 60);
+    const QString partial = request.imageFile + QStringLiteral(".part");
+    QFile::remove(partial);
+    QStringList arguments;
+    if (udf)
+        arguments << QStringLiteral("-dvd-video") << QStringLiteral("-udf");
+    else
+        arguments << QStringLiteral("-as") << QStringLiteral("mkisofs");
+    arguments << QStringLiteral("-quiet") << QStringLiteral("-V")
+              << volumeLabel(request.volumeLabel) << QStringLiteral("-o") << partial << folder;
+    if (Result<void> written =
+            runTool(imageTool, arguments, work.path(), QProcessEnvironment::systemEnvironment(),
+                    image.warnings, cancel);
+        !written) {
+        QFile::remove(partial);
+        return written.error();
+    }
+    if (!udf)
+        image.warnings.append(
+            QStringLiteral(
+                "xorriso: the image has an ISO 9660 file system only, without the UDF file system "
+                "most DVD players need; install genisoimage for an image they can play, or burn "
+                "the "
+                "folder %1 with a program that writes UDF")
+                .arg(folder));
+    if (Result<void> renamed = replaceFile(partial, request.imageFile); !renamed)
+        return renamed.error();
+    image.files.prepend(request.imageFile);
+    if (progress)
+        progress(QStringLiteral("Disc image written"), 100);
+    return image;
+}
+
+Result<DiscImage> makeCd(const DiscImageRequest& request, const DiscProgress& progress,
+                         const std::atomic<bool>* cancel)
+{
+    DiscImage image;
+    const QFileInfo target(request.imageFile);
+    const QDir outputDir = target.absoluteDir();
+    const QString cueName = target.fileName();
+    const QString binName = target.completeBaseName() + QStringLiteral(".bin");
+    QTemporaryDir work(outputDir.filePath(QStringLiteral(".lumetta-disc-XXXXXX")));
+    if (!work.isValid())
+        return Error{QStringLiteral("cannot write in %1: %2")
+                         .arg(outputDir.absolutePath(), work.errorString())};
+
+    const bool svcd = request.type->mpeg2;
+    QString entries;
+    const QList<double> marks =
+        markTimes(request, cdEntryLimit, QStringLiteral("entry points"), image.warnings);
+    // The start of the sequence is an entry point of its own.
+    for (qsizetype i = 1; i < marks.size(); ++i)
+        entries += QStringLiteral("      <entry id=\"entry-%1\">%2</entry>\n")
+                       .arg(i, 3, 10, QLatin1Char('0'))
+                       .arg(marks.at(i), 0, 'f', 6);
+    const QString label = volumeLabel(request.volumeLabel);
+    const QString xml =
+        QStringLiteral("<?xml version=\"1.0\"?>\n"
+                       "<!DOCTYPE videocd PUBLIC \"-//GNU//DTD VideoCD//EN\" "
+                       "\"http://www.gnu.org/software/vcdimager/videocd.dtd\">\n"
+                       "<videocd xmlns=\"http://www.gnu.org/software/vcdimager/1.0/\" class=\"%1\" "
+                       "version=\"%2\">\n"
+                       "  <info>\n"
+                       "    <album-id>%3</album-id>\n"
+                       "    <volume-count>1</volume-count>\n"
+                       "    <volume-number>1</volume-number>\n"
+                       "    <restriction>0</restriction>\n"
+                       "  </info>\n"
+                       "  <pvd>\n"
+                       "    <volume-id>%3</volume-id>\n"
+                       "    <system-id>CD-RTOS CD-BRIDGE</system-id>\n"
+                       "  </pvd>\n"
+                       "  <sequence-items>\n"
+                       "    <sequence-item src=\"%4\" id=\"sequence-00\">\n"
+                       "%5"
+                       "    </sequence-item>\n"
+                       "  </sequence-items>\n"
+                       "</videocd>\n")
+            .arg(svcd ? QStringLiteral("svcd") : QStringLiteral("vcd"),
+                 svcd ? QStringLiteral("1.0") : QStringLiteral("2.0"), label,
+                 xmlText(QFileInfo(request.mpegFile).absoluteFilePath()), entries);
+    const QString xmlFile = work.filePath(QStringLiteral("videocd.xml"));
+    if (Result<void> written = writeTextFile(xmlFile, xml); !written)
+        return written.error();
+
+    if (progress)
+        progress(QStringLiteral("vcdxbuild: writing the %1 image %2")
+                     .arg(svcd ? QStringLiteral("SVCD") : QStringLiteral("VCD"), request.imageFile),
+                 0);
+    // Written in the work folder, with names relative to it so that the cue sheet names the
+    // .bin file beside it, then moved into place.
+    if (Result<void> built =
+            runTool(vcdxbuildTool(),
+                    {QStringLiteral("--cue-file=") + cueName,
+                     QStringLiteral("--bin-file=") + binName, xmlFile},
+                    work.path(), QProcessEnvironment::systemEnvironment(), image.warnings, cancel);
+        !built)
+        return built.error();
+    const QString binFile = outputDir.filePath(binName);
+    for (const auto& [from, to] : {std::pair{work.filePath(binName), binFile},
+                                   std::pair{work.filePath(cueName), request.imageFile}}) {
+        if (Result<void> moved = replaceFile(from, to); !moved)
+            return moved.error();
+    }
+    image.files = {request.imageFile, binFile};
+    if (progress)
+        progress(QStringLiteral("Disc image written"), 100);
+    return image;
+}
+
+// The disc tools take any MPEG and fail late with words about sectors and packs; a file of
+// another output type is named here, with what it holds.
+Result<void> checkMpegType(const QString& path, const OutputType& type)
+{
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return Error{QStringLiteral("cannot read %1: not an MPEG file").arg(path)};
+    const encoder::InputContextPtr input(opened);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+        return Error{QStringLiteral("cannot read %1: not an MPEG file").arg(path)};
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return Error{QStringLiteral("cannot read %1: it holds no video").arg(path)};
+    const AVCodecParameters* video = input->streams[index]->codecpar;
+    const AVCodecID expected = type.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO;
+    if (video->width != type.width || video->height != type.height || video->codec_id != expected)
+        return Error{QStringLiteral("%1 holds %2x%3 %4 video, not a %5 conversion; convert the "
+                                    "show as %6 first")
+                         .arg(path)
+                         .arg(video->width)
+                         .arg(video->height)
+                         .arg(QString::fromLatin1(avcodec_get_name(video->codec_id)),
+                              type.dialogChoice, type.shortName)};
+    return {};
+}
+
+} // namespace
+
+QString imageExtension(const OutputType& type)
+{
+    return isDvd(type) ? QStringLiteral("iso") : QStringLiteral("cue");
+}
+
+QList<double> pictureStartSeconds(const ProjectData& show, const OutputType& type)
+{
+    FrameSourceSettings settings;
+    settings.framesPerSecond = type.framesPerSecond;
+    settings.firstFrameFile = show.firstFrameFile;
+    QList<double> starts;
+    // The encoder shows output frame n, at n / rate, from the source frame whose time covers it.
+    for (const double seconds : FrameSource::timeline(show.pictures, settings).pictureStartSeconds)
+        starts.append(std::ceil(seconds * type.outputFrameRate - 1e-6) / type.outputFrameRate);
+    return starts;
+}
+
+Result<DiscImage> makeDiscImage(const DiscImageRequest& request, const DiscProgress& progress,
+                                const std::atomic<bool>* cancel)
+{
+    if (request.type == nullptr)
+        return Error{QStringLiteral("cannot make the disc image: no output type was given")};
+    const QFileInfo mpeg(request.mpegFile);
+    if (!mpeg.isFile() || !mpeg.isReadable())
+        return Error{QStringLiteral("cannot read %1: file not found").arg(request.mpegFile)};
+    if (Result<void> checked = checkMpegType(request.mpegFile, *request.type); !checked)
+        return checked.error();
+    const QString extension = imageExtension(*request.type);
+    if (QFileInfo(request.imageFile).suffix().compare(extension, Qt::CaseInsensitive) != 0)
+        return Error{QStringLiteral("the disc image of a %1 show is a .%2 file, not %3")
+                         .arg(request.type->dialogChoice, extension, request.imageFile)};
+    if (!QFileInfo(request.imageFile).absoluteDir().exists())
+        return Error{
+            QStringLiteral("cannot write %1: the folder does not exist").arg(request.imageFile)};
+    return isDvd(*request.type) ? makeDvd(request, progress, cancel)
+                                : makeCd(request, progress, cancel);
+}
+
+} // namespace lumetta::disc

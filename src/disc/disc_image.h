@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "convert/conversion_options.h"
+#include "convert/output_types.h"
+#include "project/project_data.h"
+#include "project/result.h"
+
+namespace lumetta::disc {
+
+// What a disc image is made from: a converted show and where its pictures start.
+struct DiscImageRequest
+{
+    const OutputType* type = nullptr;
+    QString mpegFile;                  // one multiplexed MPEG file of that type
+    QList<double> pictureStartSeconds; // from the start of the MPEG file
+    // DVD types: "NAME.iso"; the DVD-Video folder is written beside it as "NAME-dvd" and kept.
+    // VCD and SVCD types: "NAME.cue"; the disc data goes to "NAME.bin" beside it.
+    QString imageFile;
+    QString volumeLabel; // made fit for the disc; "LUMETTA" when empty
+};
+
+struct DiscImage
+{
+    QStringList files;    // everything written: the image, the .bin, the DVD-Video folder
+    QStringList warnings; // "dvdauthor: ..." lines a tool printed as warnings, and our own notes
+};
+
+// Called with what is being done now ("dvdauthor: writing the DVD-Video folder") and how far the
+// whole image is, 0..100.
+using DiscProgress = std::function<void(const QString& stage, int percent)>;
+
+// The image's expected file name extension for a type: "iso" for DVD types, "cue" otherwise.
+QString imageExtension(const OutputType& type);
+
+// Where each picture's segment begins in the converted video of `show`, in seconds, at the
+// output frame that first shows it.
+QList<double> pictureStartSeconds(const ProjectData& show, const OutputType& type);
+
+// Makes the disc image with the Debian tools, run with argument lists: dvdauthor (a title that
+// plays at once, without menu, a chapter at every picture) and genisoimage (the ISO 9660 and
+// UDF image players need) for the DVD types, or xorriso (ISO 9660 only, with a warning) when
+// genisoimage is missing; vcdxbuild from vcdimager (VCD 2.0 or SVCD, an entry point at every
+// picture) for the others. A tool that is missing or fails gives an Error naming the tool and what
+// it said. `cancel`, when given, stops the running tool.
+Result<DiscImage> makeDiscImage(const DiscImageRequest& request, const DiscProgress& progress = {},
+                                const std::atomic<bool>* cancel = nullptr);
+
+} // namespace lumetta::disc

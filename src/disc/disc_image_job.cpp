@@ -1,0 +1,73 @@
+#include "disc/disc_image_job.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace lumetta::disc {
+
+Result<DiscImageRequest> requestForConversion(const ProjectData& show,
+                                              const ConversionOptions& options,
+                                              const QString& videoFile, const QString& audioFile)
+{
+    const OutputType* type = findOutputType(options.outputType);
+    if (type == nullptr)
+        return Error{QStringLiteral("The output type %1 is not one of 1 to 6.")
+                         .arg(static_cast<int>(options.outputType))};
+    if (videoFile != audioFile)
+        return Error{QStringLiteral("A disc image is made from one MPEG file; %1 and %2 are "
+                                    "separate streams. Convert the show into one .mpg file.")
+                         .arg(videoFile, audioFile)};
+    const QFileInfo mpeg(videoFile);
+    DiscImageRequest request;
+    request.type = type;
+    request.mpegFile = videoFile;
+    request.pictureStartSeconds = pictureStartSeconds(show, *type);
+    request.imageFile = mpeg.absoluteDir().filePath(mpeg.completeBaseName() + QLatin1Char('.') +
+                                                    imageExtension(*type));
+    request.volumeLabel = mpeg.completeBaseName();
+    return request;
+}
+
+DiscImageJob::DiscImageJob(DiscImageRequest request, QObject* parent)
+    : QObject(parent), m_request(std::move(request))
+{}
+
+DiscImageJob::~DiscImageJob()
+{
+    cancel();
+    wait();
+}
+
+void DiscImageJob::start()
+{
+    if (m_running.exchange(true))
+        return;
+    wait();
+    m_cancel = false;
+    m_worker = std::thread([this] {
+        Result<DiscImage> made = makeDiscImage(
+            m_request,
+            [this](const QString& stage, int percent) { emit progressChanged(stage, percent); },
+            &m_cancel);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_result = std::move(made);
+        }
+        m_running = false;
+        emit finished();
+    });
+}
+
+void DiscImageJob::wait()
+{
+    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
+        m_worker.join();
+}
+
+Result<DiscImage> DiscImageJob::result() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_result;
+}
+
+} // namespace lumetta::disc

@@ -1,0 +1,166 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "convert/conversion_show.h"
+#include "project/project_data.h"
+#include "project/project_file.h"
+
+namespace lumetta {
+namespace {
+
+struct CliRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class DiscCommandTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                             m_dir.filePath(QStringLiteral("config")));
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    CliRun run(const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(m_environment);
+        process.start(QStringLiteral(LUMETTA_BINARY_DIR "/bin/lumetta-cli"), arguments);
+        CliRun result;
+        if (!process.waitForFinished(300000))
+            return result;
+        result.exitCode = process.exitCode();
+        result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        result.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return result;
+    }
+    QString writeShow(const ProjectData& show, const QString& name)
+    {
+        const QString path = m_dir.filePath(name);
+        EXPECT_TRUE(writeProject(path, show).ok());
+        return path;
+    }
+    // Three pictures held for a day each, the longest a project file allows: no disc holds that.
+    QString writeEndlessShow()
+    {
+        ProjectData show = testing::makeShow(QDir(m_dir.path()));
+        for (PictureEntry& picture : show.pictures)
+            picture.intervalSeconds = highestPictureSeconds;
+        return writeShow(show, QStringLiteral("endless.psp"));
+    }
+    QString path(const char* name) const { return m_dir.filePath(QLatin1String(name)); }
+
+    QTemporaryDir m_dir;
+    QProcessEnvironment m_environment;
+};
+
+TEST_F(DiscCommandTest, PlanSaysForEveryTypeWhetherTheShowFits)
+{
+    const QString show = writeShow(testing::makeShow(QDir(m_dir.path())), QStringLiteral("s.psp"));
+    const CliRun fits = run({QStringLiteral("plan"), show});
+    EXPECT_EQ(fits.exitCode, 0) << fits.err.toStdString();
+    for (const char* type : {"NTSC DVD", "NTSC SVCD", "NTSC VCD", "PAL DVD", "PAL SVCD", "PAL VCD"})
+        EXPECT_TRUE(fits.out.contains(QLatin1String(type))) << type;
+    EXPECT_EQ(fits.out.count(QStringLiteral(" yes")), 6) << fits.out.toStdString();
+    EXPECT_TRUE(fits.out.contains(QStringLiteral("00:00:06"))) << fits.out.toStdString();
+
+    const QString endless = writeEndlessShow();
+    const CliRun all = run({QStringLiteral("plan"), endless});
+    EXPECT_EQ(all.exitCode, 1);
+    EXPECT_EQ(all.out.count(QStringLiteral(" no: ")), 6) << all.out.toStdString();
+    const CliRun one =
+        run({QStringLiteral("plan"), endless, QStringLiteral("--type"), QStringLiteral("pal-dvd")});
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_TRUE(one.err.contains(QStringLiteral("too much"))) << one.err.toStdString();
+}
+
+TEST_F(DiscCommandTest, AShowTooLongIsRefusedBeforeAnyWork)
+{
+    const QString endless = writeEndlessShow();
+    const CliRun refused = run({QStringLiteral("disc"), endless, QStringLiteral("--type"),
+                                QStringLiteral("ntsc-dvd"), QStringLiteral("-o"), path("e.iso")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("too much"))) << refused.err.toStdString();
+    EXPECT_FALSE(refused.out.contains(QStringLiteral("progress")));
+    EXPECT_FALSE(QFileInfo::exists(path("e.mpg")));
+
+    // convert still writes the file, but says at once that no disc holds it; here the music
+    // is missing, so it ends there.
+    ProjectData show = testing::makeShow(QDir(m_dir.path()));
+    for (PictureEntry& picture : show.pictures)
+        picture.intervalSeconds = highestPictureSeconds;
+    show.soundtrack = {SoundtrackRow{path("missing.mp3"), std::nullopt}};
+    const CliRun warned = run({QStringLiteral("convert"), writeShow(show, QStringLiteral("m.psp")),
+                               QStringLiteral("--type"), QStringLiteral("pal-vcd"),
+                               QStringLiteral("-o"), path("m.mpg")});
+    EXPECT_EQ(warned.exitCode, 1);
+    EXPECT_TRUE(warned.err.contains(QStringLiteral("too much"))) << warned.err.toStdString();
+    EXPECT_TRUE(warned.err.contains(QStringLiteral("missing.mp3"))) << warned.err.toStdString();
+}
+
+TEST_F(DiscCommandTest, BadArgumentsAreRefusedWithTheReason)
+{
+    const QString show = path("show.psp");
+    struct Case
+    {
+        QStringList arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{show, QStringLiteral("-o"), path("x.iso")}, "--type"},
+        {{show, QStringLiteral("--type"), QStringLiteral("pal-dvd")}, "-o NAME.iso"},
+        {{show, QStringLiteral("--type"), QStringLiteral("pal-svcd"), QStringLiteral("-o"),
+          path("x.iso")},
+         "-o NAME.cue"},
+        {{show, QStringLiteral("--type"), QStringLiteral("dvd"), QStringLiteral("-o"),
+          path("x.iso")},
+         "unknown output type"},
+        {{show, QStringLiteral("--type"), QStringLiteral("1"), QStringLiteral("-o"), path("x.iso"),
+          QStringLiteral("--dvd-bitrate"), QStringLiteral("fast")},
+         "--dvd-bitrate"},
+    };
+    for (const Case& c : cases) {
+        const CliRun refused = run(QStringList{QStringLiteral("disc")} + c.arguments);
+        EXPECT_EQ(refused.exitCode, 2) << c.message;
+        EXPECT_TRUE(refused.err.contains(QLatin1String(c.message))) << refused.err.toStdString();
+    }
+}
+
+TEST_F(DiscCommandTest, ConvertsAndMakesTheImageOrMakesItFromAConversion)
+{
+    if (!testing::haveFfmpegTools() ||
+        QStandardPaths::findExecutable(QStringLiteral("vcdxbuild")).isEmpty())
+        GTEST_SKIP() << "ffmpeg or vcdimager is missing";
+    const QString show = writeShow(testing::makeShow(QDir(m_dir.path())), QStringLiteral("s.psp"));
+    const CliRun made = run({QStringLiteral("disc"), show, QStringLiteral("--type"),
+                             QStringLiteral("pal-vcd"), QStringLiteral("-o"), path("show.cue")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.out.contains(QStringLiteral("progress 100%")));
+    EXPECT_TRUE(made.out.contains(QStringLiteral("Conversion completed.")));
+    EXPECT_TRUE(made.out.contains(QStringLiteral("Disc image completed.")));
+    EXPECT_TRUE(made.err.isEmpty() || !made.err.contains(QStringLiteral("warning")))
+        << made.err.toStdString();
+    for (const char* file : {"show.mpg", "show.cue", "show.bin"})
+        EXPECT_TRUE(QFileInfo::exists(path(file))) << file;
+
+    const CliRun again =
+        run({QStringLiteral("disc"), show, QStringLiteral("--type"), QStringLiteral("pal-vcd"),
+             QStringLiteral("--from"), path("show.mpg"), QStringLiteral("-o"), path("again.cue")});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_FALSE(again.out.contains(QStringLiteral("Conversion completed.")));
+    EXPECT_EQ(QFileInfo(path("again.bin")).size(), QFileInfo(path("show.bin")).size());
+}
+
+} // namespace
+} // namespace lumetta

@@ -1,0 +1,327 @@
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include "convert/conversion.h"
+#include "convert/conversion_show.h"
+#include "convert/output_types.h"
+#include "convert/test_application.h"
+#include "disc/disc_image.h"
+#include "disc/disc_image_job.h"
+#include "disc/size_plan.h"
+
+namespace lumetta {
+namespace {
+
+bool haveTool(const char* name)
+{
+    return !QStandardPaths::findExecutable(QLatin1String(name)).isEmpty();
+}
+
+// The start of every chapter of the first title, in seconds, as lsdvd reads it from the IFO
+// files of a DVD-Video folder.
+QList<double> dvdChapterStarts(const QString& folder)
+{
+    QByteArray xml;
+    if (!testing::runTool(QStringLiteral("lsdvd"),
+                          {QStringLiteral("-t"), QStringLiteral("1"), QStringLiteral("-c"),
+                           QStringLiteral("-Ox"), folder},
+                          &xml))
+        return {};
+    // libdvdread prints a notice on the same channel before the document.
+    QList<double> starts;
+    double at = 0.0;
+    QXmlStreamReader reader(xml.mid(std::max<qsizetype>(xml.indexOf("<?xml"), 0)));
+    bool inChapter = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("chapter"))
+            inChapter = true;
+        else if (reader.isEndElement() && reader.name() == QLatin1String("chapter"))
+            inChapter = false;
+        else if (inChapter && reader.isStartElement() && reader.name() == QLatin1String("length")) {
+            starts.append(at);
+            at += reader.readElementText().toDouble();
+        }
+    }
+    return starts;
+}
+
+class DiscImageTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { testing::ensureApplication(); }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    // Converts the three-picture show in `type` and returns the MPEG file.
+    QString convert(const ProjectData& show, const OutputType& type)
+    {
+        ConversionOptions options;
+        options.outputType = static_cast<OutputTypeNumber>(type.number);
+        options.outputFileName = m_dir.filePath(type.shortName + QStringLiteral(".mpg"));
+        Conversion conversion(show, options);
+        const ConversionResult result = conversion.run();
+        EXPECT_EQ(result.outcome, ConversionOutcome::Completed)
+            << result.errorMessage.toStdString();
+        return result.videoFile;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(DiscImageTest, DvdHasAChapterAtEveryPicture)
+{
+    if (!testing::haveFfmpegTools() || !haveTool("dvdauthor") ||
+        !(haveTool("genisoimage") || haveTool("xorriso")) || !haveTool("lsdvd"))
+        GTEST_SKIP() << "ffmpeg, dvdauthor, genisoimage or xorriso, or lsdvd is missing";
+    const OutputType& type = *findOutputType(QStringLiteral("ntsc-dvd"));
+    ProjectData show = testing::makeShow(QDir(m_dir.path()), 1, 1);
+    // Uneven times, so that a chapter in the wrong place shows.
+    show.pictures[1].intervalSeconds = 2;
+    show.pictures[2].transitionSeconds = 0;
+    const QString mpeg = convert(show, type);
+    ASSERT_FALSE(mpeg.isEmpty());
+
+    disc::DiscImageRequest request;
+    request.type = &type;
+    request.mpegFile = mpeg;
+    request.pictureStartSeconds = disc::pictureStartSeconds(show, type);
+    request.imageFile = m_dir.filePath(QStringLiteral("show.iso"));
+    request.volumeLabel = QStringLiteral("my show");
+    const Result<disc::DiscImage> image = disc::makeDiscImage(request);
+    ASSERT_TRUE(image.ok()) << image.errorMessage().toStdString();
+    if (haveTool("genisoimage"))
+        EXPECT_TRUE(image->warnings.isEmpty()) << image->warnings.join(u'\n').toStdString();
+    else
+        EXPECT_TRUE(image->warnings.join(u'\n').contains(QStringLiteral("UDF")));
+
+    const QString folder = m_dir.filePath(QStringLiteral("show-dvd"));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+    EXPECT_GT(QFileInfo(request.imageFile).size(), QFileInfo(mpeg).size());
+
+    // Read back from the image itself when it has the UDF file system players use.
+    const bool udf = haveTool("genisoimage");
+    const QList<double> chapters = dvdChapterStarts(udf ? request.imageFile : folder);
+    ASSERT_EQ(chapters.size(), 3);
+    const double frame = 1.0 / type.outputFrameRate;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(chapters[i], request.pictureStartSeconds[i], frame * 1.01) << "picture " << i;
+
+    // The plan's estimate is an upper bound of what the conversion wrote.
+    const disc::SizeEstimate estimate =
+        disc::estimateSize(type, disc::showLength(show, type, {}), {});
+    EXPECT_GE(estimate.estimatedBytes, QFileInfo(mpeg).size());
+}
+
+TEST_F(DiscImageTest, SvcdImageIsMadeWithoutWarnings)
+{
+    if (!testing::haveFfmpegTools() || !haveTool("vcdxbuild"))
+        GTEST_SKIP() << "ffmpeg or vcdimager is missing";
+    const OutputType& type = *findOutputType(QStringLiteral("pal-svcd"));
+    const ProjectData show = testing::makeShow(QDir(m_dir.path()), 1, 1);
+    const QString mpeg = convert(show, type);
+    ASSERT_FALSE(mpeg.isEmpty());
+
+    disc::DiscImageRequest request;
+    request.type = &type;
+    request.mpegFile = mpeg;
+    request.pictureStartSeconds = disc::pictureStartSeconds(show, type);
+    request.imageFile = m_dir.filePath(QStringLiteral("show.cue"));
+    const Result<disc::DiscImage> image = disc::makeDiscImage(request);
+    ASSERT_TRUE(image.ok()) << image.errorMessage().toStdString();
+    EXPECT_TRUE(image->warnings.isEmpty()) << image->warnings.join(u'\n').toStdString();
+    const QString bin = m_dir.filePath(QStringLiteral("show.bin"));
+    ASSERT_TRUE(QFileInfo::exists(bin));
+    EXPECT_EQ(QFileInfo(bin).size() % 2352, 0);
+    QFile cue(request.imageFile);
+    ASSERT_TRUE(cue.open(QIODevice::ReadOnly));
+    // The cue sheet names the .bin beside it, not the folder it was made in.
+    EXPECT_TRUE(cue.readAll().contains("FILE \"show.bin\" BINARY"));
+    cue.seek(0);
+    // Track 1 (the file system) has one index; the show's track its pregap, its start and one
+    // entry point for each later picture.
+    EXPECT_EQ(cue.readAll().count("INDEX 0"), 1 + 2 + 2);
+
+    // A picture too short to be a point of its own gives its entry to the next one.
+    request.pictureStartSeconds = {0.0, 2.0, 2.04, 5.0};
+    request.imageFile = m_dir.filePath(QStringLiteral("short.cue"));
+    const Result<disc::DiscImage> merged = disc::makeDiscImage(request);
+    ASSERT_TRUE(merged.ok()) << merged.errorMessage().toStdString();
+    EXPECT_TRUE(
+        merged->warnings.join(u'\n').contains(QStringLiteral("less than 0.4 s get no "
+                                                             "entry points of their own: 2")))
+        << merged->warnings.join(u'\n').toStdString();
+}
+
+TEST_F(DiscImageTest, AJobMakesTheImageOfAConversionOnAWorkerThread)
+{
+    if (!testing::haveFfmpegTools() || !haveTool("vcdxbuild"))
+        GTEST_SKIP() << "ffmpeg or vcdimager is missing";
+    const OutputType& type = *findOutputType(QStringLiteral("ntsc-vcd"));
+    const ProjectData show = testing::makeShow(QDir(m_dir.path()), 1, 1);
+    const QString mpeg = convert(show, type);
+    ASSERT_FALSE(mpeg.isEmpty());
+    ConversionOptions options;
+    options.outputType = static_cast<OutputTypeNumber>(type.number);
+
+    // Separate streams cannot go on a disc as they are.
+    const Result<disc::DiscImageRequest> separate =
+        disc::requestForConversion(show, options, m_dir.filePath(QStringLiteral("a.m2v")),
+                                   m_dir.filePath(QStringLiteral("a.mp2")));
+    ASSERT_FALSE(separate.ok());
+    EXPECT_TRUE(separate.errorMessage().contains(QStringLiteral("a.m2v")));
+
+    const Result<disc::DiscImageRequest> request =
+        disc::requestForConversion(show, options, mpeg, mpeg);
+    ASSERT_TRUE(request.ok()) << request.errorMessage().toStdString();
+    EXPECT_EQ(request->imageFile, m_dir.filePath(QStringLiteral("ntsc-vcd.cue")));
+    disc::DiscImageJob job(*request);
+    QStringList stages;
+    QObject::connect(&job, &disc::DiscImageJob::progressChanged,
+                     [&stages](const QString& stage, int) { stages.append(stage); });
+    QEventLoop loop;
+    QObject::connect(&job, &disc::DiscImageJob::finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    job.start();
+    loop.exec();
+    job.wait();
+    const Result<disc::DiscImage> image = job.result();
+    ASSERT_TRUE(image.ok()) << image.errorMessage().toStdString();
+    EXPECT_TRUE(image->warnings.isEmpty()) << image->warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("ntsc-vcd.bin"))));
+    ASSERT_FALSE(stages.isEmpty());
+    EXPECT_TRUE(stages.front().startsWith(QStringLiteral("vcdxbuild")))
+        << stages.front().toStdString();
+}
+
+TEST_F(DiscImageTest, ToolFailuresAndWarningsReachTheUserNamed)
+{
+    if (!testing::haveFfmpegTools() || !haveTool("dvdauthor") || !haveTool("vcdxbuild"))
+        GTEST_SKIP() << "ffmpeg, dvdauthor or vcdimager is missing";
+    const ProjectData show = testing::makeShow(QDir(m_dir.path()), 1, 1);
+    const OutputType& dvd = *findOutputType(QStringLiteral("pal-dvd"));
+    const OutputType& vcd = *findOutputType(QStringLiteral("pal-vcd"));
+    const QString dvdFile = convert(show, dvd);
+    const QString vcdFile = convert(show, vcd);
+    ASSERT_FALSE(dvdFile.isEmpty());
+    ASSERT_FALSE(vcdFile.isEmpty());
+    // The start of a conversion, cut in the middle of a pack.
+    const auto cut = [this](const QString& from, const char* name, qint64 bytes) {
+        QFile in(from);
+        QFile out(m_dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.read(bytes));
+        return out.fileName();
+    };
+    const auto request = [&](const OutputType& type, const QString& mpeg, const char* image) {
+        disc::DiscImageRequest made;
+        made.type = &type;
+        made.mpegFile = mpeg;
+        made.pictureStartSeconds = disc::pictureStartSeconds(show, type);
+        made.imageFile = m_dir.filePath(QLatin1String(image));
+        return made;
+    };
+
+    // dvdauthor fails: its own words come with its name, and no image is left.
+    const Result<disc::DiscImage> failed =
+        disc::makeDiscImage(request(dvd, cut(dvdFile, "cut-dvd.mpg", 3000), "cut.iso"));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_TRUE(failed.errorMessage().startsWith(QStringLiteral("dvdauthor failed")))
+        << failed.errorMessage().toStdString();
+    EXPECT_TRUE(failed.errorMessage().contains(QStringLiteral("ERR:")))
+        << failed.errorMessage().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("cut.iso"))));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("cut-dvd"))));
+
+    // vcdimager makes an image of a cut stream but warns, and every warning is passed on.
+    const Result<disc::DiscImage> warned =
+        disc::makeDiscImage(request(vcd, cut(vcdFile, "cut-vcd.mpg", 5000), "cut.cue"));
+    ASSERT_TRUE(warned.ok()) << warned.errorMessage().toStdString();
+    ASSERT_FALSE(warned->warnings.isEmpty());
+    for (const QString& warning : warned->warnings)
+        EXPECT_TRUE(warning.startsWith(QStringLiteral("vcdxbuild: "))) << warning.toStdString();
+
+    // A conversion of another type, or no MPEG at all, is named before any tool runs.
+    const Result<disc::DiscImage> wrongType = disc::makeDiscImage(request(dvd, vcdFile, "w.iso"));
+    ASSERT_FALSE(wrongType.ok());
+    EXPECT_TRUE(wrongType.errorMessage().contains(QStringLiteral("352x288")) &&
+                wrongType.errorMessage().contains(QStringLiteral("pal-dvd")))
+        << wrongType.errorMessage().toStdString();
+    const QString notes = m_dir.filePath(QStringLiteral("notes.mpg"));
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(64 * 1024, 'x'));
+    file.close();
+    const Result<disc::DiscImage> noMpeg = disc::makeDiscImage(request(vcd, notes, "n.cue"));
+    ASSERT_FALSE(noMpeg.ok());
+    EXPECT_TRUE(noMpeg.errorMessage().contains(notes)) << noMpeg.errorMessage().toStdString();
+}
+
+TEST(SizePlanTest, EachTypeAgainstItsDisc)
+{
+    ConversionOptions options;
+    struct Case
+    {
+        const char* type;
+        double seconds;
+        double movingSeconds;
+        bool fits;
+    };
+    const Case cases[] = {
+        // A VCD runs at 75 sectors a second: 79 minutes fill an 80-minute CD, 81 do not.
+        {"ntsc-vcd", 79 * 60.0, 0.0, true},
+        {"pal-vcd", 81 * 60.0, 79 * 60.0, false},
+        // SVCD changing all the time, at 2375 + 224 kbit/s: about 42 minutes on the CD; held
+        // pictures at the minimum rate: about 45.
+        {"pal-svcd", 40 * 60.0, 40 * 60.0, true},
+        {"ntsc-svcd", 45 * 60.0, 45 * 60.0, false},
+        {"pal-svcd", 45 * 60.0, 0.0, true},
+        {"ntsc-svcd", 50 * 60.0, 0.0, false},
+        // DVD changing all the time, at 6000 + 224 kbit/s: about an hour and a half; held
+        // pictures at 2500 + 224 kbit/s: more than three hours.
+        {"ntsc-dvd", 95 * 60.0, 95 * 60.0, true},
+        {"pal-dvd", 105 * 60.0, 105 * 60.0, false},
+        {"pal-dvd", 180 * 60.0, 10 * 60.0, true},
+        {"ntsc-dvd", 240 * 60.0, 10 * 60.0, false},
+    };
+    for (const Case& c : cases) {
+        const disc::SizeEstimate estimate = disc::estimateSize(
+            *findOutputType(QLatin1String(c.type)), {c.seconds, c.movingSeconds}, options);
+        EXPECT_EQ(estimate.fits(), c.fits) << c.type;
+        EXPECT_EQ(estimate.overBytes() > 0, !c.fits) << c.type;
+        if (!c.fits) {
+            EXPECT_GT(estimate.overSeconds(), 0.0) << c.type;
+        }
+    }
+    // A lower DVD rate buys time; a VCD that fits 74 minutes is said to.
+    options.dvdBitrate = 3000;
+    EXPECT_TRUE(disc::estimateSize(*findOutputType(4), {105 * 60.0, 105 * 60.0}, options).fits());
+    EXPECT_TRUE(disc::estimateSize(*findOutputType(3), {70 * 60.0, 0.0}, options).fitsSmallCd);
+    EXPECT_FALSE(disc::estimateSize(*findOutputType(3), {76 * 60.0, 0.0}, options).fitsSmallCd);
+}
+
+TEST(SizePlanTest, HugeTimesAreTooLongWithoutOverflow)
+{
+    ProjectData show;
+    for (int i = 0; i < 3; ++i) {
+        PictureEntry picture;
+        picture.intervalSeconds = std::numeric_limits<int>::max();
+        show.pictures.append(picture);
+    }
+    for (const OutputType& type : outputTypes()) {
+        const disc::ShowLength length = disc::showLength(show, type, {});
+        EXPECT_GT(length.seconds, 3.0 * std::numeric_limits<int>::max());
+        const disc::SizeEstimate estimate = disc::estimateSize(type, length, {});
+        EXPECT_FALSE(estimate.fits());
+        EXPECT_TRUE(disc::describeOverflow(estimate).contains(QLatin1String("too much")));
+    }
+}
+
+} // namespace
+} // namespace lumetta
