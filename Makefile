@@ -1,7 +1,7 @@
 # Thin wrapper around scripts/install-deps.sh, the CMake presets and CTest.
 # Every target installs what is missing first, so each works on a fresh machine.
 
-.PHONY: all deps build test test-asan test-tsan demo run clean
+.PHONY: all deps build test test-asan test-tsan fuzz fuzz-ci demo run clean
 
 all: build
 
@@ -33,6 +33,18 @@ test-tsan:
 	cmake --preset tsan
 	cmake --build --preset tsan
 	ctest --preset tsan
+
+# Every fuzz target for SECONDS seconds (default 60) over its seed corpus, after replaying the
+# inputs kept in fuzz/regressions/. Needs clang; see the fuzz preset.
+SECONDS ?= 60
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	bash scripts/run-fuzzers.sh build/fuzz $(SECONDS)
+
+# The short run CI makes.
+fuzz-ci:
+	$(MAKE) --no-print-directory fuzz SECONDS=25
 
 demo: deps
 	cmake --preset default

@@ -12,6 +12,7 @@ packages=(
   dvdauthor vcdimager genisoimage xorriso lsdvd
   xvfb xauth imagemagick time
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang libclang-rt-14-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 

@@ -15,6 +15,7 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -242,7 +243,11 @@ std::int64_t decodedBytes(QSize size, QImage::Format readerFormat)
     int bitsPerPixel = 32;
     if (readerFormat != QImage::Format_Invalid)
         bitsPerPixel = std::max(32, int(QImage::toPixelFormat(readerFormat).bitsPerPixel()));
-    const std::int64_t pixels = std::int64_t{size.width()} * size.height();
+    // A damaged header may name sizes up to 2^31 on each side; counting no more pixels than
+    // this keeps the product in range, and such a picture is refused all the same.
+    constexpr std::int64_t mostPixelsCounted = std::numeric_limits<std::int64_t>::max() / 64;
+    const std::int64_t pixels =
+        std::min(std::int64_t{size.width()} * size.height(), mostPixelsCounted);
     return pixels * bitsPerPixel / 8 + (bitsPerPixel > 32 ? pixels * 4 : 0);
 }
 

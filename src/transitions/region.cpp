@@ -120,7 +120,7 @@ template <typename Rule> Region Region::combine(const Region& a, const Region& b
     result.m_width = std::max(a.m_width, b.m_width);
     result.m_height = std::max(a.m_height, b.m_height);
     result.m_rowStart.assign(static_cast<std::size_t>(result.m_height) + 1, 0);
-    constexpr int kEnd = std::numeric_limits<int>::max();
+    static constexpr int kEnd = std::numeric_limits<int>::max();
     const auto edge = [](std::span<const Span> row, std::size_t index) {
         if (index >= 2 * row.size())
             return kEnd;
