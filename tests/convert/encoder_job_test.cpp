@@ -435,22 +435,17 @@ TEST_F(EncoderJobTest, FailuresNameTheirCause)
         options.outputFileName = failure.output;
         options.dvdBitrate = failure.dvdBitrate;
         options.dvdMaxBitrate = failure.dvdMaxBitrate;
-        QString reported;
         EncoderJobControl control;
         EncoderJobCallbacks callbacks;
         SyntheticShow show;
         callbacks.videoSource = [&show](encoder::VideoSource& source) {
             show.next(source);
         };
-        callbacks.error = [&reported](const QString& message) {
-            reported = message;
-        };
         const Result<EncoderJobOutcome> outcome =
             runEncoderJob(options, failure.soundtrack, callbacks, control);
         ASSERT_FALSE(outcome.ok()) << failure.output.toStdString();
         EXPECT_TRUE(outcome.errorMessage().contains(failure.named))
             << outcome.errorMessage().toStdString();
-        EXPECT_EQ(reported, outcome.errorMessage());
         EXPECT_FALSE(QFileInfo::exists(failure.output)) << failure.output.toStdString();
     }
 }

@@ -15,7 +15,6 @@
 #include "convert/encoder/audio_feed.h"
 #include "convert/encoder/blocking_queue.h"
 #include "convert/encoder/encoder_job.h"
-#include "convert/encoder/encoder_settings.h"
 #include "convert/encoder/encoder_state.h"
 #include "convert/encoder/ffmpeg_util.h"
 #include "convert/encoder/yuv_conversion.h"
@@ -30,9 +29,6 @@ double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-// The largest number of audio files asked for; a source that never says finished is a fault.
-constexpr int maximumAudioFiles = 10000;
 
 struct VideoItem
 {
@@ -71,8 +67,9 @@ AVRational displayAspect(int code)
 class ConvertRun
 {
 public:
-    ConvertRun(const EncoderJob::Settings& settings, EncoderJob::State& state)
-        : m_settings(settings), m_state(state)
+    ConvertRun(const EncoderSettings& settings, const EncoderCallbacks& callbacks,
+               EncoderJob::State& state)
+        : m_settings(settings), m_callbacks(callbacks), m_state(state)
     {}
     ~ConvertRun() { cleanUp(); }
     ConvertRun(const ConvertRun&) = delete;
@@ -85,7 +82,7 @@ public:
 
 private:
     Result<void> checkSettings();
-    Result<void> collectAudioFiles();
+    Result<void> checkMusicFiles();
     Result<void> openVideoEncoder();
     Result<void> openOutputs();
     Result<void> openOutput(OutputFile& output, const QString& muxerName, bool withVideo,
@@ -106,11 +103,11 @@ private:
     bool failed() const { return m_failed.load(); }
     void cleanUp();
 
-    const EncoderJob::Settings& m_settings;
+    const EncoderSettings& m_settings;
+    const EncoderCallbacks& m_callbacks;
     EncoderJob::State& m_state;
 
     AVRational m_outputRate{0, 1};
-    QStringList m_audioFiles;
     QStringList m_createdFiles;
     std::unique_ptr<AudioFeed> m_audio;
     CodecContextPtr m_videoEncoder;
@@ -156,11 +153,9 @@ void ConvertRun::fail(Error error)
 
 Result<void> ConvertRun::checkSettings()
 {
-    const EncoderJob::Settings& s = m_settings;
-    if (!s.videoSource)
-        return Error{QStringLiteral("no video source was assigned")};
-    if (!s.audioSource)
-        return Error{QStringLiteral("no audio source was assigned")};
+    const EncoderSettings& s = m_settings;
+    if (!m_callbacks.videoSource)
+        return Error{QStringLiteral("no video source was given")};
     if (s.videoFile.isEmpty() || s.audioFile.isEmpty())
         return Error{QStringLiteral("no output file was given")};
     if (s.width <= 0 || s.height <= 0 || s.width % 2 != 0 || s.height % 2 != 0)
@@ -169,8 +164,6 @@ Result<void> ConvertRun::checkSettings()
                          .arg(s.height)};
     if (!(s.frameRate > 0.0) || !std::isfinite(s.frameRate))
         return Error{QStringLiteral("the frame rate %1 is not above 0").arg(s.frameRate)};
-    if (!s.codecSet)
-        return Error{QStringLiteral("no video codec was set")};
     if (s.videoBitRateKbps <= 0)
         return Error{
             QStringLiteral("the video bit rate %1 kbit/s is not above 0").arg(s.videoBitRateKbps)};
@@ -190,44 +183,32 @@ Result<void> ConvertRun::checkSettings()
             QStringLiteral("the minimum video bit rate %1 kbit/s is above the rate %2 kbit/s")
                 .arg(s.videoMinBitRateKbps)
                 .arg(s.videoBitRateKbps)};
-    if (s.audioSampleRateHz <= 0 || s.audioChannels < 1 || s.audioChannels > 2 ||
-        s.audioBitsPerSample != 16)
-        return Error{QStringLiteral("the audio format %1 Hz, %2 channels, %3 bits is not supported")
+    if (s.audioSampleRateHz <= 0 || s.audioChannels < 1 || s.audioChannels > 2)
+        return Error{QStringLiteral("the audio format %1 Hz, %2 channels is not supported")
                          .arg(s.audioSampleRateHz)
-                         .arg(s.audioChannels)
-                         .arg(s.audioBitsPerSample)};
+                         .arg(s.audioChannels)};
     m_outputRate = av_d2q(s.frameRate, 100000);
     m_singleFile = s.videoFile == s.audioFile;
     return {};
 }
 
-Result<void> ConvertRun::collectAudioFiles()
+// Every music file is checked before anything is written, so a bad one fails at once.
+Result<void> ConvertRun::checkMusicFiles()
 {
-    for (int index = 0;; ++index) {
-        if (index >= maximumAudioFiles)
-            return Error{QStringLiteral("the audio source never reported finished")};
-        AudioSource source;
-        m_settings.audioSource(source, index);
-        if (source.isFinished() || !source.file())
-            break;
-        m_audioFiles.append(*source.file());
-    }
-    // Every music file is checked before anything is written, so a bad one fails at once.
-    for (qsizetype index = 0; index < m_audioFiles.size(); ++index) {
-        Result<void> check = AudioFeed::checkFile(m_audioFiles.at(index));
+    const QStringList& files = m_settings.musicFiles;
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        Result<void> check = AudioFeed::checkFile(files.at(index));
         if (!check)
             return check;
-        if (m_settings.audioFunction)
-            m_settings.audioFunction();
-        if (m_settings.progress)
-            m_settings.progress(ProgressStatus::AudioFileOpened, 0, index);
+        if (m_callbacks.progress)
+            m_callbacks.progress(ProgressStatus::AudioFileOpened, 0, index);
     }
     return {};
 }
 
 Result<void> ConvertRun::openVideoEncoder()
 {
-    const EncoderJob::Settings& s = m_settings;
+    const EncoderSettings& s = m_settings;
     const AVCodecID codecId = s.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO;
     const AVCodec* codec = avcodec_find_encoder(codecId);
     if (codec == nullptr)
@@ -428,13 +409,14 @@ FramePtr ConvertRun::toYuv(const QImage& image)
 // them for the video thread.
 void ConvertRun::feedVideo()
 {
-    const EncoderJob::Settings& s = m_settings;
+    const EncoderSettings& s = m_settings;
+    const EncoderCallbacks& callbacks = m_callbacks;
     double sourceRate = s.frameRate;
     long double sourceSeconds = 0.0L;
     std::int64_t assignedFrames = 0;
     while (!failed() && abortRequest() == EncoderJob::State::noAbort) {
         VideoSource source;
-        s.videoSource(source);
+        callbacks.videoSource(source);
         if (source.frameRate()) {
             const double rate = *source.frameRate();
             if (!(rate > 0.0) || !std::isfinite(rate)) {
@@ -448,17 +430,14 @@ void ConvertRun::feedVideo()
         if (!source.hasFrame())
             return;
         QImage image = source.frame();
-        if (s.videoFunction) {
-            s.videoFunction(image);
+        if (callbacks.videoFunction) {
+            callbacks.videoFunction(image);
             if (image.isNull())
                 image = source.frame();
             else if (image.depth() != 32)
                 image = image.convertToFormat(QImage::Format_RGB32);
         }
-        if (s.keepDuration)
-            sourceSeconds += 1.0L / sourceRate;
-        else
-            sourceSeconds += static_cast<long double>(m_outputRate.den) / m_outputRate.num;
+        sourceSeconds += 1.0L / sourceRate;
         // Output frame n starts at n / rate and shows the source frame whose span covers it.
         const long double endFrame = sourceSeconds * m_outputRate.num / m_outputRate.den - 1e-6L;
         const auto lastFrame = static_cast<std::int64_t>(std::ceil(endFrame));
@@ -477,8 +456,9 @@ void ConvertRun::feedVideo()
             if (!m_videoQueue.push(std::move(item)))
                 return;
         }
-        if (s.progress)
-            s.progress(ProgressStatus::Encoding, m_sourceFrames, m_audioSamplesWritten.load());
+        if (callbacks.progress)
+            callbacks.progress(ProgressStatus::Encoding, m_sourceFrames,
+                               m_audioSamplesWritten.load());
         if (source.isFinished())
             return;
     }
@@ -656,10 +636,10 @@ Result<void> ConvertRun::run()
 {
     Result<void> result = checkSettings();
     if (result)
-        result = collectAudioFiles();
+        result = checkMusicFiles();
     if (result) {
         m_audio =
-            std::make_unique<AudioFeed>(m_audioFiles, m_settings.audioSampleRateHz,
+            std::make_unique<AudioFeed>(m_settings.musicFiles, m_settings.audioSampleRateHz,
                                         m_settings.audioChannels, m_settings.audioBitRateKbps);
         result = m_audio->openEncoder();
     }
@@ -669,8 +649,8 @@ Result<void> ConvertRun::run()
         result = openOutputs();
     if (!result)
         return result;
-    if (m_settings.progress)
-        m_settings.progress(ProgressStatus::Started, 0, 0);
+    if (m_callbacks.progress)
+        m_callbacks.progress(ProgressStatus::Started, 0, 0);
 
     m_audio->start();
     m_videoThread = std::thread([this] {
@@ -686,9 +666,9 @@ Result<void> ConvertRun::run()
     std::unique_lock lock(m_videoDoneMutex);
     while (!m_videoDone) {
         lock.unlock();
-        if (m_settings.progress && !failed())
-            m_settings.progress(ProgressStatus::Finishing, m_outputFrames.load(),
-                                m_audioSamplesWritten.load());
+        if (m_callbacks.progress && !failed())
+            m_callbacks.progress(ProgressStatus::Finishing, m_outputFrames.load(),
+                                 m_audioSamplesWritten.load());
         lock.lock();
         m_videoDoneCondition.wait_for(lock, std::chrono::milliseconds(250),
                                       [this] { return m_videoDone; });
@@ -739,7 +719,7 @@ void ConvertRun::cleanUp()
 
 Result<void> EncoderJob::convert()
 {
-    ConvertRun run(*m_settings, *m_state);
+    ConvertRun run(m_settings, m_callbacks, *m_state);
     Result<void> result = run.run();
     const bool aborted = m_state->abortRequest.load() != State::noAbort;
     {
@@ -751,8 +731,6 @@ Result<void> EncoderJob::convert()
         // A failed conversion leaves no file that looks finished.
         for (const QString& path : run.createdFiles())
             QFile::remove(path);
-        if (m_settings->error)
-            m_settings->error(result.errorMessage());
     }
     return result;
 }
