@@ -8,7 +8,7 @@
 
 #include "convert/conversion_options.h"
 #include "convert/encoder/encoder_job.h"
-#include "project/result.h"
+#include "base/result.h"
 
 namespace lumetta {
 

@@ -12,11 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/ffmpeg.h"
 #include "convert/encoder/audio_feed.h"
 #include "convert/encoder/blocking_queue.h"
 #include "convert/encoder/encoder_job.h"
 #include "convert/encoder/encoder_state.h"
-#include "convert/encoder/ffmpeg_util.h"
 #include "convert/encoder/yuv_conversion.h"
 
 namespace lumetta::encoder {
@@ -39,7 +39,7 @@ struct VideoItem
 struct OutputFile
 {
     QString path;
-    AVFormatContext* context = nullptr;
+    OutputContextPtr context;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
     bool headerWritten = false;
@@ -64,6 +64,12 @@ AVRational displayAspect(int code)
     }
 }
 
+Error writeError(const QString& path, const QString& problem)
+{
+    return Error{QStringLiteral("cannot write %1: %2").arg(path, problem),
+                 ErrorCode::OutputUnwritable};
+}
+
 class ConvertRun
 {
 public:
@@ -71,7 +77,7 @@ public:
                EncoderJob::State& state)
         : m_settings(settings), m_callbacks(callbacks), m_state(state)
     {}
-    ~ConvertRun() { cleanUp(); }
+    ~ConvertRun() { stopThreads(); }
     ConvertRun(const ConvertRun&) = delete;
     ConvertRun& operator=(const ConvertRun&) = delete;
 
@@ -101,7 +107,7 @@ private:
     int abortRequest() const { return m_state.abortRequest.load(); }
     void fail(Error error);
     bool failed() const { return m_failed.load(); }
-    void cleanUp();
+    void stopThreads();
 
     const EncoderSettings& m_settings;
     const EncoderCallbacks& m_callbacks;
@@ -276,12 +282,14 @@ Result<void> ConvertRun::openOutput(OutputFile& output, const QString& muxerName
 {
     const QByteArray encodedPath = QFile::encodeName(output.path);
     const QByteArray muxer = muxerName.toLatin1();
-    int status = avformat_alloc_output_context2(&output.context, nullptr, muxer.constData(),
+    AVFormatContext* allocated = nullptr;
+    int status = avformat_alloc_output_context2(&allocated, nullptr, muxer.constData(),
                                                 encodedPath.constData());
-    if (status < 0 || output.context == nullptr)
-        return Error{QStringLiteral("cannot write %1: the %2 format is not available")
-                         .arg(output.path, muxerName)};
-    AVFormatContext* context = output.context;
+    output.context.reset(allocated);
+    if (status < 0 || !output.context)
+        return writeError(output.path,
+                          QStringLiteral("the %1 format is not available").arg(muxerName));
+    AVFormatContext* context = output.context.get();
     const CodecPreset& preset = m_settings.codec;
     if (withVideo && withAudio) {
         context->packet_size = static_cast<unsigned int>(preset.packetSizeBytes);
@@ -317,15 +325,13 @@ Result<void> ConvertRun::openOutput(OutputFile& output, const QString& muxerName
         const bool existed = before.exists() && !(before.isFile() && !before.isSymLink());
         status = avio_open(&context->pb, encodedPath.constData(), AVIO_FLAG_WRITE);
         if (status < 0)
-            return Error{
-                QStringLiteral("cannot write %1: %2").arg(output.path, ffmpegErrorText(status))};
+            return writeError(output.path, ffmpegErrorText(status));
         if (!existed)
             m_createdFiles.append(output.path);
     }
     status = avformat_write_header(context, nullptr);
     if (status < 0)
-        return Error{
-            QStringLiteral("cannot write %1: %2").arg(output.path, ffmpegErrorText(status))};
+        return writeError(output.path, ffmpegErrorText(status));
     output.headerWritten = true;
     return {};
 }
@@ -447,8 +453,8 @@ void ConvertRun::feedVideo()
             VideoItem item;
             item.frame = toYuv(image);
             if (!item.frame) {
-                fail(Error{QStringLiteral("cannot write %1: out of memory while converting a frame")
-                               .arg(m_videoOutput.path)});
+                fail(writeError(m_videoOutput.path,
+                                QStringLiteral("out of memory while converting a frame")));
                 return;
             }
             item.outputFrames = count;
@@ -470,11 +476,10 @@ bool ConvertRun::writePacket(OutputFile& output, AVStream* stream, AVPacket* pac
     const Clock::time_point started = Clock::now();
     packet->stream_index = stream->index;
     av_packet_rescale_ts(packet, from, stream->time_base);
-    const int status = av_interleaved_write_frame(output.context, packet);
+    const int status = av_interleaved_write_frame(output.context.get(), packet);
     m_muxSeconds += secondsSince(started);
     if (status < 0) {
-        fail(
-            Error{QStringLiteral("cannot write %1: %2").arg(output.path, ffmpegErrorText(status))});
+        fail(writeError(output.path, ffmpegErrorText(status)));
         return false;
     }
     return true;
@@ -495,9 +500,8 @@ bool ConvertRun::pumpAudio(std::int64_t untilSample)
                 // output it was meant for.
                 Error error =
                     m_audio->failure().value_or(Error{QStringLiteral("the audio feed stopped")});
-                if (!error.message.startsWith(QLatin1String("cannot read music file")))
-                    error.message =
-                        QStringLiteral("cannot write %1: %2").arg(output.path, error.message);
+                if (error.code != ErrorCode::InputUnreadable)
+                    error = writeError(output.path, error.message);
                 fail(std::move(error));
                 return false;
             }
@@ -528,8 +532,8 @@ bool ConvertRun::receiveVideoPackets()
         if (status == errorAgain() || status == errorEndOfFile())
             return true;
         if (status < 0) {
-            fail(Error{QStringLiteral("cannot write %1: the video encoder failed: %2")
-                           .arg(m_videoOutput.path, ffmpegErrorText(status))});
+            fail(writeError(m_videoOutput.path, QStringLiteral("the video encoder failed: ") +
+                                                    ffmpegErrorText(status)));
             return false;
         }
         if (!writePacket(m_videoOutput, m_videoOutput.videoStream, packet.get(),
@@ -549,8 +553,8 @@ bool ConvertRun::encodeVideoFrame(AVFrame* frame, std::int64_t index)
     const int status = avcodec_send_frame(m_videoEncoder.get(), frame);
     m_encodeSeconds += secondsSince(started);
     if (status < 0) {
-        fail(Error{QStringLiteral("cannot write %1: the video encoder failed: %2")
-                       .arg(m_videoOutput.path, ffmpegErrorText(status))});
+        fail(writeError(m_videoOutput.path,
+                        QStringLiteral("the video encoder failed: ") + ffmpegErrorText(status)));
         return false;
     }
     ++m_outputFrames;
@@ -569,9 +573,9 @@ bool ConvertRun::finishFiles(std::int64_t videoFrames)
         return false;
     m_audio->stop();
     for (OutputFile* output : {&m_videoOutput, &m_audioOutput}) {
-        if (output->context == nullptr || !output->headerWritten)
+        if (!output->context || !output->headerWritten)
             continue;
-        int status = av_write_trailer(output->context);
+        int status = av_write_trailer(output->context.get());
         output->headerWritten = false;
         if (status >= 0 && output->context->pb != nullptr) {
             status = output->context->pb->error;
@@ -579,8 +583,7 @@ bool ConvertRun::finishFiles(std::int64_t videoFrames)
                 status = avio_closep(&output->context->pb);
         }
         if (status < 0) {
-            fail(Error{
-                QStringLiteral("cannot write %1: %2").arg(output->path, ffmpegErrorText(status))});
+            fail(writeError(output->path, ffmpegErrorText(status)));
             return false;
         }
     }
@@ -698,21 +701,14 @@ EncoderStatistics ConvertRun::statistics() const
     return statistics;
 }
 
-void ConvertRun::cleanUp()
+// The output contexts close their files when they go.
+void ConvertRun::stopThreads()
 {
     m_videoQueue.clearAndClose();
     if (m_videoThread.joinable())
         m_videoThread.join();
     if (m_audio)
         m_audio->stop();
-    for (OutputFile* output : {&m_videoOutput, &m_audioOutput}) {
-        if (output->context == nullptr)
-            continue;
-        if (output->context->pb != nullptr)
-            avio_closep(&output->context->pb);
-        avformat_free_context(output->context);
-        output->context = nullptr;
-    }
 }
 
 } // namespace
