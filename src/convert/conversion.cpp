@@ -4,7 +4,6 @@
 
 #include <QMetaMethod>
 
-#include "convert/audio_feed.h"
 #include "convert/caption_overlay.h"
 #include "convert/frame_source.h"
 #include "convert/output_types.h"
@@ -165,7 +164,6 @@ ConversionResult Conversion::convert()
             picture = frames.lastFramePicture();
         overlay.draw(frame, picture);
     };
-    callbacks.audioSource = makeAudioFeed(soundtrackPaths);
     callbacks.progress = [&](encoder::ProgressStatus status, std::int64_t, std::int64_t) {
         if (status != encoder::ProgressStatus::Encoding || frames.totalFrames() == 0)
             return;
@@ -183,10 +181,6 @@ ConversionResult Conversion::convert()
             if (m_options.stopMusicAtEnd)
                 m_control->job.abort(encoder::AbortMode::AfterHandedOverFrames);
         }
-    };
-    QStringList encoderErrors;
-    callbacks.error = [&](const QString& message) {
-        encoderErrors.append(message);
     };
 
     if (m_cancelRequested)
@@ -218,8 +212,6 @@ ConversionResult Conversion::convert()
     } else {
         result.outcome = ConversionOutcome::Failed;
         result.errorMessage = outcome.errorMessage();
-        if (result.errorMessage.isEmpty())
-            result.errorMessage = encoderErrors.join(QLatin1Char('\n'));
     }
     result.profile.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     return result;

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "media/resampler.h"
-#include "project/result.h"
+#include "base/result.h"
 
 namespace lumetta {
 

@@ -26,7 +26,6 @@ constexpr double palFrameRate = 25.0;
 encoder::CodecPreset vcdPreset(int gopSize)
 {
     encoder::CodecPreset preset;
-    preset.codecValue = 1;
     preset.gopSize = gopSize;
     preset.vbvBufferBits = 40 * 1024 * 8;
     preset.vbvInitialFill = 0.9;
@@ -42,7 +41,6 @@ encoder::CodecPreset vcdPreset(int gopSize)
 encoder::CodecPreset svcdPreset(int gopSize)
 {
     encoder::CodecPreset preset;
-    preset.codecValue = 3;
     preset.gopSize = gopSize;
     preset.vbvBufferBits = 224 * 1024 * 8;
     preset.vbvInitialFill = 0.6;
@@ -57,7 +55,6 @@ encoder::CodecPreset svcdPreset(int gopSize)
 encoder::CodecPreset dvdPreset(int gopSize)
 {
     encoder::CodecPreset preset;
-    preset.codecValue = 4;
     preset.gopSize = gopSize;
     preset.vbvBufferBits = 224 * 1024 * 8;
     preset.vbvInitialFill = 0.9;

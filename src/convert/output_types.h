@@ -31,19 +31,14 @@ struct OutputType
     bool allowsSeparateStreams = false; // the dialog offers .m2v + .mp2 output
     int audioSampleRateHz = 0;
     int audioChannels = 2;
-    int audioBitsPerSample = 16;
     std::int64_t audioBitRateKbps = 224;
     VideoBitRateSource videoBitRateSource = VideoBitRateSource::Fixed;
     std::int64_t videoBitRateKbps = 0; // for Fixed
     std::int64_t videoMaxBitRateKbps = 0;
     std::int64_t videoMinBitRateKbps = 0;
     bool videoConstantRate = false;
-    int videoQuality = 1;
     encoder::CodecPreset codec;
 };
-
-// The audio maximum and minimum passed with the audio bit rate; the encoder ignores them.
-inline constexpr std::int64_t audioBitRateLimitValue = 0xAF100D7C;
 
 // The shape of one pixel of `type` on the screen (its width over its height) when the stream
 // carries the aspect choice `aspectCode` (1 square pixels, 2 4:3, 3 16:9, 4 2.21:1; anything

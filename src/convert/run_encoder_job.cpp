@@ -6,7 +6,6 @@ namespace lumetta {
 
 using encoder::AbortMode;
 using encoder::EncoderJob;
-using encoder::Stream;
 
 void EncoderJobControl::abort(AbortMode mode)
 {
@@ -51,81 +50,63 @@ QString replaceExtension(const QString& fileName, const QString& newSuffix)
     return stem + newSuffix;
 }
 
-Result<EncoderJobOutcome> runEncoderJob(const ConversionOptions& options,
-                                        const QStringList& soundtrackPaths,
-                                        const EncoderJobCallbacks& callbacks,
-                                        EncoderJobControl& control)
+Result<encoder::EncoderSettings> makeEncoderSettings(const ConversionOptions& options,
+                                                     const QStringList& soundtrackPaths)
 {
     const OutputType* type = findOutputType(options.outputType);
     if (type == nullptr) {
         return Error{QStringLiteral("output type %1 is not one of 1 to 6")
                          .arg(static_cast<int>(options.outputType))};
     }
-
-    // 1. Output names.
-    EncoderJobOutcome outcome;
+    encoder::EncoderSettings settings;
     if (options.separateStreams) {
-        outcome.videoFile = replaceExtension(options.outputFileName, QStringLiteral(".m2v"));
-        outcome.audioFile = replaceExtension(options.outputFileName, QStringLiteral(".mp2"));
+        settings.videoFile = replaceExtension(options.outputFileName, QStringLiteral(".m2v"));
+        settings.audioFile = replaceExtension(options.outputFileName, QStringLiteral(".mp2"));
     } else {
-        outcome.videoFile = options.outputFileName;
-        outcome.audioFile = options.outputFileName;
+        settings.videoFile = options.outputFileName;
+        settings.audioFile = options.outputFileName;
     }
-
-    // 2. The job and its callbacks. The audio function has nothing to do.
-    EncoderJob job;
-    const EncoderJobAttachment attachment(control, job);
-    job.assignVideoSource(callbacks.videoSource);
-    job.assignVideoFunction(callbacks.videoFunction);
-    if (callbacks.audioSource) {
-        job.assignAudioSource(callbacks.audioSource);
-    } else {
-        // 4.-6. The audio list: the soundtrack's files in play order.
-        job.assignAudioSource([soundtrackPaths](encoder::AudioSource& source, int index) {
-            if (index >= 0 && index < soundtrackPaths.size())
-                source.setFile(soundtrackPaths.at(index));
-            else
-                source.finished();
-        });
-    }
-    job.assignAudioFunction([] {});
-    job.assignProgress(callbacks.progress);
-    job.assignError(callbacks.error);
-
-    // 3. The same aspect code for every type.
-    job.setAspectRatio(static_cast<int>(options.aspectRatio));
-
-    // 7. Output files.
-    job.setOutputFiles(outcome.videoFile, outcome.audioFile);
-
-    // 8. The preset of the type.
-    if (type->mpeg2)
-        job.enableMpeg2();
-    job.setFrameRate(type->outputFrameRate);
-    job.setKeepDuration(true);
-    job.setResolution(type->width, type->height);
-    job.setCodec(Stream::Video, type->codec);
+    settings.musicFiles = soundtrackPaths;
+    settings.width = type->width;
+    settings.height = type->height;
+    settings.frameRate = type->outputFrameRate;
+    settings.mpeg2 = type->mpeg2;
+    settings.aspectRatioCode = static_cast<int>(options.aspectRatio);
+    settings.codec = type->codec;
     if (type->videoBitRateSource == VideoBitRateSource::DvdChoices) {
-        job.setBitRate(Stream::Video, options.dvdBitrate, options.dvdMaxBitrate,
-                       options.dvdMinBitrate, type->videoConstantRate);
+        settings.videoBitRateKbps = options.dvdBitrate;
+        settings.videoMaxBitRateKbps = options.dvdMaxBitrate;
+        settings.videoMinBitRateKbps = options.dvdMinBitrate;
     } else {
-        job.setBitRate(Stream::Video, type->videoBitRateKbps, type->videoMaxBitRateKbps,
-                       type->videoMinBitRateKbps, type->videoConstantRate);
+        settings.videoBitRateKbps = type->videoBitRateKbps;
+        settings.videoMaxBitRateKbps = type->videoMaxBitRateKbps;
+        settings.videoMinBitRateKbps = type->videoMinBitRateKbps;
     }
-    job.setQuality(Stream::Video, type->videoQuality);
-    job.setBitRate(Stream::Audio, type->audioBitRateKbps, audioBitRateLimitValue,
-                   audioBitRateLimitValue, true);
-    job.setAudioFormat(type->audioSampleRateHz, type->audioChannels, type->audioBitsPerSample);
+    settings.videoConstantRate = type->videoConstantRate;
+    settings.audioBitRateKbps = type->audioBitRateKbps;
+    settings.audioSampleRateHz = type->audioSampleRateHz;
+    settings.audioChannels = type->audioChannels;
+    return settings;
+}
 
-    // 9.
-    job.forceCompatibility(true);
-
-    // 10.
+Result<EncoderJobOutcome> runEncoderJob(const ConversionOptions& options,
+                                        const QStringList& soundtrackPaths,
+                                        const EncoderJobCallbacks& callbacks,
+                                        EncoderJobControl& control)
+{
+    Result<encoder::EncoderSettings> settings = makeEncoderSettings(options, soundtrackPaths);
+    if (!settings)
+        return settings.error();
+    EncoderJob job(std::move(settings).value(), callbacks);
+    const EncoderJobAttachment attachment(control, job);
     Result<void> result = job.convert();
     if (!result)
         return result.error();
+    EncoderJobOutcome outcome;
     outcome.endReason = job.endReason();
     outcome.statistics = job.statistics();
+    outcome.videoFile = job.settings().videoFile;
+    outcome.audioFile = job.settings().audioFile;
     return outcome;
 }
 

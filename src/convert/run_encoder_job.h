@@ -8,7 +8,7 @@
 
 #include "convert/conversion_options.h"
 #include "convert/encoder/encoder_job.h"
-#include "project/result.h"
+#include "base/result.h"
 
 namespace lumetta {
 
@@ -27,16 +27,8 @@ private:
     std::optional<encoder::AbortMode> m_pendingAbort;
 };
 
-// The callbacks that the conversion supplies. audioSource may stay empty: the soundtrack paths
-// given to runEncoderJob are then handed over in order.
-struct EncoderJobCallbacks
-{
-    encoder::VideoSourceCallback videoSource;
-    encoder::VideoFunctionCallback videoFunction;
-    encoder::AudioSourceCallback audioSource;
-    encoder::ProgressCallback progress;
-    encoder::ErrorCallback error;
-};
+// The callbacks that the conversion supplies: frames, their rates, and progress.
+using EncoderJobCallbacks = encoder::EncoderCallbacks;
 
 struct EncoderJobOutcome
 {
@@ -50,7 +42,12 @@ struct EncoderJobOutcome
 // the last dot of the file name, never of a folder.
 QString replaceExtension(const QString& fileName, const QString& newSuffix);
 
-// Sets up an encoder job for the chosen output type and options and runs it. Blocks until the
+// The settings of one conversion: the chosen output type's data, the user's options and the
+// soundtrack's files in play order.
+Result<encoder::EncoderSettings> makeEncoderSettings(const ConversionOptions& options,
+                                                     const QStringList& soundtrackPaths);
+
+// Runs an encoder job with the settings made from options and soundtrackPaths. Blocks until the
 // conversion has completed, was aborted through control, or failed (the error says why).
 Result<EncoderJobOutcome> runEncoderJob(const ConversionOptions& options,
                                         const QStringList& soundtrackPaths,

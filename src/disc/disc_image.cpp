@@ -12,7 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "convert/encoder/ffmpeg_util.h"
+#include "base/ffmpeg.h"
 #include "convert/frame_source.h"
 
 namespace lumetta::disc {
@@ -419,10 +419,9 @@ Result<DiscImage> makeCd(const DiscImageRequest& request, const DiscProgress& pr
 // another output type is named here, with what it holds.
 Result<void> checkMpegType(const QString& path, const OutputType& type)
 {
-    AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+    const InputContextPtr input = openInputContext(QFile::encodeName(path));
+    if (!input)
         return Error{QStringLiteral("cannot read %1: not an MPEG file").arg(path)};
-    const encoder::InputContextPtr input(opened);
     if (avformat_find_stream_info(input.get(), nullptr) < 0)
         return Error{QStringLiteral("cannot read %1: not an MPEG file").arg(path)};
     const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

@@ -10,7 +10,7 @@
 #include "convert/conversion_options.h"
 #include "convert/output_types.h"
 #include "project/project_data.h"
-#include "project/result.h"
+#include "base/result.h"
 
 namespace lumetta::disc {
 

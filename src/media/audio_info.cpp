@@ -5,21 +5,12 @@
 
 #include <QFile>
 
+#include "base/ffmpeg.h"
 #include "media/input_file.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace lumetta {
 
 namespace {
-
-struct InputCloser
-{
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 
 struct CountedTime
 {
@@ -37,7 +28,8 @@ CountedTime countedTime(AVFormatContext* context, int streamIndex)
     std::int64_t start = AV_NOPTS_VALUE;
     std::int64_t end = AV_NOPTS_VALUE;
     std::int64_t summedDuration = 0;
-    AVPacket* packet = av_packet_alloc();
+    const PacketPtr owner = makePacket();
+    AVPacket* packet = owner.get();
     if (packet == nullptr)
         return counted;
     while (av_read_frame(context, packet) >= 0) {
@@ -53,7 +45,6 @@ CountedTime countedTime(AVFormatContext* context, int streamIndex)
         }
         av_packet_unref(packet);
     }
-    av_packet_free(&packet);
     const std::int64_t ticks =
         start != AV_NOPTS_VALUE && end != AV_NOPTS_VALUE ? end - start : summedDuration;
     if (ticks > 0)
@@ -61,12 +52,9 @@ CountedTime countedTime(AVFormatContext* context, int streamIndex)
     return counted;
 }
 
-Input openFile(const QString& path)
+InputContextPtr openFile(const QString& path)
 {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return nullptr;
-    return Input(raw);
+    return openInputContext(QFile::encodeName(path));
 }
 
 } // namespace
@@ -75,7 +63,7 @@ std::optional<double> audioPlaySeconds(const QString& path)
 {
     if (!checkInputFile(path, InputFileKind::Music))
         return std::nullopt;
-    Input input = openFile(path);
+    InputContextPtr input = openFile(path);
     if (!input || avformat_find_stream_info(input.get(), nullptr) < 0)
         return std::nullopt;
     const int streamIndex =

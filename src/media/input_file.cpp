@@ -91,8 +91,10 @@ Result<void> checkInputFile(const QString& path, InputFileKind kind)
     if (problem.isEmpty())
         return {};
     if (path.isEmpty())
-        return Error{QStringLiteral("cannot read %1: no file name").arg(kindName(kind))};
-    return Error{QStringLiteral("cannot read %1: %2").arg(path, problem)};
+        return Error{QStringLiteral("cannot read %1: no file name").arg(kindName(kind)),
+                     ErrorCode::InputUnreadable};
+    return Error{QStringLiteral("cannot read %1: %2").arg(path, problem),
+                 ErrorCode::InputUnreadable};
 }
 
 } // namespace lumetta

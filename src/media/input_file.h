@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "project/result.h"
+#include "base/result.h"
 
 namespace lumetta {
 

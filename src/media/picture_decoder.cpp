@@ -8,9 +8,7 @@
 #include <QTransform>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -19,6 +17,7 @@ extern "C" {
 #include <memory>
 #include <mutex>
 
+#include "base/ffmpeg.h"
 #include "media/input_file.h"
 #include "media/picture_info.h"
 
@@ -28,7 +27,8 @@ namespace {
 
 Error pictureError(const QString& path, const QString& problem)
 {
-    return Error{QStringLiteral("cannot read %1: %2").arg(path, problem)};
+    return Error{QStringLiteral("cannot read %1: %2").arg(path, problem),
+                 ErrorCode::InputUnreadable};
 }
 
 int reducedLength(int length, int factor)
@@ -58,12 +58,9 @@ Result<DecodedPicture> decodeWithFfmpeg(const QString& path, const QByteArray& b
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_PCX);
     if (codec == nullptr)
         return pictureError(path, QStringLiteral("no PCX decoder available"));
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> context(
-        avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
-    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(),
-                                                          [](AVPacket* p) { av_packet_free(&p); });
-    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(),
-                                                       [](AVFrame* f) { av_frame_free(&f); });
+    const CodecContextPtr context(avcodec_alloc_context3(codec));
+    const PacketPtr packet = makePacket();
+    const FramePtr frame = makeFrame();
     if (!context || !packet || !frame || avcodec_open2(context.get(), codec, nullptr) < 0)
         return pictureError(path, QStringLiteral("out of memory"));
     if (av_new_packet(packet.get(), static_cast<int>(bytes.size())) < 0)
@@ -77,16 +74,15 @@ Result<DecodedPicture> decodeWithFfmpeg(const QString& path, const QByteArray& b
     QImage image(frame->width, frame->height, QImage::Format_RGB32);
     if (image.isNull())
         return pictureError(path, QStringLiteral("picture too large"));
-    SwsContext* scaler = sws_getContext(
+    const ScalerPtr scaler(sws_getContext(
         frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
-        frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-    if (scaler == nullptr)
+        frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr));
+    if (!scaler)
         return pictureError(path, QStringLiteral("unsupported PCX pixel format"));
     uint8_t* destination[4] = {image.bits(), nullptr, nullptr, nullptr};
     const int destinationStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, destination,
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, destination,
               destinationStride);
-    sws_freeContext(scaler);
     // The BGRA alpha byte is not meaningful for PCX; make every pixel opaque.
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));

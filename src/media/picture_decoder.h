@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QString>
 
-#include "project/result.h"
+#include "base/result.h"
 
 namespace lumetta {
 

@@ -350,7 +350,8 @@ QString PictureInfo::label() const
 Result<PictureInfo> readPictureInfo(const QString& path)
 {
     const auto failure = [&](const QString& reason) {
-        return Error{QStringLiteral("cannot read %1: %2").arg(path, reason)};
+        return Error{QStringLiteral("cannot read %1: %2").arg(path, reason),
+                     ErrorCode::InputUnreadable};
     };
     if (const Result<void> checked = checkInputFile(path, InputFileKind::Picture); !checked)
         return checked.error();

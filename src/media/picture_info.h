@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "project/result.h"
+#include "base/result.h"
 
 namespace lumetta {
 

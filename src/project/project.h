@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #include "project/project_data.h"
-#include "project/result.h"
+#include "base/result.h"
 
 namespace lumetta {
 

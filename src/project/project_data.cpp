@@ -1,2 +1,2 @@
 #include "project/project_data.h"
-#include "project/result.h"
+#include "base/result.h"

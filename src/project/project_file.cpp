@@ -322,14 +322,16 @@ Result<LoadedProject> readProject(const QString& fileName)
         return lines.error();
     Result<LoadedProject> loaded = Reader(fileName, *lines).read();
     if (!loaded)
-        return Error{QStringLiteral("cannot read %1: %2").arg(fileName, loaded.errorMessage())};
+        return Error{QStringLiteral("cannot read %1: %2").arg(fileName, loaded.errorMessage()),
+                     ErrorCode::InputUnreadable};
     return loaded;
 }
 
 Result<void> writeProject(const QString& fileName, const ProjectData& data)
 {
     const auto failure = [&](const QString& reason) {
-        return Error{QStringLiteral("cannot save %1: %2").arg(fileName, reason)};
+        return Error{QStringLiteral("cannot save %1: %2").arg(fileName, reason),
+                     ErrorCode::OutputUnwritable};
     };
 
     QStringList lines;

@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "project/project_data.h"
-#include "project/result.h"
+#include "base/result.h"
 
 namespace lumetta {
 

@@ -52,7 +52,8 @@ QString decodeText(const QByteArray& bytes)
 Result<QStringList> readTextFileLines(const QString& fileName)
 {
     const auto failure = [&](const QString& reason) {
-        return Error{QStringLiteral("cannot read %1: %2").arg(fileName, reason)};
+        return Error{QStringLiteral("cannot read %1: %2").arg(fileName, reason),
+                     ErrorCode::InputUnreadable};
     };
     // Only a regular file of a bounded size: a named pipe would wait for a writer forever and a
     // device such as /dev/zero would never end.

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "project/result.h"
+#include "base/result.h"
 
 namespace lumetta {
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/audio_feed.h"
 #include "convert/caption_overlay.h"
 #include "convert/test_application.h"
 
@@ -102,24 +101,6 @@ TEST(CaptionOverlayTest, ColoursAreWindowsValuesAndSizesArePoints)
     // Capital H of a 24-pixel Arial face is about 17 pixels high.
     EXPECT_GE(blue.height(), 14);
     EXPECT_LE(blue.height(), 20);
-}
-
-TEST(AudioFeedTest, AnswersEachIndexWithTheSoundtrackInOrder)
-{
-    const auto feed = makeAudioFeed(
-        {QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.wav"), QStringLiteral("/m/c.mp3")});
-    const QStringList expected{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.wav"),
-                               QStringLiteral("/m/c.mp3")};
-    for (int index = 0; index < 3; ++index) {
-        encoder::AudioSource source;
-        feed(source, index);
-        EXPECT_EQ(source.file(), expected.at(index));
-        EXPECT_FALSE(source.isFinished());
-    }
-    encoder::AudioSource after;
-    feed(after, 3);
-    EXPECT_TRUE(after.isFinished());
-    EXPECT_FALSE(after.file().has_value());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -435,24 +436,47 @@ TEST_F(EncoderJobTest, FailuresNameTheirCause)
         options.outputFileName = failure.output;
         options.dvdBitrate = failure.dvdBitrate;
         options.dvdMaxBitrate = failure.dvdMaxBitrate;
-        QString reported;
         EncoderJobControl control;
         EncoderJobCallbacks callbacks;
         SyntheticShow show;
         callbacks.videoSource = [&show](encoder::VideoSource& source) {
             show.next(source);
         };
-        callbacks.error = [&reported](const QString& message) {
-            reported = message;
-        };
         const Result<EncoderJobOutcome> outcome =
             runEncoderJob(options, failure.soundtrack, callbacks, control);
         ASSERT_FALSE(outcome.ok()) << failure.output.toStdString();
         EXPECT_TRUE(outcome.errorMessage().contains(failure.named))
             << outcome.errorMessage().toStdString();
-        EXPECT_EQ(reported, outcome.errorMessage());
         EXPECT_FALSE(QFileInfo::exists(failure.output)) << failure.output.toStdString();
     }
+}
+
+TEST_F(EncoderJobTest, MusicLostAfterItsCheckIsNamedAsTheMusicNotTheOutput)
+{
+    // The music passes the check before anything is written and is gone when the audio feed
+    // opens it: the failure names the music file, not the output it was meant for.
+    ASSERT_TRUE(encoder_testing::writeWav(path("gone.wav"), 44100, 2, 16, 0.5));
+    ConversionOptions options;
+    options.outputType = OutputTypeNumber::PalVcd;
+    options.outputFileName = path("show.mpg");
+    EncoderJobControl control;
+    EncoderJobCallbacks callbacks;
+    SyntheticShow show;
+    callbacks.videoSource = [&show](encoder::VideoSource& source) {
+        show.next(source);
+    };
+    callbacks.progress = [this](encoder::ProgressStatus status, std::int64_t, std::int64_t) {
+        if (status == encoder::ProgressStatus::Started)
+            QFile::remove(path("gone.wav"));
+    };
+    const Result<EncoderJobOutcome> outcome =
+        runEncoderJob(options, {path("gone.wav")}, callbacks, control);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().code, ErrorCode::InputUnreadable);
+    EXPECT_TRUE(outcome.errorMessage().startsWith(
+        QStringLiteral("cannot read music file %1").arg(path("gone.wav"))))
+        << outcome.errorMessage().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("show.mpg")));
 }
 
 TEST_F(EncoderJobTest, WriteFailureIsNotReportedAsSuccess)

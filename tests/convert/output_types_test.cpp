@@ -17,18 +17,14 @@ TEST(OutputTypesTest, SixTypesWithTheirSizesRatesAndStreams)
         int height;
         int framesPerSecond;
         bool mpeg2;
-        int codecValue;
         int sampleRateHz;
         const char* muxer;
         int gopSize;
     };
     const Expected expected[] = {
-        {1, 720, 480, 29, true, 4, 48000, "dvd", 18},
-        {2, 480, 480, 29, true, 3, 44100, "svcd", 18},
-        {3, 352, 240, 29, false, 1, 44100, "vcd", 18},
-        {4, 720, 576, 25, true, 4, 48000, "dvd", 15},
-        {5, 480, 576, 25, true, 3, 44100, "svcd", 15},
-        {6, 352, 288, 25, false, 1, 44100, "vcd", 15},
+        {1, 720, 480, 29, true, 48000, "dvd", 18},  {2, 480, 480, 29, true, 44100, "svcd", 18},
+        {3, 352, 240, 29, false, 44100, "vcd", 18}, {4, 720, 576, 25, true, 48000, "dvd", 15},
+        {5, 480, 576, 25, true, 44100, "svcd", 15}, {6, 352, 288, 25, false, 44100, "vcd", 15},
     };
     ASSERT_EQ(outputTypes().size(), std::size(expected));
     for (const Expected& e : expected) {
@@ -38,7 +34,6 @@ TEST(OutputTypesTest, SixTypesWithTheirSizesRatesAndStreams)
         EXPECT_EQ(type->height, e.height);
         EXPECT_EQ(type->framesPerSecond, e.framesPerSecond);
         EXPECT_EQ(type->mpeg2, e.mpeg2);
-        EXPECT_EQ(type->codec.codecValue, e.codecValue);
         EXPECT_EQ(type->audioSampleRateHz, e.sampleRateHz);
         EXPECT_EQ(type->codec.muxerName, QLatin1String(e.muxer));
         EXPECT_EQ(type->codec.gopSize, e.gopSize);

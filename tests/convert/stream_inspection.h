@@ -4,8 +4,6 @@
 // picture in decoding order, and the decoded sound.
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -15,6 +13,8 @@ extern "C" {
 
 #include <QFile>
 #include <QString>
+
+#include "base/ffmpeg.h"
 
 namespace lumetta::encoder_testing {
 
@@ -33,18 +33,14 @@ struct DecodedAudio
 
 struct StreamFile
 {
+    InputContextPtr owner;
     AVFormatContext* context = nullptr;
-    explicit StreamFile(const QString& path)
+    explicit StreamFile(const QString& path) : owner(openInputContext(QFile::encodeName(path)))
     {
-        if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) <
-            0)
-            context = nullptr;
-        else if (avformat_find_stream_info(context, nullptr) < 0)
-            avformat_close_input(&context);
+        if (owner && avformat_find_stream_info(owner.get(), nullptr) < 0)
+            owner.reset();
+        context = owner.get();
     }
-    ~StreamFile() { avformat_close_input(&context); }
-    StreamFile(const StreamFile&) = delete;
-    StreamFile& operator=(const StreamFile&) = delete;
 };
 
 // The bytes of each coded picture, in decoding order (the demuxer's parser joins each picture's
@@ -58,13 +54,12 @@ inline std::vector<std::int64_t> codedPictureBytes(const QString& path)
     const int video = av_find_best_stream(file.context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video < 0)
         return sizes;
-    AVPacket* packet = av_packet_alloc();
-    while (av_read_frame(file.context, packet) >= 0) {
+    const PacketPtr packet = makePacket();
+    while (av_read_frame(file.context, packet.get()) >= 0) {
         if (packet->stream_index == video)
             sizes.push_back(packet->size);
-        av_packet_unref(packet);
+        av_packet_unref(packet.get());
     }
-    av_packet_free(&packet);
     return sizes;
 }
 
@@ -99,14 +94,15 @@ inline DecodedAudio decodeAudio(const QString& path)
     const int index = av_find_best_stream(file.context, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (index < 0 || codec == nullptr)
         return result;
-    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    const CodecContextPtr decoderOwner(avcodec_alloc_context3(codec));
+    AVCodecContext* decoder = decoderOwner.get();
     avcodec_parameters_to_context(decoder, file.context->streams[index]->codecpar);
-    if (avcodec_open2(decoder, codec, nullptr) < 0) {
-        avcodec_free_context(&decoder);
+    if (avcodec_open2(decoder, codec, nullptr) < 0)
         return result;
-    }
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    const PacketPtr packetOwner = makePacket();
+    const FramePtr frameOwner = makeFrame();
+    AVPacket* packet = packetOwner.get();
+    AVFrame* frame = frameOwner.get();
     auto drain = [&] {
         while (avcodec_receive_frame(decoder, frame) >= 0) {
             result.channels = frame->ch_layout.nb_channels;
@@ -135,9 +131,6 @@ inline DecodedAudio decodeAudio(const QString& path)
     avcodec_send_packet(decoder, nullptr);
     drain();
     result.ok = true;
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
     return result;
 }
 

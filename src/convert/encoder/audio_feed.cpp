@@ -20,7 +20,8 @@ struct OpenedInput
 
 Error musicError(const QString& path, const QString& reason)
 {
-    return Error{QStringLiteral("cannot read music file %1: %2").arg(path, reason)};
+    return Error{QStringLiteral("cannot read music file %1: %2").arg(path, reason),
+                 ErrorCode::InputUnreadable};
 }
 
 Result<OpenedInput> openInput(const QString& path, LibraryLogSink* log = nullptr)
@@ -28,18 +29,18 @@ Result<OpenedInput> openInput(const QString& path, LibraryLogSink* log = nullptr
     if (const QString problem = inputFileProblem(path, InputFileKind::Music); !problem.isEmpty())
         return musicError(path, problem);
     OpenedInput input;
-    AVFormatContext* format = avformat_alloc_context();
-    if (format == nullptr)
+    AVFormatContext* prepared = avformat_alloc_context();
+    if (prepared == nullptr)
         return musicError(path, QStringLiteral("out of memory"));
     if (log != nullptr)
-        log->attach(format);
-    const QByteArray encodedPath = QFile::encodeName(path);
-    int status = avformat_open_input(&format, encodedPath.constData(), nullptr, nullptr);
+        log->attach(prepared);
+    int status = 0;
+    input.format = openInputContext(QFile::encodeName(path), &status, prepared);
     if (status == AVERROR_INVALIDDATA)
         return musicError(path, QStringLiteral("not music in a format that can be read"));
     if (status < 0)
         return musicError(path, ffmpegErrorText(status));
-    input.format.reset(format);
+    AVFormatContext* format = input.format.get();
     status = avformat_find_stream_info(format, nullptr);
     if (status < 0)
         return musicError(path, ffmpegErrorText(status));

@@ -12,10 +12,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/ffmpeg.h"
+#include "base/result.h"
 #include "convert/encoder/blocking_queue.h"
-#include "convert/encoder/ffmpeg_util.h"
 #include "media/library_log.h"
-#include "project/result.h"
 
 namespace lumetta::encoder {
 

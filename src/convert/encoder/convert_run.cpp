@@ -13,12 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/ffmpeg.h"
 #include "convert/encoder/audio_feed.h"
 #include "convert/encoder/blocking_queue.h"
 #include "convert/encoder/encoder_job.h"
-#include "convert/encoder/encoder_settings.h"
 #include "convert/encoder/encoder_state.h"
-#include "convert/encoder/ffmpeg_util.h"
 #include "convert/encoder/yuv_conversion.h"
 
 namespace lumetta::encoder {
@@ -32,9 +31,6 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The largest number of audio files asked for; a source that never says finished is a fault.
-constexpr int maximumAudioFiles = 10000;
-
 struct VideoItem
 {
     FramePtr frame;                // YUV; null marks the end of the video
@@ -45,7 +41,7 @@ struct VideoItem
 struct OutputFile
 {
     QString path;
-    AVFormatContext* context = nullptr;
+    OutputContextPtr context;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
     bool headerWritten = false;
@@ -70,13 +66,20 @@ AVRational displayAspect(int code)
     }
 }
 
+Error writeError(const QString& path, const QString& problem)
+{
+    return Error{QStringLiteral("cannot write %1: %2").arg(path, problem),
+                 ErrorCode::OutputUnwritable};
+}
+
 class ConvertRun
 {
 public:
-    ConvertRun(const EncoderJob::Settings& settings, EncoderJob::State& state)
-        : m_settings(settings), m_state(state)
+    ConvertRun(const EncoderSettings& settings, const EncoderCallbacks& callbacks,
+               EncoderJob::State& state)
+        : m_settings(settings), m_callbacks(callbacks), m_state(state)
     {}
-    ~ConvertRun() { cleanUp(); }
+    ~ConvertRun() { stopThreads(); }
     ConvertRun(const ConvertRun&) = delete;
     ConvertRun& operator=(const ConvertRun&) = delete;
 
@@ -87,7 +90,7 @@ public:
 
 private:
     Result<void> checkSettings();
-    Result<void> collectAudioFiles();
+    Result<void> checkMusicFiles();
     Result<void> openVideoEncoder();
     Result<void> openOutputs();
     Result<void> openOutput(OutputFile& output, const QString& muxerName, bool withVideo,
@@ -106,13 +109,13 @@ private:
     int abortRequest() const { return m_state.abortRequest.load(); }
     void fail(Error error);
     bool failed() const { return m_failed.load(); }
-    void cleanUp();
+    void stopThreads();
 
-    const EncoderJob::Settings& m_settings;
+    const EncoderSettings& m_settings;
+    const EncoderCallbacks& m_callbacks;
     EncoderJob::State& m_state;
 
     AVRational m_outputRate{0, 1};
-    QStringList m_audioFiles;
     QStringList m_createdFiles;
     std::unique_ptr<AudioFeed> m_audio;
     CodecContextPtr m_videoEncoder;
@@ -158,11 +161,9 @@ void ConvertRun::fail(Error error)
 
 Result<void> ConvertRun::checkSettings()
 {
-    const EncoderJob::Settings& s = m_settings;
-    if (!s.videoSource)
-        return Error{QStringLiteral("no video source was assigned")};
-    if (!s.audioSource)
-        return Error{QStringLiteral("no audio source was assigned")};
+    const EncoderSettings& s = m_settings;
+    if (!m_callbacks.videoSource)
+        return Error{QStringLiteral("no video source was given")};
     if (s.videoFile.isEmpty() || s.audioFile.isEmpty())
         return Error{QStringLiteral("no output file was given")};
     if (s.width <= 0 || s.height <= 0 || s.width % 2 != 0 || s.height % 2 != 0)
@@ -171,8 +172,6 @@ Result<void> ConvertRun::checkSettings()
                          .arg(s.height)};
     if (!(s.frameRate > 0.0) || !std::isfinite(s.frameRate))
         return Error{QStringLiteral("the frame rate %1 is not above 0").arg(s.frameRate)};
-    if (!s.codecSet)
-        return Error{QStringLiteral("no video codec was set")};
     if (s.videoBitRateKbps <= 0)
         return Error{
             QStringLiteral("the video bit rate %1 kbit/s is not above 0").arg(s.videoBitRateKbps)};
@@ -192,44 +191,32 @@ Result<void> ConvertRun::checkSettings()
             QStringLiteral("the minimum video bit rate %1 kbit/s is above the rate %2 kbit/s")
                 .arg(s.videoMinBitRateKbps)
                 .arg(s.videoBitRateKbps)};
-    if (s.audioSampleRateHz <= 0 || s.audioChannels < 1 || s.audioChannels > 2 ||
-        s.audioBitsPerSample != 16)
-        return Error{QStringLiteral("the audio format %1 Hz, %2 channels, %3 bits is not supported")
+    if (s.audioSampleRateHz <= 0 || s.audioChannels < 1 || s.audioChannels > 2)
+        return Error{QStringLiteral("the audio format %1 Hz, %2 channels is not supported")
                          .arg(s.audioSampleRateHz)
-                         .arg(s.audioChannels)
-                         .arg(s.audioBitsPerSample)};
+                         .arg(s.audioChannels)};
     m_outputRate = av_d2q(s.frameRate, 100000);
     m_singleFile = s.videoFile == s.audioFile;
     return {};
 }
 
-Result<void> ConvertRun::collectAudioFiles()
+// Every music file is checked before anything is written, so a bad one fails at once.
+Result<void> ConvertRun::checkMusicFiles()
 {
-    for (int index = 0;; ++index) {
-        if (index >= maximumAudioFiles)
-            return Error{QStringLiteral("the audio source never reported finished")};
-        AudioSource source;
-        m_settings.audioSource(source, index);
-        if (source.isFinished() || !source.file())
-            break;
-        m_audioFiles.append(*source.file());
-    }
-    // Every music file is checked before anything is written, so a bad one fails at once.
-    for (qsizetype index = 0; index < m_audioFiles.size(); ++index) {
-        Result<void> check = AudioFeed::checkFile(m_audioFiles.at(index));
+    const QStringList& files = m_settings.musicFiles;
+    for (qsizetype index = 0; index < files.size(); ++index) {
+        Result<void> check = AudioFeed::checkFile(files.at(index));
         if (!check)
             return check;
-        if (m_settings.audioFunction)
-            m_settings.audioFunction();
-        if (m_settings.progress)
-            m_settings.progress(ProgressStatus::AudioFileOpened, 0, index);
+        if (m_callbacks.progress)
+            m_callbacks.progress(ProgressStatus::AudioFileOpened, 0, index);
     }
     return {};
 }
 
 Result<void> ConvertRun::openVideoEncoder()
 {
-    const EncoderJob::Settings& s = m_settings;
+    const EncoderSettings& s = m_settings;
     const AVCodecID codecId = s.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO;
     const AVCodec* codec = avcodec_find_encoder(codecId);
     if (codec == nullptr)
@@ -298,12 +285,14 @@ Result<void> ConvertRun::openOutput(OutputFile& output, const QString& muxerName
 {
     const QByteArray encodedPath = QFile::encodeName(output.path);
     const QByteArray muxer = muxerName.toLatin1();
-    int status = avformat_alloc_output_context2(&output.context, nullptr, muxer.constData(),
+    AVFormatContext* allocated = nullptr;
+    int status = avformat_alloc_output_context2(&allocated, nullptr, muxer.constData(),
                                                 encodedPath.constData());
-    if (status < 0 || output.context == nullptr)
-        return Error{QStringLiteral("cannot write %1: the %2 format is not available")
-                         .arg(output.path, muxerName)};
-    AVFormatContext* context = output.context;
+    output.context.reset(allocated);
+    if (status < 0 || !output.context)
+        return writeError(output.path,
+                          QStringLiteral("the %1 format is not available").arg(muxerName));
+    AVFormatContext* context = output.context.get();
     const CodecPreset& preset = m_settings.codec;
     if (withVideo && withAudio) {
         context->packet_size = static_cast<unsigned int>(preset.packetSizeBytes);
@@ -339,15 +328,13 @@ Result<void> ConvertRun::openOutput(OutputFile& output, const QString& muxerName
         const bool existed = before.exists() && !(before.isFile() && !before.isSymLink());
         status = avio_open(&context->pb, encodedPath.constData(), AVIO_FLAG_WRITE);
         if (status < 0)
-            return Error{
-                QStringLiteral("cannot write %1: %2").arg(output.path, ffmpegErrorText(status))};
+            return writeError(output.path, ffmpegErrorText(status));
         if (!existed)
             m_createdFiles.append(output.path);
     }
     status = avformat_write_header(context, nullptr);
     if (status < 0)
-        return Error{
-            QStringLiteral("cannot write %1: %2").arg(output.path, ffmpegErrorText(status))};
+        return writeError(output.path, ffmpegErrorText(status));
     output.headerWritten = true;
     return {};
 }
@@ -431,7 +418,8 @@ FramePtr ConvertRun::toYuv(const QImage& image)
 // them for the video thread.
 void ConvertRun::feedVideo()
 {
-    const EncoderJob::Settings& s = m_settings;
+    const EncoderSettings& s = m_settings;
+    const EncoderCallbacks& callbacks = m_callbacks;
     double sourceRate = s.frameRate;
     long double sourceSeconds = 0.0L;
     std::int64_t assignedFrames = 0;
@@ -439,7 +427,7 @@ void ConvertRun::feedVideo()
     bool groupPending = false;
     while (!failed() && abortRequest() == EncoderJob::State::noAbort) {
         VideoSource source;
-        s.videoSource(source);
+        callbacks.videoSource(source);
         if (source.frameRate()) {
             const double rate = *source.frameRate();
             if (!(rate > 0.0) || !std::isfinite(rate)) {
@@ -453,17 +441,14 @@ void ConvertRun::feedVideo()
         if (!source.hasFrame())
             return;
         QImage image = source.frame();
-        if (s.videoFunction) {
-            s.videoFunction(image);
+        if (callbacks.videoFunction) {
+            callbacks.videoFunction(image);
             if (image.isNull())
                 image = source.frame();
             else if (image.depth() != 32)
                 image = image.convertToFormat(QImage::Format_RGB32);
         }
-        if (s.keepDuration)
-            sourceSeconds += 1.0L / sourceRate;
-        else
-            sourceSeconds += static_cast<long double>(m_outputRate.den) / m_outputRate.num;
+        sourceSeconds += 1.0L / sourceRate;
         // Output frame n starts at n / rate and shows the source frame whose span covers it.
         const long double endFrame = sourceSeconds * m_outputRate.num / m_outputRate.den - 1e-6L;
         const auto lastFrame = static_cast<std::int64_t>(std::ceil(endFrame));
@@ -474,8 +459,8 @@ void ConvertRun::feedVideo()
             VideoItem item;
             item.frame = toYuv(image);
             if (!item.frame) {
-                fail(Error{QStringLiteral("cannot write %1: out of memory while converting a frame")
-                               .arg(m_videoOutput.path)});
+                fail(writeError(m_videoOutput.path,
+                                QStringLiteral("out of memory while converting a frame")));
                 return;
             }
             item.outputFrames = count;
@@ -485,8 +470,9 @@ void ConvertRun::feedVideo()
             if (!m_videoQueue.push(std::move(item)))
                 return;
         }
-        if (s.progress)
-            s.progress(ProgressStatus::Encoding, m_sourceFrames, m_audioSamplesWritten.load());
+        if (callbacks.progress)
+            callbacks.progress(ProgressStatus::Encoding, m_sourceFrames,
+                               m_audioSamplesWritten.load());
         if (source.isFinished())
             return;
     }
@@ -498,11 +484,10 @@ bool ConvertRun::writePacket(OutputFile& output, AVStream* stream, AVPacket* pac
     const Clock::time_point started = Clock::now();
     packet->stream_index = stream->index;
     av_packet_rescale_ts(packet, from, stream->time_base);
-    const int status = av_interleaved_write_frame(output.context, packet);
+    const int status = av_interleaved_write_frame(output.context.get(), packet);
     m_muxSeconds += secondsSince(started);
     if (status < 0) {
-        fail(
-            Error{QStringLiteral("cannot write %1: %2").arg(output.path, ffmpegErrorText(status))});
+        fail(writeError(output.path, ffmpegErrorText(status)));
         return false;
     }
     return true;
@@ -523,9 +508,8 @@ bool ConvertRun::pumpAudio(std::int64_t untilSample)
                 // output it was meant for.
                 Error error =
                     m_audio->failure().value_or(Error{QStringLiteral("the audio feed stopped")});
-                if (!error.message.startsWith(QLatin1String("cannot read music file")))
-                    error.message =
-                        QStringLiteral("cannot write %1: %2").arg(output.path, error.message);
+                if (error.code != ErrorCode::InputUnreadable)
+                    error = writeError(output.path, error.message);
                 fail(std::move(error));
                 return false;
             }
@@ -556,8 +540,8 @@ bool ConvertRun::receiveVideoPackets()
         if (status == errorAgain() || status == errorEndOfFile())
             return true;
         if (status < 0) {
-            fail(Error{QStringLiteral("cannot write %1: the video encoder failed: %2")
-                           .arg(m_videoOutput.path, ffmpegErrorText(status))});
+            fail(writeError(m_videoOutput.path, QStringLiteral("the video encoder failed: ") +
+                                                    ffmpegErrorText(status)));
             return false;
         }
         if (!writePacket(m_videoOutput, m_videoOutput.videoStream, packet.get(),
@@ -577,8 +561,8 @@ bool ConvertRun::encodeVideoFrame(AVFrame* frame, std::int64_t index)
     const int status = avcodec_send_frame(m_videoEncoder.get(), frame);
     m_encodeSeconds += secondsSince(started);
     if (status < 0) {
-        fail(Error{QStringLiteral("cannot write %1: the video encoder failed: %2")
-                       .arg(m_videoOutput.path, ffmpegErrorText(status))});
+        fail(writeError(m_videoOutput.path,
+                        QStringLiteral("the video encoder failed: ") + ffmpegErrorText(status)));
         return false;
     }
     ++m_outputFrames;
@@ -597,9 +581,9 @@ bool ConvertRun::finishFiles(std::int64_t videoFrames)
         return false;
     m_audio->stop();
     for (OutputFile* output : {&m_videoOutput, &m_audioOutput}) {
-        if (output->context == nullptr || !output->headerWritten)
+        if (!output->context || !output->headerWritten)
             continue;
-        int status = av_write_trailer(output->context);
+        int status = av_write_trailer(output->context.get());
         output->headerWritten = false;
         if (status >= 0 && output->context->pb != nullptr) {
             status = output->context->pb->error;
@@ -607,8 +591,7 @@ bool ConvertRun::finishFiles(std::int64_t videoFrames)
                 status = avio_closep(&output->context->pb);
         }
         if (status < 0) {
-            fail(Error{
-                QStringLiteral("cannot write %1: %2").arg(output->path, ffmpegErrorText(status))});
+            fail(writeError(output->path, ffmpegErrorText(status)));
             return false;
         }
     }
@@ -719,10 +702,10 @@ Result<void> ConvertRun::run()
 {
     Result<void> result = checkSettings();
     if (result)
-        result = collectAudioFiles();
+        result = checkMusicFiles();
     if (result) {
         m_audio =
-            std::make_unique<AudioFeed>(m_audioFiles, m_settings.audioSampleRateHz,
+            std::make_unique<AudioFeed>(m_settings.musicFiles, m_settings.audioSampleRateHz,
                                         m_settings.audioChannels, m_settings.audioBitRateKbps);
         result = m_audio->openEncoder();
     }
@@ -732,8 +715,8 @@ Result<void> ConvertRun::run()
         result = openOutputs();
     if (!result)
         return result;
-    if (m_settings.progress)
-        m_settings.progress(ProgressStatus::Started, 0, 0);
+    if (m_callbacks.progress)
+        m_callbacks.progress(ProgressStatus::Started, 0, 0);
 
     m_audio->start();
     m_videoThread = std::thread([this] {
@@ -749,9 +732,9 @@ Result<void> ConvertRun::run()
     std::unique_lock lock(m_videoDoneMutex);
     while (!m_videoDone) {
         lock.unlock();
-        if (m_settings.progress && !failed())
-            m_settings.progress(ProgressStatus::Finishing, m_outputFrames.load(),
-                                m_audioSamplesWritten.load());
+        if (m_callbacks.progress && !failed())
+            m_callbacks.progress(ProgressStatus::Finishing, m_outputFrames.load(),
+                                 m_audioSamplesWritten.load());
         lock.lock();
         m_videoDoneCondition.wait_for(lock, std::chrono::milliseconds(250),
                                       [this] { return m_videoDone; });
@@ -781,28 +764,21 @@ EncoderStatistics ConvertRun::statistics() const
     return statistics;
 }
 
-void ConvertRun::cleanUp()
+// The output contexts close their files when they go.
+void ConvertRun::stopThreads()
 {
     m_videoQueue.clearAndClose();
     if (m_videoThread.joinable())
         m_videoThread.join();
     if (m_audio)
         m_audio->stop();
-    for (OutputFile* output : {&m_videoOutput, &m_audioOutput}) {
-        if (output->context == nullptr)
-            continue;
-        if (output->context->pb != nullptr)
-            avio_closep(&output->context->pb);
-        avformat_free_context(output->context);
-        output->context = nullptr;
-    }
 }
 
 } // namespace
 
 Result<void> EncoderJob::convert()
 {
-    ConvertRun run(*m_settings, *m_state);
+    ConvertRun run(m_settings, m_callbacks, *m_state);
     Result<void> result = run.run();
     const bool aborted = m_state->abortRequest.load() != State::noAbort;
     {
@@ -814,8 +790,6 @@ Result<void> EncoderJob::convert()
         // A failed conversion leaves no file that looks finished.
         for (const QString& path : run.createdFiles())
             QFile::remove(path);
-        if (m_settings->error)
-            m_settings->error(result.errorMessage());
     }
     return result;
 }

@@ -9,23 +9,14 @@
 #include <QString>
 #include <QStringList>
 
-#include "project/result.h"
+#include "base/result.h"
 
 namespace lumetta::encoder {
 
-// The streams that the per-stream settings address. The numbers are the encoder's own codes.
-enum class Stream
-{
-    Video = 11,
-    Audio = 18,
-};
-
-// What setCodec selects for the video stream: the codec value of the output type and the
-// encoder and multiplexer settings its disc standard requires. The output type table holds one
+// The encoder and multiplexer settings a disc standard requires. The output type table holds one
 // per type; the job reads the fields and never asks which type it is serving.
 struct CodecPreset
 {
-    int codecValue = 0;               // 1 VCD, 3 SVCD, 4 DVD (informative)
     int gopSize = 15;                 // frames from one I frame to the next
     int maxBFrames = 0;               // B frames between reference frames
     std::int64_t vbvBufferBits = 0;   // video buffer verifier size; 0 lets the encoder choose
@@ -52,7 +43,7 @@ public:
     // force (see setFrameRate).
     void setFrame(const QImage& frame);
     // The source frame rate from the frame handed over in this same call on. Before the first
-    // call the job's frame rate (EncoderJob::setFrameRate) applies.
+    // call the output frame rate (EncoderSettings::frameRate) applies.
     void setFrameRate(double framesPerSecond);
     // There are no more frames; any frame set in this call is still used. A call that hands
     // over no frame counts as finished too.
@@ -74,26 +65,11 @@ private:
     bool m_startsGroup = false;
 };
 
-// Handed to the audio source callback: the next audio file, or no more files.
-class AudioSource
-{
-public:
-    void setFile(const QString& path) { m_file = path; }
-    void finished() { m_finished = true; }
-
-    const std::optional<QString>& file() const { return m_file; }
-    bool isFinished() const { return m_finished; }
-
-private:
-    std::optional<QString> m_file;
-    bool m_finished = false;
-};
-
 enum class ProgressStatus
 {
     Started = 0,         // the output files are open
-    AudioFileOpened = 1, // an audio file has been opened and checked; the sample number is
-                         // its index
+    AudioFileOpened = 1, // a music file has been opened and checked; the sample number is
+                         // its index in EncoderSettings::musicFiles
     Finishing = 2,       // the video source is done; the rest is encoded (the last frame until
                          // the music ends) and the files are closed. Sent every quarter second
                          // with the output frames encoded so far as the frame number.
@@ -133,59 +109,64 @@ using VideoSourceCallback = std::function<void(VideoSource&)>;
 // The frame about to be encoded, 32-bit BGRX (QImage::Format_RGB32), writable: draw captions here.
 // Called once per source frame handed over, whatever its duration.
 using VideoFunctionCallback = std::function<void(QImage& frame)>;
-// index 0, 1, 2 ...: answer with AudioSource::setFile or AudioSource::finished. All indexes are
-// asked for when convert() starts, so that every file is checked before anything is written.
-using AudioSourceCallback = std::function<void(AudioSource&, int index)>;
-// Called once for each audio file after it has been checked.
-using AudioFunctionCallback = std::function<void()>;
 using ProgressCallback =
     std::function<void(ProgressStatus, std::int64_t frameNumber, std::int64_t sampleNumber)>;
-// Called with the reason when convert() fails, just before it returns the same Error.
-using ErrorCallback = std::function<void(const QString& message)>;
 
-// One conversion: set it up, then convert() once.
+struct EncoderCallbacks
+{
+    VideoSourceCallback videoSource; // required
+    VideoFunctionCallback videoFunction;
+    ProgressCallback progress;
+};
+
+// Everything one conversion is made with, built once from the output type and the user's
+// options, and checked once when convert() starts.
+struct EncoderSettings
+{
+    // The same name twice: one multiplexed program stream. Two names: a video elementary stream
+    // and an MPEG audio elementary stream.
+    QString videoFile;
+    QString audioFile;
+    // Played one after the other; every one is checked before anything is written.
+    QStringList musicFiles;
+    int width = 0;
+    int height = 0;
+    // The output frame rate; also the source rate until a source sets its own.
+    double frameRate = 0.0;
+    bool mpeg2 = false;
+    // MPEG aspect ratio code: 1 square pixels, 2 4:3, 3 16:9, 4 2.21:1; 0 means 4:3.
+    int aspectRatioCode = 0;
+    CodecPreset codec;
+    std::int64_t videoBitRateKbps = 0;
+    std::int64_t videoMaxBitRateKbps = 0; // ignored at a constant rate
+    std::int64_t videoMinBitRateKbps = 0; // ignored at a constant rate
+    bool videoConstantRate = false;
+    // MPEG-1 layer II, 16-bit samples, at one fixed rate.
+    std::int64_t audioBitRateKbps = 224;
+    int audioSampleRateHz = 0;
+    int audioChannels = 2;
+};
+
+// One conversion: made with its settings and callbacks, then convert() once.
 //
 // Timing: a source frame lasts one period of the source rate in force when it was handed over.
-// The output has the constant rate given by setFrameRate (30000/1001 or 25); each output frame
-// shows the source frame whose time span covers the output frame's time. When the video source
-// finishes before the audio, the last frame stays until the audio ends; when the audio ends
-// first, it is padded with silence to the end of the video.
+// The output has the constant rate EncoderSettings::frameRate (30000/1001 or 25); each output
+// frame shows the source frame whose time span covers the output frame's time. When the video
+// source finishes before the audio, the last frame stays until the audio ends; when the audio
+// ends first, it is padded with silence to the end of the video.
 class EncoderJob
 {
 public:
-    EncoderJob();
+    EncoderJob(EncoderSettings settings, EncoderCallbacks callbacks);
     ~EncoderJob();
     EncoderJob(const EncoderJob&) = delete;
     EncoderJob& operator=(const EncoderJob&) = delete;
 
-    void assignVideoSource(VideoSourceCallback callback);
-    void assignVideoFunction(VideoFunctionCallback callback);
-    void assignAudioSource(AudioSourceCallback callback);
-    void assignAudioFunction(AudioFunctionCallback callback);
-    void assignProgress(ProgressCallback callback);
-    void assignError(ErrorCallback callback);
-
-    // MPEG aspect ratio code: 1 square pixels, 2 4:3, 3 16:9, 4 2.21:1; 0 means 4:3.
-    void setAspectRatio(int code);
-    // The same name twice: one multiplexed program stream. Two names: a video elementary stream
-    // and an MPEG audio elementary stream.
-    void setOutputFiles(const QString& videoFile, const QString& audioFile);
-    void enableMpeg2();
-    // The output frame rate; also the source rate until a source sets its own.
-    void setFrameRate(double framesPerSecond);
-    void setKeepDuration(bool keep);
-    void setResolution(int width, int height);
-    void setCodec(Stream stream, const CodecPreset& preset);
-    void setQuality(Stream stream, int value);
-    // kbit/s. For audio only the rate is used (layer II at a fixed rate).
-    void setBitRate(Stream stream, std::int64_t rateKbps, std::int64_t maximumKbps,
-                    std::int64_t minimumKbps, bool constantRate);
-    void setAudioFormat(int sampleRateHz, int channels, int bitsPerSample);
-    void forceCompatibility(bool force);
+    const EncoderSettings& settings() const { return m_settings; }
 
     // Runs the whole conversion and returns when both sources are finished, the job has been
     // aborted, or it failed. The files are complete and valid after success or abort. Checks
-    // the set-up first and fails, naming the problem, before any callback runs.
+    // the settings first and fails, naming the problem, before any callback runs.
     Result<void> convert();
     // Safe from any thread, also from inside a callback.
     void abort(AbortMode mode = AbortMode::AfterHandedOverFrames);
@@ -193,11 +174,11 @@ public:
     EndReason endReason() const;
     EncoderStatistics statistics() const;
 
-    struct Settings;
     struct State;
 
 private:
-    std::unique_ptr<Settings> m_settings;
+    const EncoderSettings m_settings;
+    const EncoderCallbacks m_callbacks;
     std::unique_ptr<State> m_state;
 };
 

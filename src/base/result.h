@@ -1,23 +1,37 @@
 #pragma once
 
-#include <QString>
-
 #include <optional>
 #include <utility>
 #include <variant>
 
+#include <QString>
+
 namespace lumetta {
+
+// What kind of failure an Error is, for the code that decides what to do with it. The message
+// is for people; decisions are made on the code.
+enum class ErrorCode
+{
+    Failed,           // anything not listed below
+    InputUnreadable,  // a file the user chose (project, picture, music) cannot be read
+    OutputUnwritable, // an output file cannot be written
+};
 
 // A failure a user can act on: the message names the file or value and the problem, for
 // example "cannot read /x/y.jpg: not a picture".
 struct Error
 {
+    Error() = default;
+    explicit Error(QString text, ErrorCode kind = ErrorCode::Failed)
+        : message(std::move(text)), code(kind)
+    {}
+
     QString message;
+    ErrorCode code = ErrorCode::Failed;
 };
 
 // A value or an Error. Core functions that can fail return this instead of throwing.
-template <typename T>
-class [[nodiscard]] Result
+template <typename T> class [[nodiscard]] Result
 {
 public:
     Result(T value) : m_state(std::move(value)) {}
@@ -42,8 +56,7 @@ private:
 };
 
 // For operations that return nothing but can fail.
-template <>
-class [[nodiscard]] Result<void>
+template <> class [[nodiscard]] Result<void>
 {
 public:
     Result() = default;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Small helpers around the FFmpeg C API: owners for its objects and the macros that do not
-// compile cleanly as C++.
+// The FFmpeg C API as the rest of the program uses it: one owner type for each kind of object,
+// so that nothing is freed by hand, and the macros that do not compile cleanly as C++.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,7 +18,7 @@ extern "C" {
 
 #include <QString>
 
-namespace lumetta::encoder {
+namespace lumetta {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wold-style-cast"
@@ -40,46 +40,49 @@ inline constexpr std::int64_t timeBase()
 }
 #pragma GCC diagnostic pop
 
-inline QString ffmpegErrorText(int code)
-{
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
-    return QString::fromLocal8Bit(buffer);
-}
+// FFmpeg's text for an error code, "Invalid data found when processing input" and so on.
+QString ffmpegErrorText(int code);
 
 struct CodecContextDeleter
 {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+    void operator()(AVCodecContext* context) const;
 };
 struct FrameDeleter
 {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame* frame) const;
 };
 struct PacketDeleter
 {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket* packet) const;
 };
+// A context opened by avformat_open_input.
 struct InputContextDeleter
 {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const;
+};
+// A context made by avformat_alloc_output_context2; its file, when open, is closed first.
+struct OutputContextDeleter
+{
+    void operator()(AVFormatContext* context) const;
 };
 struct ResamplerDeleter
 {
-    void operator()(SwrContext* context) const { swr_free(&context); }
+    void operator()(SwrContext* context) const;
 };
 struct ScalerDeleter
 {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
+    void operator()(SwsContext* context) const;
 };
 struct AudioFifoDeleter
 {
-    void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+    void operator()(AVAudioFifo* fifo) const;
 };
 
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
+using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
 using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerDeleter>;
 using ScalerPtr = std::unique_ptr<SwsContext, ScalerDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
@@ -93,4 +96,10 @@ inline PacketPtr makePacket()
     return PacketPtr(av_packet_alloc());
 }
 
-} // namespace lumetta::encoder
+// Opens `path` for reading (format probed); null when it cannot be opened, with the FFmpeg
+// status in `status` when given. `prepared`, when given, is an allocated context to open with
+// (its callbacks already set); it is consumed either way.
+InputContextPtr openInputContext(const QByteArray& encodedPath, int* status = nullptr,
+                                 AVFormatContext* prepared = nullptr);
+
+} // namespace lumetta
