@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCommandLineOption>
 #include <QStringList>
 
 namespace lumetta::cli {
@@ -10,5 +11,20 @@ int runStyles(const QStringList& arguments);
 int runConvert(const QStringList& arguments);
 int runPlan(const QStringList& arguments);
 int runDisc(const QStringList& arguments);
+
+// The DVD bit-rate options that convert and plan share, with the dialog's ranges and defaults.
+inline QCommandLineOption dvdBitrateOption()
+{
+    return {QStringLiteral("dvd-bitrate"),
+            QStringLiteral("DVD video bit rate, 3000 to 6000 kbit/s (default 6000)."),
+            QStringLiteral("KBPS"), QStringLiteral("6000")};
+}
+
+inline QCommandLineOption dvdMinBitrateOption()
+{
+    return {QStringLiteral("dvd-min"),
+            QStringLiteral("DVD minimum bit rate, 0 to 3000 kbit/s (default 2500)."),
+            QStringLiteral("KBPS"), QStringLiteral("2500")};
+}
 
 } // namespace lumetta::cli

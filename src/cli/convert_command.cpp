@@ -141,14 +141,8 @@ int runConvert(const QStringList& arguments)
                        "(default), 3 rfBell, 4 rfBSpline, 5 rfLanczos3, 6 rfMitchell, 7 rfNearest, "
                        "8 rfLinear, 9 rfFastLinear; 10 or 11 do no resampling."),
         QStringLiteral("FILTER"), QStringLiteral("2"));
-    const QCommandLineOption bitrateOption(
-        QStringLiteral("dvd-bitrate"),
-        QStringLiteral("DVD video bit rate, 3000 to 6000 kbit/s (default 6000)."),
-        QStringLiteral("KBPS"), QStringLiteral("6000"));
-    const QCommandLineOption minOption(
-        QStringLiteral("dvd-min"),
-        QStringLiteral("DVD minimum bit rate, 0 to 3000 kbit/s (default 2500)."),
-        QStringLiteral("KBPS"), QStringLiteral("2500"));
+    const QCommandLineOption bitrateOption = dvdBitrateOption();
+    const QCommandLineOption minOption = dvdMinBitrateOption();
     const QCommandLineOption maxOption(
         QStringLiteral("dvd-max"),
         QStringLiteral("DVD maximum bit rate, 6000 to 8000 kbit/s (default 8000)."),

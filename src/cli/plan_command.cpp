@@ -28,14 +28,8 @@ int runPlan(const QStringList& arguments)
     const QCommandLineOption typeOption(
         QStringLiteral("type"), QStringLiteral("Only this output type (1 to 6 or its name)."),
         QStringLiteral("TYPE"));
-    const QCommandLineOption bitrateOption(
-        QStringLiteral("dvd-bitrate"),
-        QStringLiteral("DVD video bit rate, 3000 to 6000 kbit/s (default 6000)."),
-        QStringLiteral("KBPS"), QStringLiteral("6000"));
-    const QCommandLineOption minOption(
-        QStringLiteral("dvd-min"),
-        QStringLiteral("DVD minimum bit rate, 0 to 3000 kbit/s (default 2500)."),
-        QStringLiteral("KBPS"), QStringLiteral("2500"));
+    const QCommandLineOption bitrateOption = dvdBitrateOption();
+    const QCommandLineOption minOption = dvdMinBitrateOption();
     const QCommandLineOption keepMusicOption(
         QStringLiteral("keep-music"),
         QStringLiteral("The music plays to its end, the last picture staying on screen."));

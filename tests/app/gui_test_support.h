@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/main_window.h"
 #include "app/sound_player.h"
 #include "app/user_dialogs.h"
 
@@ -116,6 +117,17 @@ inline QString writeWav(const QTemporaryDir& dir, const QString& name, int secon
     const QByteArray silence(static_cast<qsizetype>(dataBytes), char(0x80));
     out.writeRawData(silence.constData(), static_cast<int>(silence.size()));
     return path;
+}
+
+// What a main window under test runs with: the fakes, and a program folder of its own.
+inline MainWindowEnvironment windowEnvironment(FakeDialogs& dialogs, FakeSoundPlayer& player,
+                                               const QTemporaryDir& folder)
+{
+    MainWindowEnvironment environment;
+    environment.dialogs = &dialogs;
+    environment.soundPlayer = &player;
+    environment.programFolder = folder.path() + QLatin1Char('/');
+    return environment;
 }
 
 } // namespace lumetta::testing

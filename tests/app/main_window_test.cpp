@@ -33,11 +33,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        MainWindowEnvironment environment;
-        environment.dialogs = &m_dialogs;
-        environment.soundPlayer = &m_player;
-        environment.programFolder = m_dir.path() + QLatin1Char('/');
-        m_window = std::make_unique<MainWindow>(m_project, environment);
+        m_window = std::make_unique<MainWindow>(
+            m_project, testing::windowEnvironment(m_dialogs, m_player, m_dir));
     }
 
     template <typename T> T* find(const char* name) const

@@ -28,11 +28,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        MainWindowEnvironment environment;
-        environment.dialogs = &m_dialogs;
-        environment.soundPlayer = &m_player;
-        environment.programFolder = m_dir.path() + QLatin1Char('/');
-        m_window = std::make_unique<MainWindow>(m_project, environment);
+        m_window = std::make_unique<MainWindow>(
+            m_project, testing::windowEnvironment(m_dialogs, m_player, m_dir));
     }
 
     // A saved project of pictures whose times all differ.

@@ -13,7 +13,7 @@
 #include "convert/encoder_test_support.h"
 #include "convert/output_types.h"
 #include "convert/run_encoder_job.h"
-#include "convert/stream_inspection.h"
+#include "convert/coded_picture_sizes.h"
 
 namespace lumetta {
 namespace {
