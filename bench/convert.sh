@@ -1,20 +1,46 @@
 #!/usr/bin/env bash
-# Converts the same 20-picture show of real-size photos (4000x3000 and 3000x4000 JPEGs, 3 s
-# crossfades, 3 s holds, one MP3 soundtrack) to an NTSC DVD MPEG file twice: with lumetta-cli and
-# with the equivalent ffmpeg command line (each picture fitted on black with scale and pad,
-# xfade crossfades of the same length, the same holds, -target ntsc-dvd with MP2 audio).
-# Prints the wall time, speed and peak memory of each and, as the last line, the ratio.
+# How fast lumetta-cli converts a photo slide show, side by side with the best single FFmpeg
+# command line for the same show.
+#
+# The show: 20 generated photo-like pictures (gradients, textures at two scales, shapes and
+# grain, so that they cost what photographs cost to decode and to encode) of mixed sizes from
+# 0.3 to 20 megapixels: landscape, portrait, square and a 3:1 panorama, JPEG mostly, two PNG.
+# Style 118 (crossfade) transitions of 3 s, holds of 3 s, one MP3 of the show's length (a tone
+# mixed with noise), NTSC DVD: 120 s of video.
+#
+# The FFmpeg command line is one ffmpeg run that decodes and fits each picture once (scale to the
+# DVD's pixel shape, pad on black, convert to 4:4:4 once), repeats it with the loop filter, joins
+# the 20 clips with 19 xfade crossfades (the first fades in from black) and encodes with
+# -target ntsc-dvd and MP2 audio.
+#
+# Cases, run ROUNDS times each, alternating, with medians of wall time, CPU time (user + sys) and
+# peak memory:
+#   lumetta  the show above
+#   ffmpeg   the FFmpeg command line above
+#   holds30  the show with holds of 30 s (660 s of video): what held pictures cost
+#   hd1080   lumetta-cli --type hd1080 --fps 30 against the same kind of FFmpeg command line with
+#            libx264 (HD_PRESET, HD_CRF) and AAC in MP4; skipped when lumetta-cli does not know
+#            the type, or when SKIP_HD=1
+# The last two lines printed are the ratio of the FFmpeg command line's wall time to Lumetta's and
+# the ratio of the 30-second-hold show's wall time to the 3-second one's.
 #
 # Usage: bench/convert.sh [BUILD_DIR]   (default build/default; lumetta-cli must be built)
+#        ROUNDS=3 SKIP_HD=1 HD_PRESET=veryfast HD_CRF=20 bench/convert.sh build/default
 set -euo pipefail
 
 build_dir=${1:-build/default}
+rounds=${ROUNDS:-3}
+# The x264 settings of Lumetta's HD types, so that both sides do the same work per frame.
+hd_preset=${HD_PRESET:-veryfast}
+hd_crf=${HD_CRF:-20}
+hd_keyframe_frames=${HD_KEYFRAME_FRAMES:-60}
+
 cli="$build_dir/bin/lumetta-cli"
 if [ ! -x "$cli" ]; then
   echo "bench/convert.sh: $cli not found; build it first (cmake --build --preset default --target lumetta-cli)" >&2
   exit 1
 fi
-for tool in ffmpeg /usr/bin/time; do
+for tool in ffmpeg ffprobe /usr/bin/time; do
   if ! command -v "$tool" >/dev/null; then
     echo "bench/convert.sh: $tool is missing; run scripts/install-deps.sh" >&2
     exit 1
@@ -24,89 +50,195 @@ done
 pictures=20
 transition=3
 interval=3
-fps=29.97
-work="$build_dir/bench-convert"
+long_interval=30
+show_seconds=$((pictures * (transition + interval)))
+work="$(realpath -m "$build_dir/bench-convert")"
 mkdir -p "$work"
 
-# The photos: noisy test patterns so that they cost what real photos cost to decode. Made once.
-if [ ! -f "$work/p20.jpg" ]; then
-  echo "Making $pictures test photos in $work ..."
-  ffmpeg -v error -y -f lavfi -i "testsrc2=s=4000x3000:r=1,noise=alls=18:allf=t" \
-    -frames:v 16 -q:v 3 "$work/p%02d.jpg"
-  ffmpeg -v error -y -f lavfi -i "testsrc2=s=3000x4000:r=1,noise=alls=18:allf=t" \
-    -frames:v 4 -q:v 3 -start_number 17 "$work/p%02d.jpg"
-fi
-show_seconds=$((pictures * (transition + interval)))
-if [ ! -f "$work/music.mp3" ]; then
-  ffmpeg -v error -y -f lavfi -i "sine=f=440:d=$show_seconds" -ac 2 -ar 44100 -b:a 192k "$work/music.mp3"
-fi
-
-# The project: style 118 is the crossfade.
-project="$work/show.psp"
-{
-  printf '%s|\r\n' "$pictures"
-  for i in $(seq -w 1 "$pictures"); do
-    printf '%s\r\n118|%s*%s!\r\n' "$(realpath "$work/p$i.jpg")" "$transition" "$interval"
-  done
-  printf '1\r\n%s\r\n' "$(realpath "$work/music.mp3")"
-  for _ in $(seq 1 "$pictures"); do
-    printf '0|0|18|12632256|0|0|1|1|4194368|1||0|0|Arial||\r\n'
-  done
-} > "$project"
-
-# The ffmpeg pipeline: a 3 s black lead-in, then every picture as a clip of transition + interval
-# + the next transition, chained with xfade. Pictures are read at 1 frame per second (each is
-# decoded 6 to 9 times, not 30 times per second) and brought to the output rate by fps.
-inputs=(-f lavfi -t "$transition" -i "color=c=black:s=720x480:r=30000/1001")
-filter="[0:v]format=yuv420p,setsar=1[c0];"
-previous="c0"
-offset=0
-for i in $(seq 1 "$pictures"); do
-  name=$(printf 'p%02d.jpg' "$i")
-  length=$((transition + interval + transition))
-  [ "$i" -eq "$pictures" ] && length=$((transition + interval))
-  inputs+=(-loop 1 -framerate 1 -t "$length" -i "$work/$name")
-  filter+="[$i:v]scale=720:480:force_original_aspect_ratio=decrease,pad=720:480:(ow-iw)/2:(oh-ih)/2,setsar=1,fps=30000/1001,format=yuv420p[s$i];"
-  filter+="[$previous][s$i]xfade=transition=fade:duration=$transition:offset=$offset[x$i];"
-  previous="x$i"
-  offset=$((offset + transition + interval))
+# name width height: mixed sizes and shapes, as from several cameras and phones.
+picture_list=(
+  photo01.jpg 4000 3000
+  photo02.jpg 3000 4000
+  photo03.jpg 640 480
+  photo04.jpg 5472 3648
+  photo05.jpg 6000 2000
+  photo06.jpg 2000 2000
+  photo07.jpg 1600 1200
+  photo08.jpg 2448 3264
+  photo09.png 1920 1080
+  photo10.jpg 3264 2448
+  photo11.jpg 1024 768
+  photo12.jpg 2592 1944
+  photo13.jpg 1080 1080
+  photo14.jpg 4608 3456
+  photo15.jpg 1200 1600
+  photo16.png 800 600
+  photo17.jpg 5184 3456
+  photo18.jpg 2048 1536
+  photo19.jpg 3000 3000
+  photo20.jpg 2736 3648
+)
+names=()
+for ((i = 0; i < ${#picture_list[@]}; i += 3)); do
+  names+=("${picture_list[i]}")
 done
-filter=${filter%;}
-music_index=$((pictures + 1))
 
-lumetta_out="$work/lumetta.mpg"
-ffmpeg_out="$work/ffmpeg.mpg"
-rm -f "$lumetta_out" "$ffmpeg_out"
-
-measure() { # label, log file, command...
-  local log=$2
-  shift 2
-  /usr/bin/time -v "$@" >"$log.out" 2>"$log"
+# A photo-like picture: a three-colour gradient, grey texture at a coarse and a fine scale (blended
+# so that the colours stay), a few translucent shapes and grain.
+make_picture() { # file width height seed
+  local file=$1 w=$2 h=$3 seed=$4
+  local c0 c1 c2 boxes="" k
+  c0=$(printf '0x%02x%02x%02x' $(((seed * 53) % 200 + 30)) $(((seed * 97) % 180 + 40)) $(((seed * 31) % 220 + 20)))
+  c1=$(printf '0x%02x%02x%02x' $(((seed * 71) % 120 + 130)) $(((seed * 37) % 120 + 120)) $(((seed * 13) % 140 + 60)))
+  c2=$(printf '0x%02x%02x%02x' $(((seed * 19) % 90 + 20)) $(((seed * 43) % 110 + 40)) $(((seed * 61) % 90 + 20)))
+  for k in 1 2 3 4 5; do
+    boxes+=",drawbox=x=$(((seed * 37 + k * 211) % 90 * w / 100)):y=$(((seed * 23 + k * 137) % 85 * h / 100))"
+    boxes+=":w=$(((k * 7 + seed) % 20 * w / 100 + w / 20)):h=$(((k * 11 + seed) % 25 * h / 100 + h / 20))"
+    boxes+=":color=0x$(printf '%02x%02x%02x' $(((seed * k * 29) % 256)) $(((seed * k * 67) % 256)) $(((seed * k * 101) % 256)))@0.5:t=fill"
+  done
+  ffmpeg -v error -y \
+    -f lavfi -i "gradients=s=${w}x${h}:c0=$c0:c1=$c1:c2=$c2:nb_colors=3:x0=0:y0=$((h * (seed % 3) / 3)):x1=$w:y1=$((h - h * (seed % 4) / 4)):seed=$seed" \
+    -f lavfi -i "color=gray:s=$((w / 6 + 2))x$((h / 6 + 2)),format=gray,noise=alls=80:allf=u:all_seed=$seed,scale=$w:$h:flags=bicubic" \
+    -f lavfi -i "color=gray:s=$((w / 40 + 2))x$((h / 40 + 2)),format=gray,noise=alls=80:allf=u:all_seed=$((seed + 1)),scale=$w:$h:flags=bicubic" \
+    -filter_complex "[0:v]format=gbrp[base];[1:v]format=gbrp[fine];[2:v]format=gbrp[coarse];[base][coarse]blend=all_mode=softlight:all_opacity=0.8[b1];[b1][fine]blend=all_mode=overlay:all_opacity=0.35$boxes,noise=alls=8:allf=u" \
+    -frames:v 1 -q:v 3 "$file"
 }
-wall_seconds() { # from /usr/bin/time -v: h:mm:ss or m:ss.ss
-  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$1"
+
+if [ ! -f "$work/${names[-1]}" ]; then
+  echo "Making $pictures photo-like pictures in $work (once) ..."
+  for ((i = 0; i < ${#picture_list[@]}; i += 3)); do
+    make_picture "$work/${picture_list[i]}" "${picture_list[i + 1]}" "${picture_list[i + 2]}" $((i / 3 + 1))
+  done
+fi
+if [ ! -f "$work/music.mp3" ]; then
+  ffmpeg -v error -y -f lavfi -i "sine=f=440:d=$show_seconds:sample_rate=44100" \
+    -f lavfi -i "anoisesrc=d=$show_seconds:a=0.05:sample_rate=44100:seed=3" \
+    -filter_complex "[0:a][1:a]amix=inputs=2,aformat=channel_layouts=stereo" \
+    -ar 44100 -b:a 192k "$work/music.mp3"
+fi
+
+# A project file as the program writes it: style 118 is the crossfade.
+write_project() { # file interval
+  local file=$1 hold=$2 name
+  {
+    printf '%s|\r\n' "$pictures"
+    for name in "${names[@]}"; do
+      printf '%s\r\n118|%s*%s!\r\n' "$work/$name" "$transition" "$hold"
+    done
+    printf '1\r\n%s\r\n' "$work/music.mp3"
+    for _ in "${names[@]}"; do
+      printf '0|0|18|12632256|0|0|1|1|4194368|1||0|0|Arial||\r\n'
+    done
+  } >"$file"
 }
-peak_mb() {
-  awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }' "$1"
+write_project "$work/show.psp" "$interval"
+write_project "$work/show-holds30.psp" "$long_interval"
+
+# The FFmpeg filter graph for a frame of width x height with the given pixel aspect (as a
+# fraction) and frame rate: each picture is read once, fitted, converted to 4:4:4 and looped for
+# the length of its clip (its transition in, its hold, the next picture's transition); the first
+# fades in from black, the others join with xfade.
+ffmpeg_inputs=()
+ffmpeg_filter=""
+ffmpeg_last=""
+build_ffmpeg_graph() { # width height pixel-aspect rate
+  local width=$1 height=$2 aspect=$3 rate=$4 i seconds frames offset=0
+  # Width on the frame of a picture whose own proportions are a, in output pixels: a * height /
+  # aspect; it fills the width when that is wider than the frame.
+  local fit="scale=w='if(gt(a/($aspect)*$height,$width),$width,2*trunc(a/($aspect)*$height/2))'"
+  fit+=":h='if(gt(a/($aspect)*$height,$width),2*trunc($width*($aspect)/a/2),$height)'"
+  fit+=",pad=$width:$height:(ow-iw)/2:(oh-ih)/2,setsar=$aspect,format=yuv444p"
+  ffmpeg_inputs=()
+  ffmpeg_filter=""
+  for ((i = 0; i < pictures; i++)); do
+    seconds=$((transition + interval + transition))
+    [ "$i" -eq $((pictures - 1)) ] && seconds=$((transition + interval))
+    frames=$(awk -v s="$seconds" -v r="$rate" 'BEGIN { split(r, f, "/"); q = (f[2] == "" ? f[1] : f[1] / f[2]); n = s * q; printf "%d", (n == int(n) ? n : int(n) + 1) }')
+    ffmpeg_inputs+=(-f image2 -framerate "$rate" -i "$work/${names[i]}")
+    ffmpeg_filter+="[$i:v]$fit,loop=loop=$((frames - 1)):size=1:start=0"
+    if [ "$i" -eq 0 ]; then
+      ffmpeg_filter+=",fade=t=in:st=0:d=$transition[x0];"
+    else
+      ffmpeg_filter+="[c$i];[x$((i - 1))][c$i]xfade=transition=fade:duration=$transition:offset=$offset[x$i];"
+    fi
+    offset=$((offset + transition + interval))
+  done
+  ffmpeg_filter+="[x$((pictures - 1))]format=yuv420p[v]"
+  ffmpeg_inputs+=(-i "$work/music.mp3")
 }
 
-echo "Converting with lumetta-cli ..."
-measure lumetta "$work/lumetta.time" "$cli" convert "$project" -o "$lumetta_out" --type ntsc-dvd --profile
-echo "Converting with ffmpeg ..."
-measure ffmpeg "$work/ffmpeg.time" ffmpeg -v error -y "${inputs[@]}" -i "$work/music.mp3" \
-  -filter_complex "$filter" -map "[$previous]" -map "$music_index:a" \
-  -target ntsc-dvd -c:a mp2 -b:a 224k -ar 48000 -ac 2 -shortest "$ffmpeg_out"
+build_ffmpeg_graph 720 480 8/9 30000/1001
+ffmpeg_dvd=(ffmpeg -v error -y "${ffmpeg_inputs[@]}" -filter_complex "$ffmpeg_filter"
+  -map "[v]" -map "$pictures:a" -target ntsc-dvd -c:a mp2 -b:a 224k -ar 48000 -ac 2
+  "$work/ffmpeg.mpg")
 
-lumetta_time=$(wall_seconds "$work/lumetta.time")
-ffmpeg_time=$(wall_seconds "$work/ffmpeg.time")
+hd=1
+if [ -n "${SKIP_HD:-}" ]; then
+  hd=0
+elif ! "$cli" convert --help 2>/dev/null | grep -q hd1080; then
+  echo "lumetta-cli does not know the output type hd1080 yet: the 1080p case is skipped."
+  hd=0
+fi
+if [ "$hd" -eq 1 ]; then
+  build_ffmpeg_graph 1920 1080 1 30
+  ffmpeg_hd=(ffmpeg -v error -y "${ffmpeg_inputs[@]}" -filter_complex "$ffmpeg_filter"
+    -map "[v]" -map "$pictures:a" -c:v libx264 -preset "$hd_preset" -crf "$hd_crf"
+    -profile:v high -pix_fmt yuv420p -g "$hd_keyframe_frames" -c:a aac -b:a 192k -ar 48000
+    -ac 2 -movflags +faststart "$work/ffmpeg-hd.mp4")
+fi
+
+# Runs a command under /usr/bin/time; appends "wall cpu peak-kB" to the case's list.
+measure() { # case command...
+  local name=$1
+  shift
+  if ! /usr/bin/time -f '%e %U %S %M' -o "$work/$name.time" "$@" >"$work/$name.log" 2>&1; then
+    echo "bench/convert.sh: the $name case failed:" >&2
+    tail -n 20 "$work/$name.log" >&2
+    exit 1
+  fi
+  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/$name.time" >>"$work/$name.runs"
+}
+median() { # case column (1 wall, 2 cpu, 3 peak kB)
+  awk -v c="$2" '{ print $c }' "$work/$1.runs" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 duration() {
   ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "$1"
 }
+
+cases=(lumetta ffmpeg holds30)
+[ "$hd" -eq 1 ] && cases+=(hd1080 ffmpeg-hd1080)
+for name in "${cases[@]}"; do
+  rm -f "$work/$name.runs"
+done
+for ((round = 1; round <= rounds; round++)); do
+  echo "Round $round of $rounds ..."
+  measure lumetta "$cli" convert "$work/show.psp" -o "$work/lumetta.mpg" --type ntsc-dvd --profile
+  measure ffmpeg "${ffmpeg_dvd[@]}"
+  measure holds30 "$cli" convert "$work/show-holds30.psp" -o "$work/holds30.mpg" --type ntsc-dvd
+  if [ "$hd" -eq 1 ]; then
+    measure hd1080 "$cli" convert "$work/show.psp" -o "$work/lumetta-hd.mp4" --type hd1080 --fps 30
+    measure ffmpeg-hd1080 "${ffmpeg_hd[@]}"
+  fi
+done
+
 echo
-echo "Show: $pictures pictures of 4000x3000 / 3000x4000, ${transition} s crossfades, ${interval} s holds, ${show_seconds} s"
-grep -A9 'Time per stage' "$work/lumetta.time.out" || true
-awk -v t="$lumetta_time" -v v="$show_seconds" -v m="$(peak_mb "$work/lumetta.time")" -v d="$(duration "$lumetta_out")" \
-  'BEGIN { printf "lumetta: %.2f s wall, %.2f s of video per second, peak memory %s MB, output %.2f s\n", t, v / t, m, d }'
-awk -v t="$ffmpeg_time" -v v="$show_seconds" -v m="$(peak_mb "$work/ffmpeg.time")" -v d="$(duration "$ffmpeg_out")" \
-  'BEGIN { printf "ffmpeg:  %.2f s wall, %.2f s of video per second, peak memory %s MB, output %.2f s\n", t, v / t, m, d }'
-awk -v l="$lumetta_time" -v f="$ffmpeg_time" 'BEGIN { printf "ratio (ffmpeg time / lumetta time): %.2f\n", f / l }'
+echo "Show: $pictures photo-like pictures of 0.3 to 20 megapixels, ${transition} s crossfades," \
+  "${interval} s holds, one MP3, NTSC DVD ($show_seconds s); holds30: the same with" \
+  "${long_interval} s holds. Medians of $rounds alternating runs."
+sed -n '/Time per stage/,$p' "$work/lumetta.log" | grep -v '^Conversion completed\|^Wrote' || true
+declare -A outputs=([lumetta]=lumetta.mpg [ffmpeg]=ffmpeg.mpg [holds30]=holds30.mpg
+  [hd1080]=lumetta-hd.mp4 [ffmpeg-hd1080]=ffmpeg-hd.mp4)
+printf '%-14s %9s %9s %11s %10s\n' case wall_s cpu_s peak_MB video_s
+for name in "${cases[@]}"; do
+  printf '%-14s %9.2f %9.2f %11.0f %10.2f\n' "$name" "$(median "$name" 1)" "$(median "$name" 2)" \
+    "$(awk -v k="$(median "$name" 3)" 'BEGIN { print k / 1024 }')" "$(duration "$work/${outputs[$name]}")"
+done
+if [ "$hd" -eq 1 ]; then
+  awk -v l="$(median hd1080 1)" -v f="$(median ffmpeg-hd1080 1)" \
+    'BEGIN { printf "hd1080 ratio (ffmpeg time / lumetta time): %.2f\n", f / l }'
+fi
+awk -v l="$(median lumetta 1)" -v f="$(median ffmpeg 1)" \
+  'BEGIN { printf "ratio (ffmpeg time / lumetta time): %.2f\n", f / l }'
+awk -v s="$(median lumetta 1)" -v h="$(median holds30 1)" \
+  'BEGIN { printf "holds ratio (30 s holds / 3 s holds): %.2f\n", h / s }'
