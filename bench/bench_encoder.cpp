@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/ffmpeg.h"
+#include "convert/encoder/yuv_conversion.h"
 #include "convert/output_types.h"
 #include "convert/run_encoder_job.h"
 
@@ -143,6 +145,25 @@ void BM_HoldCostPerFrame(benchmark::State& state)
     QFile::remove(options.outputFileName);
 }
 
+// The colour conversion of every frame handed over, alone, at the DVD frame size.
+void BM_ConvertFrameToYuv(benchmark::State& state)
+{
+    const OutputType& type = *findOutputType(1);
+    const QImage picture = makePhotoFrame(type.width, type.height);
+    FramePtr frame = makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = type.width;
+    frame->height = type.height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0) {
+        state.SkipWithError("out of memory");
+        return;
+    }
+    for (auto _ : state) {
+        encoder::convertBgrxToYuv420(picture, *frame);
+        benchmark::DoNotOptimize(frame->data[0][0]);
+    }
+}
+
 void BM_EncodeHeldPicture(benchmark::State& state)
 {
     runShow(state, 0, 20.0);
@@ -162,6 +183,7 @@ BENCHMARK(BM_HoldCostPerFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+BENCHMARK(BM_ConvertFrameToYuv)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EncodeHeldPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_EncodeChangingFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

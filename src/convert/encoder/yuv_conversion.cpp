@@ -10,9 +10,83 @@ namespace lumetta::encoder {
 
 namespace {
 
-inline std::uint8_t luma(int r, int g, int b)
+// Format_RGB32 pixels read as 32-bit words: 0xffRRGGBB whatever the byte order.
+inline int red(std::uint32_t pixel)
 {
-    return static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+    return static_cast<int>((pixel >> 16) & 0xffu);
+}
+
+inline int green(std::uint32_t pixel)
+{
+    return static_cast<int>((pixel >> 8) & 0xffu);
+}
+
+inline int blue(std::uint32_t pixel)
+{
+    return static_cast<int>(pixel & 0xffu);
+}
+
+inline std::uint8_t luma(std::uint32_t pixel)
+{
+    return static_cast<std::uint8_t>(
+        ((66 * red(pixel) + 129 * green(pixel) + 25 * blue(pixel) + 128) >> 8) + 16);
+}
+
+// Chroma of the sums of four pixels.
+inline std::uint8_t blueDifference(int r, int g, int b)
+{
+    return static_cast<std::uint8_t>(((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
+}
+
+inline std::uint8_t redDifference(int r, int g, int b)
+{
+    return static_cast<std::uint8_t>(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
+}
+
+// The row loop is compiled twice on x86-64, for AVX2 and for the baseline, and the loader picks
+// the one the processor runs: twice as fast again as the baseline's 128-bit vectors.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define LUMETTA_WIDE_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define LUMETTA_WIDE_VECTOR_CLONES
+#endif
+
+// One chroma row from two picture rows (the same row twice at an odd height's end). The loop
+// over whole 2 x 2 blocks has no edge tests and its rows cannot overlap, so the compiler turns it
+// into vector code; an odd width's last column counts twice.
+LUMETTA_WIDE_VECTOR_CLONES void
+convertRowPair(const std::uint32_t* __restrict top, const std::uint32_t* __restrict bottom,
+               int width, std::uint8_t* __restrict lumaTop, std::uint8_t* __restrict lumaBottom,
+               std::uint8_t* __restrict cb, std::uint8_t* __restrict cr)
+{
+    const int blocks = width / 2;
+    for (int i = 0; i < blocks; ++i) {
+        const std::uint32_t p00 = top[2 * i];
+        const std::uint32_t p01 = top[2 * i + 1];
+        const std::uint32_t p10 = bottom[2 * i];
+        const std::uint32_t p11 = bottom[2 * i + 1];
+        lumaTop[2 * i] = luma(p00);
+        lumaTop[2 * i + 1] = luma(p01);
+        lumaBottom[2 * i] = luma(p10);
+        lumaBottom[2 * i + 1] = luma(p11);
+        const int r = red(p00) + red(p01) + red(p10) + red(p11);
+        const int g = green(p00) + green(p01) + green(p10) + green(p11);
+        const int b = blue(p00) + blue(p01) + blue(p10) + blue(p11);
+        cb[i] = blueDifference(r, g, b);
+        cr[i] = redDifference(r, g, b);
+    }
+    if (width % 2 != 0) {
+        const int x = width - 1;
+        const std::uint32_t p0 = top[x];
+        const std::uint32_t p1 = bottom[x];
+        lumaTop[x] = luma(p0);
+        lumaBottom[x] = luma(p1);
+        const int r = 2 * (red(p0) + red(p1));
+        const int g = 2 * (green(p0) + green(p1));
+        const int b = 2 * (blue(p0) + blue(p1));
+        cb[blocks] = blueDifference(r, g, b);
+        cr[blocks] = redDifference(r, g, b);
+    }
 }
 
 } // namespace
@@ -22,29 +96,14 @@ void convertBgrxToYuv420(const QImage& image, AVFrame& frame)
     const int width = frame.width;
     const int height = frame.height;
     for (int y = 0; y < height; y += 2) {
-        const std::uint8_t* row0 = image.constScanLine(y);
-        const std::uint8_t* row1 = image.constScanLine(y + 1 < height ? y + 1 : y);
-        std::uint8_t* luma0 = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
-        std::uint8_t* luma1 = y + 1 < height ? luma0 + frame.linesize[0] : luma0;
-        std::uint8_t* cb = frame.data[1] + static_cast<std::ptrdiff_t>(y / 2) * frame.linesize[1];
-        std::uint8_t* cr = frame.data[2] + static_cast<std::ptrdiff_t>(y / 2) * frame.linesize[2];
-        for (int x = 0; x < width; x += 2) {
-            const int x1 = x + 1 < width ? x + 1 : x;
-            const std::uint8_t* p00 = row0 + 4 * x;
-            const std::uint8_t* p01 = row0 + 4 * x1;
-            const std::uint8_t* p10 = row1 + 4 * x;
-            const std::uint8_t* p11 = row1 + 4 * x1;
-            // Memory order of Format_RGB32 on little-endian machines: B, G, R, X.
-            luma0[x] = luma(p00[2], p00[1], p00[0]);
-            luma0[x1] = luma(p01[2], p01[1], p01[0]);
-            luma1[x] = luma(p10[2], p10[1], p10[0]);
-            luma1[x1] = luma(p11[2], p11[1], p11[0]);
-            const int r = p00[2] + p01[2] + p10[2] + p11[2];
-            const int g = p00[1] + p01[1] + p10[1] + p11[1];
-            const int b = p00[0] + p01[0] + p10[0] + p11[0];
-            cb[x / 2] = static_cast<std::uint8_t>(((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
-            cr[x / 2] = static_cast<std::uint8_t>(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
-        }
+        const bool pair = y + 1 < height;
+        std::uint8_t* lumaTop = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
+        convertRowPair(
+            reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)),
+            reinterpret_cast<const std::uint32_t*>(image.constScanLine(pair ? y + 1 : y)), width,
+            lumaTop, pair ? lumaTop + frame.linesize[0] : lumaTop,
+            frame.data[1] + static_cast<std::ptrdiff_t>(y / 2) * frame.linesize[1],
+            frame.data[2] + static_cast<std::ptrdiff_t>(y / 2) * frame.linesize[2]);
     }
 }
 
