@@ -19,21 +19,25 @@
 #   ffmpeg   the FFmpeg command line above
 #   holds30  the show with holds of 30 s (660 s of video): what held pictures cost
 #   hd1080   lumetta-cli --type hd1080 --fps 30 against the same kind of FFmpeg command line with
-#            libx264 (HD_PRESET, HD_CRF) and AAC in MP4; skipped when lumetta-cli does not know
-#            the type, or when SKIP_HD=1
+#            libx264 at the HD type's settings (preset HD_PRESET, CRF HD_CRF, 3 B frames, a key
+#            frame every 2 s, the level 4.0 buffer cap) and AAC in MP4; skipped when lumetta-cli
+#            does not know the type, or when SKIP_HD=1
+#   before   with BEFORE_CLI=/path/to/an/older/lumetta-cli: that program on the 3 s show, in the
+#            same rounds, to show what a change gains side by side
 # The last two lines printed are the ratio of the FFmpeg command line's wall time to Lumetta's and
 # the ratio of the 30-second-hold show's wall time to the 3-second one's.
 #
 # Usage: bench/convert.sh [BUILD_DIR]   (default build/default; lumetta-cli must be built)
-#        ROUNDS=3 SKIP_HD=1 HD_PRESET=veryfast HD_CRF=20 bench/convert.sh build/default
+#        ROUNDS=3 SKIP_HD=1 HD_PRESET=medium HD_CRF=20 BEFORE_CLI=/tmp/old/lumetta-cli \
+#          bench/convert.sh build/default
 set -euo pipefail
 
 build_dir=${1:-build/default}
 rounds=${ROUNDS:-3}
 # The x264 settings of Lumetta's HD types, so that both sides do the same work per frame.
-hd_preset=${HD_PRESET:-veryfast}
+hd_preset=${HD_PRESET:-medium}
 hd_crf=${HD_CRF:-20}
-hd_keyframe_frames=${HD_KEYFRAME_FRAMES:-60}
+before_cli=${BEFORE_CLI:-}
 
 cli="$build_dir/bin/lumetta-cli"
 if [ ! -x "$cli" ]; then
@@ -183,8 +187,8 @@ if [ "$hd" -eq 1 ]; then
   build_ffmpeg_graph 1920 1080 1 30
   ffmpeg_hd=(ffmpeg -v error -y "${ffmpeg_inputs[@]}" -filter_complex "$ffmpeg_filter"
     -map "[v]" -map "$pictures:a" -c:v libx264 -preset "$hd_preset" -crf "$hd_crf"
-    -profile:v high -pix_fmt yuv420p -g "$hd_keyframe_frames" -c:a aac -b:a 192k -ar 48000
-    -ac 2 -movflags +faststart "$work/ffmpeg-hd.mp4")
+    -profile:v high -pix_fmt yuv420p -g 60 -bf 3 -maxrate 20000k -bufsize 25000k
+    -c:a aac -b:a 192k -ar 48000 -ac 2 -movflags +faststart "$work/ffmpeg-hd.mp4")
 fi
 
 # Runs a command under /usr/bin/time; appends "wall cpu peak-kB" to the case's list.
@@ -207,6 +211,7 @@ duration() {
 }
 
 cases=(lumetta ffmpeg holds30)
+[ -n "$before_cli" ] && cases+=(before)
 [ "$hd" -eq 1 ] && cases+=(hd1080 ffmpeg-hd1080)
 for name in "${cases[@]}"; do
   rm -f "$work/$name.runs"
@@ -216,6 +221,9 @@ for ((round = 1; round <= rounds; round++)); do
   measure lumetta "$cli" convert "$work/show.psp" -o "$work/lumetta.mpg" --type ntsc-dvd --profile
   measure ffmpeg "${ffmpeg_dvd[@]}"
   measure holds30 "$cli" convert "$work/show-holds30.psp" -o "$work/holds30.mpg" --type ntsc-dvd
+  if [ -n "$before_cli" ]; then
+    measure before "$before_cli" convert "$work/show.psp" -o "$work/before.mpg" --type ntsc-dvd
+  fi
   if [ "$hd" -eq 1 ]; then
     measure hd1080 "$cli" convert "$work/show.psp" -o "$work/lumetta-hd.mp4" --type hd1080 --fps 30
     measure ffmpeg-hd1080 "${ffmpeg_hd[@]}"
@@ -228,7 +236,7 @@ echo "Show: $pictures photo-like pictures of 0.3 to 20 megapixels, ${transition}
   "${long_interval} s holds. Medians of $rounds alternating runs."
 sed -n '/Time per stage/,$p' "$work/lumetta.log" | grep -v '^Conversion completed\|^Wrote' || true
 declare -A outputs=([lumetta]=lumetta.mpg [ffmpeg]=ffmpeg.mpg [holds30]=holds30.mpg
-  [hd1080]=lumetta-hd.mp4 [ffmpeg-hd1080]=ffmpeg-hd.mp4)
+  [before]=before.mpg [hd1080]=lumetta-hd.mp4 [ffmpeg-hd1080]=ffmpeg-hd.mp4)
 printf '%-14s %9s %9s %11s %10s\n' case wall_s cpu_s peak_MB video_s
 for name in "${cases[@]}"; do
   printf '%-14s %9.2f %9.2f %11.0f %10.2f\n' "$name" "$(median "$name" 1)" "$(median "$name" 2)" \

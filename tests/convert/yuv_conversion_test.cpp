@@ -12,22 +12,58 @@
 
 namespace {
 
+using lumetta::encoder::YuvMatrix;
+
 struct Size
 {
     int width = 0;
     int height = 0;
 };
 
-class YuvConversionTest : public testing::TestWithParam<Size>
+struct Case
+{
+    Size size;
+    YuvMatrix matrix = YuvMatrix::Bt601;
+};
+
+// The studio-range conversion from the standards' definitions, in floating point: luma from
+// Kr and Kb on 219 levels above 16, colour differences on 224 levels around 128.
+struct Expected
+{
+    double kr = 0.0;
+    double kb = 0.0;
+
+    double unscaledLuma(double r, double g, double b) const
+    {
+        return kr * r + (1.0 - kr - kb) * g + kb * b;
+    }
+    double luma(double r, double g, double b) const
+    {
+        return 16.0 + 219.0 * unscaledLuma(r, g, b) / 255.0;
+    }
+    double blueDifference(double r, double g, double b) const
+    {
+        return 128.0 + 224.0 * (b - unscaledLuma(r, g, b)) / (2.0 * (1.0 - kb)) / 255.0;
+    }
+    double redDifference(double r, double g, double b) const
+    {
+        return 128.0 + 224.0 * (r - unscaledLuma(r, g, b)) / (2.0 * (1.0 - kr)) / 255.0;
+    }
+};
+
+class YuvConversionTest : public testing::TestWithParam<Case>
 {
 };
 
-// Every pixel against the BT.601 studio-range formulas, written out one sample at a time: the
-// fast row loop, the odd last column and the odd last row must all agree with them, and the
-// unused fourth byte must not matter.
-TEST_P(YuvConversionTest, MatchesTheFormulasPixelByPixel)
+// Every sample against the standard's formulas, within the one level the integer arithmetic
+// may round away: the fast row loop, the odd last column and the odd last row must all agree,
+// the matrix must be the one asked for, and the unused fourth byte must not matter.
+TEST_P(YuvConversionTest, MatchesTheFormulasSampleBySample)
 {
-    const Size size = GetParam();
+    const Size size = GetParam().size;
+    const YuvMatrix matrix = GetParam().matrix;
+    const Expected expected =
+        matrix == YuvMatrix::Bt709 ? Expected{0.2126, 0.0722} : Expected{0.299, 0.114};
     QImage image(size.width, size.height, QImage::Format_RGB32);
     std::mt19937 random(size.width * 1000 + size.height);
     for (int y = 0; y < size.height; ++y) {
@@ -44,18 +80,15 @@ TEST_P(YuvConversionTest, MatchesTheFormulasPixelByPixel)
     frame->height = size.height;
     ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
 
-    lumetta::encoder::convertBgrxToYuv420(image, *frame);
+    lumetta::encoder::convertBgrxToYuv420(image, *frame, matrix);
 
     const auto channel = [&](int x, int y, int shift) {
         return static_cast<int>((image.pixel(x, y) >> shift) & 0xffu);
     };
     for (int y = 0; y < size.height; ++y) {
         for (int x = 0; x < size.width; ++x) {
-            const int r = channel(x, y, 16);
-            const int g = channel(x, y, 8);
-            const int b = channel(x, y, 0);
-            const int expected = ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16;
-            ASSERT_EQ(frame->data[0][y * frame->linesize[0] + x], expected)
+            ASSERT_NEAR(frame->data[0][y * frame->linesize[0] + x],
+                        expected.luma(channel(x, y, 16), channel(x, y, 8), channel(x, y, 0)), 1.0)
                 << "luma at " << x << "," << y;
         }
     }
@@ -73,22 +106,25 @@ TEST_P(YuvConversionTest, MatchesTheFormulasPixelByPixel)
                     b += channel(x, y, 0);
                 }
             }
-            ASSERT_EQ(frame->data[1][cy * frame->linesize[1] + cx],
-                      ((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128)
+            ASSERT_NEAR(frame->data[1][cy * frame->linesize[1] + cx],
+                        expected.blueDifference(r / 4.0, g / 4.0, b / 4.0), 1.0)
                 << "Cb at " << cx << "," << cy;
-            ASSERT_EQ(frame->data[2][cy * frame->linesize[2] + cx],
-                      ((112 * r - 94 * g - 18 * b + 512) >> 10) + 128)
+            ASSERT_NEAR(frame->data[2][cy * frame->linesize[2] + cx],
+                        expected.redDifference(r / 4.0, g / 4.0, b / 4.0), 1.0)
                 << "Cr at " << cx << "," << cy;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, YuvConversionTest,
-                         testing::Values(Size{720, 480}, Size{352, 240}, Size{2, 2}, Size{1, 1},
-                                         Size{37, 5}, Size{66, 1}, Size{3, 34}),
-                         [](const testing::TestParamInfo<Size>& param) {
-                             return std::to_string(param.param.width) + "x" +
-                                    std::to_string(param.param.height);
+                         testing::Values(Case{{720, 480}}, Case{{352, 240}}, Case{{2, 2}},
+                                         Case{{1, 1}}, Case{{37, 5}}, Case{{66, 1}}, Case{{3, 34}},
+                                         Case{{1920, 1080}, YuvMatrix::Bt709},
+                                         Case{{37, 5}, YuvMatrix::Bt709}),
+                         [](const testing::TestParamInfo<Case>& param) {
+                             return std::to_string(param.param.size.width) + "x" +
+                                    std::to_string(param.param.size.height) +
+                                    (param.param.matrix == YuvMatrix::Bt709 ? "_bt709" : "_bt601");
                          });
 
 } // namespace
