@@ -245,6 +245,13 @@ void FrameSource::captureScreen(const transitions::Bitmap& screen)
 {
     if (screen.isEmpty())
         return;
+    // A frame handed out may still share the last capture: draw into a new image rather than
+    // copy the old one only to overwrite it.
+    if (!m_capture.isDetached()) {
+        m_capture = QImage(m_settings.outputWidth, m_settings.outputHeight, QImage::Format_RGB32);
+        if (screen.width() < m_capture.width() || screen.height() < m_capture.height())
+            m_capture.fill(Qt::black);
+    }
     const int width = std::min(screen.width(), m_capture.width());
     const int height = std::min(screen.height(), m_capture.height());
     for (int y = 0; y < height; ++y) {
@@ -303,6 +310,7 @@ bool FrameSource::renderNextFrame(QImage& frame)
             std::memcpy(frame.scanLine(y), first.canvas.row(y),
                         std::size_t(frame.width()) * sizeof(std::uint32_t));
         m_lastFramePicture = -1;
+        frame.setText(QStringLiteral("picture"), QString::number(m_lastFramePicture));
         return true;
     }
     if (m_frameCounter >= m_totalFrames)
@@ -318,8 +326,12 @@ bool FrameSource::renderNextFrame(QImage& frame)
     } else {
         startSegment();
     }
-    frame = m_capture.copy();
     m_lastFramePicture = m_segmentPicture;
+    // The caption overlay draws the caption of the picture named in the frame's text. Set on
+    // the capture while nothing else holds it, the text costs no copy, and the frame shares the
+    // capture's pixels until one of them changes.
+    m_capture.setText(QStringLiteral("picture"), QString::number(m_lastFramePicture));
+    frame = m_capture;
     ++m_frameCounter;
     return true;
 }
@@ -338,8 +350,6 @@ void FrameSource::deliverFrame(encoder::VideoSource& source)
     }
     if (m_lastFramePicture >= 0 && m_frameCounter - 1 == m_segmentStart)
         source.startGroup();
-    // The overlay draws the caption of the picture this frame belongs to.
-    frame.setText(QStringLiteral("picture"), QString::number(m_lastFramePicture));
     source.setFrame(frame);
     if (m_frameObserver)
         m_frameObserver(frame);

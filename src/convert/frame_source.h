@@ -106,8 +106,9 @@ public:
     // held frames, or reports the source finished.
     void deliverFrame(encoder::VideoSource& source);
 
-    // The next frame into `frame` (output size, Format_RGB32); false when the pictures are
-    // exhausted. The first-frame picture comes first and is not counted.
+    // The next frame into `frame` (output size, Format_RGB32, the picture's index as the text
+    // "picture", -1 for the first-frame picture); false when the pictures are exhausted. The
+    // first-frame picture comes first and is not counted.
     bool renderNextFrame(QImage& frame);
 
     std::int64_t frameCounter() const { return m_frameCounter; }
