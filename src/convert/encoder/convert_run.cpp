@@ -367,13 +367,24 @@ std::int64_t ConvertRun::framesAt(std::int64_t samples) const
                           AV_ROUND_UP);
 }
 
-FramePtr ConvertRun::blackFrame() const
+// Rows 64-byte aligned give the frame the line sizes of the MPEG encoders' own pictures (the
+// width plus their borders, rounded up to 64 bytes, comes to the same for every disc size), so
+// that the encoder takes a reference to the frame instead of copying it.
+FramePtr makeVideoFrame(int width, int height)
 {
     FramePtr frame = makeFrame();
     frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = m_settings.width;
-    frame->height = m_settings.height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0)
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame.get(), 64) < 0)
+        return {};
+    return frame;
+}
+
+FramePtr ConvertRun::blackFrame() const
+{
+    FramePtr frame = makeVideoFrame(m_settings.width, m_settings.height);
+    if (!frame)
         return {};
     for (int plane = 0; plane < 3; ++plane) {
         const int rows = plane == 0 ? frame->height : frame->height / 2;
@@ -387,11 +398,8 @@ FramePtr ConvertRun::blackFrame() const
 FramePtr ConvertRun::toYuv(const QImage& image)
 {
     const Clock::time_point started = Clock::now();
-    FramePtr frame = makeFrame();
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = m_settings.width;
-    frame->height = m_settings.height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0)
+    FramePtr frame = makeVideoFrame(m_settings.width, m_settings.height);
+    if (!frame)
         return {};
     if (image.width() == m_settings.width && image.height() == m_settings.height) {
         convertBgrxToYuv420(image, *frame);
