@@ -164,6 +164,29 @@ TEST_F(FrameSourceTest, FadePreviousDecidesWhatTheTransitionStartsFrom)
     }
 }
 
+// Frames share their pixels with the source's capture until one side changes: every frame kept
+// must still show what it showed when it was rendered, and name its own picture.
+TEST_F(FrameSourceTest, KeptFramesStayAsRendered)
+{
+    const QString red = solid(QStringLiteral("red.png"), QSize(72, 48), qRgb(255, 0, 0));
+    const QString blue = solid(QStringLiteral("blue.png"), QSize(72, 48), qRgb(0, 0, 255));
+    // Style 118 crossfades: every frame of the second transition differs from the one before.
+    FrameSource frames({entry(red, 0, 1, 118), entry(blue, 1, 1, 118)}, ntscDvd());
+    frames.prepare();
+    std::vector<QImage> kept;
+    QImage frame;
+    while (frames.renderNextFrame(frame))
+        kept.push_back(frame);
+    ASSERT_EQ(kept.size(), 31u);
+    EXPECT_EQ(kept[0].pixel(360, 240), qRgb(255, 0, 0));
+    EXPECT_EQ(kept[0].text(QStringLiteral("picture")), QStringLiteral("0"));
+    for (std::size_t i = 2; i < kept.size(); ++i) {
+        EXPECT_LT(qRed(kept[i].pixel(360, 240)), qRed(kept[i - 1].pixel(360, 240))) << i;
+        EXPECT_EQ(kept[i].text(QStringLiteral("picture")), QStringLiteral("1")) << i;
+    }
+    EXPECT_EQ(kept.back().pixel(360, 240), qRgb(0, 0, 255));
+}
+
 TEST_F(FrameSourceTest, ComposedFrameIsFittedOnBlack)
 {
     const QString wide = solid(QStringLiteral("wide.png"), QSize(1600, 900), qRgb(0, 200, 0));
