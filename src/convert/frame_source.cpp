@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "media/picture_decoder.h"
 #include "media/resampler.h"
 #include "transitions/effects.h"
@@ -27,16 +31,29 @@ transitions::Bitmap blackCanvas(QSize output)
     return transitions::Bitmap(output.width(), output.height(), opaque);
 }
 
+// Copies a row of pixels with their alpha set. Every frame goes through this, four pixels at a
+// time where the processor allows.
+void copyOpaque(const std::uint32_t* from, std::uint32_t* to, int count)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaque));
+    for (; x + 4 <= count; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_or_si128(pixels, alpha));
+    }
+#endif
+    for (; x < count; ++x)
+        to[x] = from[x] | opaque;
+}
+
 void copyInto(transitions::Bitmap& canvas, const QImage& picture, QPoint at)
 {
     const int width = std::min(picture.width(), canvas.width() - at.x());
     const int height = std::min(picture.height(), canvas.height() - at.y());
-    for (int y = 0; y < height; ++y) {
-        const auto* from = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
-        std::uint32_t* to = canvas.row(at.y() + y) + at.x();
-        for (int x = 0; x < width; ++x)
-            to[x] = from[x] | opaque;
-    }
+    for (int y = 0; y < height; ++y)
+        copyOpaque(reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y)),
+                   canvas.row(at.y() + y) + at.x(), width);
 }
 
 } // namespace
@@ -254,12 +271,8 @@ void FrameSource::captureScreen(const transitions::Bitmap& screen)
     }
     const int width = std::min(screen.width(), m_capture.width());
     const int height = std::min(screen.height(), m_capture.height());
-    for (int y = 0; y < height; ++y) {
-        const std::uint32_t* from = screen.row(y);
-        auto* to = reinterpret_cast<std::uint32_t*>(m_capture.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            to[x] = from[x] | opaque;
-    }
+    for (int y = 0; y < height; ++y)
+        copyOpaque(screen.row(y), reinterpret_cast<std::uint32_t*>(m_capture.scanLine(y)), width);
 }
 
 void FrameSource::startSegment()
