@@ -10,15 +10,23 @@ namespace lumetta::encoder {
 
 namespace {
 
-inline std::uint8_t luma(int r, int g, int b)
+// The matrix rows scaled by 256 (luma, 219 levels) and by 1024 for the sum of four pixels
+// (chroma, 224 levels).
+struct Coefficients
 {
-    return static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-}
+    int yr, yg, yb;
+    int ur, ug, ub;
+    int vr, vg, vb;
+};
 
-} // namespace
+constexpr Coefficients bt601{66, 129, 25, -38, -74, 112, 112, -94, -18};
+constexpr Coefficients bt709{47, 157, 16, -26, -86, 112, 112, -102, -10};
 
-void convertBgrxToYuv420(const QImage& image, AVFrame& frame)
+template <const Coefficients& k> void convert(const QImage& image, AVFrame& frame)
 {
+    const auto luma = [](int r, int g, int b) {
+        return static_cast<std::uint8_t>(((k.yr * r + k.yg * g + k.yb * b + 128) >> 8) + 16);
+    };
     const int width = frame.width;
     const int height = frame.height;
     for (int y = 0; y < height; y += 2) {
@@ -42,10 +50,22 @@ void convertBgrxToYuv420(const QImage& image, AVFrame& frame)
             const int r = p00[2] + p01[2] + p10[2] + p11[2];
             const int g = p00[1] + p01[1] + p10[1] + p11[1];
             const int b = p00[0] + p01[0] + p10[0] + p11[0];
-            cb[x / 2] = static_cast<std::uint8_t>(((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128);
-            cr[x / 2] = static_cast<std::uint8_t>(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
+            cb[x / 2] =
+                static_cast<std::uint8_t>(((k.ur * r + k.ug * g + k.ub * b + 512) >> 10) + 128);
+            cr[x / 2] =
+                static_cast<std::uint8_t>(((k.vr * r + k.vg * g + k.vb * b + 512) >> 10) + 128);
         }
     }
+}
+
+} // namespace
+
+void convertBgrxToYuv420(const QImage& image, AVFrame& frame, YuvMatrix matrix)
+{
+    if (matrix == YuvMatrix::Bt709)
+        convert<bt709>(image, frame);
+    else
+        convert<bt601>(image, frame);
 }
 
 } // namespace lumetta::encoder
