@@ -166,8 +166,8 @@ const std::array<OutputType, 8>& table()
                  2420, 1982, false, svcdPreset(15)),
         makeType(6, "PAL VCD(352*288)", "pal-vcd", 352, 288, false, false, 44100, Fixed, 1150, 1151,
                  0, true, vcdPreset(15)),
-        makeHdType(7, "HD 1080p", "hd1080", 1920, 1080, 6000, 1000, 20000, 25000),
-        makeHdType(8, "HD 720p", "hd720", 1280, 720, 3000, 500, 10000, 14000),
+        makeHdType(7, "HD 1080p", "hd1080", 1920, 1080, 4500, 800, 20000, 25000),
+        makeHdType(8, "HD 720p", "hd720", 1280, 720, 2400, 400, 10000, 14000),
     };
     return types;
 }
