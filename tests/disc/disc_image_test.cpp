@@ -176,6 +176,14 @@ TEST_F(DiscImageTest, AJobMakesTheImageOfAConversionOnAWorkerThread)
                                    m_dir.filePath(QStringLiteral("a.mp2")));
     ASSERT_FALSE(separate.ok());
     EXPECT_TRUE(separate.errorMessage().contains(QStringLiteral("a.m2v")));
+    // Nor can an HD file for sharing.
+    ConversionOptions hd = options;
+    hd.outputType = OutputTypeNumber::Hd1080;
+    const Result<disc::DiscImageRequest> file = disc::requestForConversion(
+        show, hd, m_dir.filePath(QStringLiteral("a.mp4")), m_dir.filePath(QStringLiteral("a.mp4")));
+    ASSERT_FALSE(file.ok());
+    EXPECT_TRUE(file.errorMessage().contains(QStringLiteral("HD 1080p")))
+        << file.errorMessage().toStdString();
 
     const Result<disc::DiscImageRequest> request =
         disc::requestForConversion(show, options, mpeg, mpeg);
