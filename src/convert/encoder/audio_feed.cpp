@@ -106,6 +106,7 @@ Result<void> AudioFeed::openEncoder()
                 m_sampleFormat = AV_SAMPLE_FMT_S16;
         }
     }
+    m_encoderDelays = (codec->capabilities & AV_CODEC_CAP_DELAY) != 0;
     m_encoder.reset(avcodec_alloc_context3(codec));
     AVCodecContext* context = m_encoder.get();
     if (m_globalHeader)
@@ -343,11 +344,12 @@ Result<void> AudioFeed::feedFile(const QString& path)
     return {};
 }
 
-std::int64_t AudioFeed::packetStart(const AVPacket& packet, std::int64_t startSample)
+std::int64_t AudioFeed::packetStart(const AVPacket& packet, std::int64_t startSample) const
 {
-    // Layer II has no encoder delay: each packet is the frame just sent. AAC's packets lag
-    // behind the frames sent; the encoder times them.
-    return packet.pts != AV_NOPTS_VALUE ? packet.pts : startSample;
+    // Layer II gives each packet for the frame just sent; its filter bank's delay is left in
+    // the stream, as players expect. AAC's packets lag behind the frames sent and the encoder
+    // times them, its priming before 0.
+    return m_encoderDelays && packet.pts != AV_NOPTS_VALUE ? packet.pts : startSample;
 }
 
 Result<std::vector<PacketPtr>> AudioFeed::encodeSilentFrame()
@@ -411,7 +413,8 @@ void AudioFeed::run()
     // frames carry it; after that the encoder holds nothing else, and its packet is true digital
     // silence that stands for all the rest.
     const int frameSize = m_encoder->frame_size;
-    const int flushRounds = 2 + 2 * ((m_encoder->initial_padding + frameSize - 1) / frameSize);
+    const int flushRounds =
+        m_encoderDelays ? 2 + 2 * ((m_encoder->initial_padding + frameSize - 1) / frameSize) : 2;
     PacketPtr silence;
     std::int64_t nextStart = 0;
     for (int round = 0; round < flushRounds && !m_stopRequested; ++round) {

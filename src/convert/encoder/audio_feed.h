@@ -66,8 +66,8 @@ private:
     Result<void> encodeFromFifo(bool flushPartialFrame);
     // One frame of silence through the encoder; the packets it gave back, timed.
     Result<std::vector<PacketPtr>> encodeSilentFrame();
-    // The start of `packet` in samples: the encoder's time when it gives one, else startSample.
-    static std::int64_t packetStart(const AVPacket& packet, std::int64_t startSample);
+    // The start of `packet` in samples, given the start of the frame just sent.
+    std::int64_t packetStart(const AVPacket& packet, std::int64_t startSample) const;
     bool pushPacket(PacketPtr packet, std::int64_t startSample);
     bool pushItem(AudioItem item);
     void fail(Error error);
@@ -79,6 +79,7 @@ private:
     QString m_codecName;
     bool m_globalHeader = false;
     AVSampleFormat m_sampleFormat = AV_SAMPLE_FMT_S16;
+    bool m_encoderDelays = false; // packets lag behind the frames sent (AAC)
     CodecContextPtr m_encoder;
     AudioFifoPtr m_fifo;
     std::int64_t m_samplesEncoded = 0;
