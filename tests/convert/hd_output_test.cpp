@@ -252,6 +252,8 @@ TEST_F(HdOutputTest, HeldPictureCostsLittle)
     const qint64 heldBytes = videoBytes(heldOptions.outputFileName);
     const qint64 movingBytes = videoBytes(movingOptions.outputFileName);
     ASSERT_GT(heldBytes, 0);
+    RecordProperty("heldVideoBytes", std::to_string(heldBytes));
+    RecordProperty("movingVideoBytes", std::to_string(movingBytes));
     EXPECT_LT(heldBytes * 4, movingBytes)
         << heldBytes << " bytes held, " << movingBytes << " bytes moving";
 }
