@@ -326,6 +326,12 @@ TEST(SizePlanTest, HugeTimesAreTooLongWithoutOverflow)
         const disc::ShowLength length = disc::showLength(show, type, {});
         EXPECT_GT(length.seconds, 3.0 * std::numeric_limits<int>::max());
         const disc::SizeEstimate estimate = disc::estimateSize(type, length, {});
+        if (!type.onDisc) {
+            // An HD file goes on no disc; its size is still a sane number.
+            EXPECT_TRUE(estimate.fits());
+            EXPECT_GT(estimate.estimatedBytes, 0);
+            continue;
+        }
         EXPECT_FALSE(estimate.fits());
         EXPECT_TRUE(disc::describeOverflow(estimate).contains(QLatin1String("too much")));
     }
