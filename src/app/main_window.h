@@ -49,6 +49,7 @@ struct ShowSettings
     bool stopMusicAtEnd = true;
     int resampleFilter = 2; // "rfHermite"
     int outputTypeChoice = 1;
+    int framesPerSecondChoice = 30; // of the HD types
 };
 
 // A menu item and a tool button that are always enabled or disabled together.

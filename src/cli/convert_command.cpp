@@ -41,9 +41,11 @@ OutputTypeNumber storedOutputType()
     const QSettings settings(QSettings::UserScope, QStringLiteral("VANTREL"),
                              QStringLiteral("Discarra Pro"));
     bool ok = false;
-    const int type = settings.value(QStringLiteral("otype")).toString().trimmed().toInt(&ok);
-    return ok && findOutputType(type) != nullptr ? static_cast<OutputTypeNumber>(type)
-                                                 : OutputTypeNumber::NtscDvd;
+    const int number = settings.value(QStringLiteral("otype")).toString().trimmed().toInt(&ok);
+    // The store knows the disc types only.
+    const OutputType* type = ok ? findOutputType(number) : nullptr;
+    return type != nullptr && type->onDisc ? static_cast<OutputTypeNumber>(number)
+                                           : OutputTypeNumber::NtscDvd;
 }
 
 // The whole number `text` holds, or none.
@@ -115,18 +117,25 @@ int runConvert(const QStringList& arguments)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Converts a slide-show project (.psp) into an MPEG file for a DVD, SVCD or VCD."));
+        "Converts a slide-show project (.psp) into an MPEG file for a DVD, SVCD or VCD, or into "
+        "an HD video file (MP4) for phones, televisions and the web."));
     parser.addPositionalArgument(QStringLiteral("SHOW.psp"),
                                  QStringLiteral("The project to convert."));
     const QCommandLineOption outputOption(
         {QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("The MPEG file to write; it must end in .mpg or .mpeg."),
+        QStringLiteral("The file to write; it must end in .mpg or .mpeg (disc types) or .mp4 "
+                       "(HD types)."),
         QStringLiteral("OUT"));
     const QCommandLineOption typeOption(
         QStringLiteral("type"),
         QStringLiteral("Output type: 1 ntsc-dvd, 2 ntsc-svcd, 3 ntsc-vcd, 4 pal-dvd, 5 pal-svcd, "
-                       "6 pal-vcd. Default: the type last chosen in the desktop program, else 1."),
+                       "6 pal-vcd, 7 hd1080 (1920 x 1080 MP4), 8 hd720 (1280 x 720 MP4). Default: "
+                       "the disc type last chosen in the desktop program, else 1."),
         QStringLiteral("TYPE"));
+    const QCommandLineOption fpsOption(
+        QStringLiteral("fps"),
+        QStringLiteral("Frames per second of an HD type: 25 or 30 (default 30)."),
+        QStringLiteral("FPS"));
     const QCommandLineOption separateOption(
         QStringLiteral("separate-streams"),
         QStringLiteral("Write a .m2v video and a .mp2 audio file instead of one MPEG file."));
@@ -157,9 +166,9 @@ int runConvert(const QStringList& arguments)
                                            QStringLiteral("Print the time spent in each stage."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help."));
-    parser.addOptions({outputOption, typeOption, separateOption, aspectOption, filterOption,
-                       bitrateOption, minOption, maxOption, noFadeOption, keepMusicOption,
-                       profileOption, helpOption});
+    parser.addOptions({outputOption, typeOption, fpsOption, separateOption, aspectOption,
+                       filterOption, bitrateOption, minOption, maxOption, noFadeOption,
+                       keepMusicOption, profileOption, helpOption});
 
     const auto usageError = [&](const QString& message) {
         err << "lumetta-cli convert: " << message << "\n"
@@ -171,14 +180,15 @@ int runConvert(const QStringList& arguments)
     if (parser.isSet(helpOption)) {
         out << parser.helpText().replace(
             QStringLiteral("lumetta-cli convert [options]"),
-            QStringLiteral("lumetta-cli convert [options] -o OUT.mpg"));
+            QStringLiteral("lumetta-cli convert [options] -o OUT.mpg|OUT.mp4"));
         return 0;
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)
         return usageError(QStringLiteral("give exactly one project file"));
     if (!parser.isSet(outputOption))
-        return usageError(QStringLiteral("give the output file with -o OUT.mpg"));
+        return usageError(QStringLiteral("give the output file with -o OUT.mpg (or OUT.mp4 for "
+                                         "an HD type)"));
 
     // The command line is only parsed here; the rules of the choices are those of the
     // conversion dialog, checked in one place.
@@ -187,12 +197,23 @@ int runConvert(const QStringList& arguments)
     if (parser.isSet(typeOption)) {
         const OutputType* type = findOutputType(parser.value(typeOption).trimmed().toLower());
         if (type == nullptr)
-            return usageError(QStringLiteral("unknown output type \"%1\" (1 to 6, or ntsc-dvd, "
-                                             "ntsc-svcd, ntsc-vcd, pal-dvd, pal-svcd, pal-vcd)")
-                                  .arg(parser.value(typeOption)));
+            return usageError(QStringLiteral("unknown output type \"%1\" (%2)")
+                                  .arg(parser.value(typeOption), outputTypeNames()));
         options.outputType = static_cast<OutputTypeNumber>(type->number);
     } else {
         options.outputType = storedOutputType();
+    }
+    if (parser.isSet(fpsOption)) {
+        const OutputType* type = findOutputType(options.outputType);
+        if (type == nullptr || type->framesPerSecondChoices.isEmpty())
+            return usageError(QStringLiteral("--fps is for the HD types (hd1080, hd720); the "
+                                             "rate of %1 is fixed")
+                                  .arg(type != nullptr ? type->dialogChoice : QString()));
+        const std::optional<int> fps = wholeNumber(parser.value(fpsOption));
+        if (!fps || !type->framesPerSecondChoices.contains(*fps))
+            return usageError(
+                QStringLiteral("--fps must be 25 or 30, not \"%1\"").arg(parser.value(fpsOption)));
+        options.framesPerSecond = *fps;
     }
     const std::optional<int> aspect = wholeNumber(parser.value(aspectOption));
     if (!aspect)

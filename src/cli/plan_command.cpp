@@ -22,11 +22,11 @@ int runPlan(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Prints, for every output type, the show's length, the estimated size of "
-                       "its MPEG file and whether it fits its disc (a 4.7 GB DVD, an 80-minute "
-                       "CD). Exits with 1 when the show does not fit."));
+                       "its file and whether it fits its disc (a 4.7 GB DVD, an 80-minute CD; "
+                       "the HD files go on no disc). Exits with 1 when the show does not fit."));
     parser.addPositionalArgument(QStringLiteral("SHOW.psp"), QStringLiteral("The project."));
     const QCommandLineOption typeOption(
-        QStringLiteral("type"), QStringLiteral("Only this output type (1 to 6 or its name)."),
+        QStringLiteral("type"), QStringLiteral("Only this output type (1 to 8 or its name)."),
         QStringLiteral("TYPE"));
     const QCommandLineOption bitrateOption = dvdBitrateOption();
     const QCommandLineOption minOption = dvdMinBitrateOption();
@@ -67,9 +67,8 @@ int runPlan(const QStringList& arguments)
     if (parser.isSet(typeOption)) {
         const OutputType* type = findOutputType(parser.value(typeOption));
         if (type == nullptr)
-            return usageError(QStringLiteral("unknown output type \"%1\" (1 to 6, or ntsc-dvd, "
-                                             "ntsc-svcd, ntsc-vcd, pal-dvd, pal-svcd, pal-vcd)")
-                                  .arg(parser.value(typeOption)));
+            return usageError(QStringLiteral("unknown output type \"%1\" (%2)")
+                                  .arg(parser.value(typeOption), outputTypeNames()));
         types.append(type);
     } else {
         for (const OutputType& type : outputTypes())
@@ -99,7 +98,9 @@ int runPlan(const QStringList& arguments)
         const disc::ShowLength length = disc::showLength(loaded->data, *type, options);
         const disc::SizeEstimate estimate = disc::estimateSize(*type, length, options);
         QString fits;
-        if (!estimate.fits()) {
+        if (!type->onDisc) {
+            fits = QStringLiteral("-");
+        } else if (!estimate.fits()) {
             allFit = false;
             fits = QStringLiteral("no: %1 too much").arg(disc::formatBytes(estimate.overBytes()));
         } else if (estimate.discName.startsWith(QLatin1String("CD")) && !estimate.fitsSmallCd) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include <QColor>
 #include <QFont>
@@ -51,7 +52,7 @@ QFontDatabase::WritingSystem writingSystemOf(std::uint8_t charset)
     }
 }
 
-QFont captionFont(const CaptionRecord& caption)
+QFont captionFont(const CaptionRecord& caption, double scale)
 {
     QFont font;
     QStringList families;
@@ -67,26 +68,32 @@ QFont captionFont(const CaptionRecord& caption)
     }
     if (!families.isEmpty())
         font.setFamilies(families);
-    font.setPixelSize(std::max(1, (caption.fontSize * 96 + 36) / 72));
+    const int pixels = (caption.fontSize * 96 + 36) / 72;
+    const double scaledPixels = std::clamp(caption.fontSize * 96.0 / 72.0 * scale, 1.0, 1e5);
+    font.setPixelSize(
+        std::max(1, scale == 1.0 ? pixels : static_cast<int>(std::lround(scaledPixels))));
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
 }
 
 } // namespace
 
-RenderedCaption renderCaption(const CaptionRecord& caption)
+RenderedCaption renderCaption(const CaptionRecord& caption, double scale)
 {
     RenderedCaption rendered;
-    if (caption.text.isEmpty() || caption.fontSize <= 0)
+    if (caption.text.isEmpty() || caption.fontSize <= 0 || !(scale > 0.0))
         return rendered;
-    const QFont font = captionFont(caption);
+    const QFont font = captionFont(caption, scale);
     const QFontMetrics metrics(font);
     // Room for glyphs that reach outside their advance (italics, accents).
     const int margin = metrics.height() / 4 + 2;
     const int textWidth = metrics.horizontalAdvance(caption.text) + 2 * margin;
     const int textHeight = metrics.height() + 2 * margin;
-    const int shadowX = caption.shadowOffsetX;
-    const int shadowY = caption.shadowOffsetY;
+    const auto scaled = [scale](int value) {
+        return static_cast<int>(std::lround(std::clamp(value * scale, -1e6, 1e6)));
+    };
+    const int shadowX = scaled(caption.shadowOffsetX);
+    const int shadowY = scaled(caption.shadowOffsetY);
     // Keep pictures sane for absurd offsets: a shadow beyond any frame is not drawn.
     constexpr int maximumOffset = 2000;
     const bool drawShadow = std::abs(shadowX) < maximumOffset && std::abs(shadowY) < maximumOffset;
@@ -112,11 +119,13 @@ RenderedCaption renderCaption(const CaptionRecord& caption)
     painter.end();
 
     rendered.image = std::move(image);
-    rendered.origin = QPoint(captionLeft - margin + left, captionTop - margin + top);
+    rendered.origin =
+        QPoint(scaled(captionLeft) - margin + left, scaled(captionTop) - margin + top);
     return rendered;
 }
 
-CaptionOverlay::CaptionOverlay(QList<QString> captionRecords) : m_records(std::move(captionRecords))
+CaptionOverlay::CaptionOverlay(QList<QString> captionRecords, double scale)
+    : m_records(std::move(captionRecords)), m_scale(scale)
 {}
 
 void CaptionOverlay::draw(QImage& frame, int pictureIndex)
@@ -129,7 +138,7 @@ void CaptionOverlay::draw(QImage& frame, int pictureIndex)
         m_cached = {};
         const Result<CaptionRecord> caption = parseCaptionRecord(m_records.at(pictureIndex));
         if (caption)
-            m_cached = renderCaption(*caption);
+            m_cached = renderCaption(*caption, m_scale);
     }
     if (!m_cached.image.isNull()) {
         QPainter painter(&frame);

@@ -27,7 +27,10 @@ struct RenderedCaption
 // points at 96 pixels per inch; the character set chooses a face that has the script's letters
 // when the named one lacks them. Colours are Windows colour values (red in the low byte).
 // Nothing for an empty text or a size of 0 or less.
-RenderedCaption renderCaption(const CaptionRecord& caption);
+//
+// `scale` enlarges everything (size, corner, shadow offsets) for frames taller than a disc's,
+// so that the caption keeps its share of the picture.
+RenderedCaption renderCaption(const CaptionRecord& caption, double scale = 1.0);
 
 // Lays the caption of each picture over the frames of its segment. The caption of a picture is
 // rendered once, the first time one of its frames comes by; each frame then only gets the
@@ -35,7 +38,7 @@ RenderedCaption renderCaption(const CaptionRecord& caption);
 class CaptionOverlay
 {
 public:
-    explicit CaptionOverlay(QList<QString> captionRecords);
+    explicit CaptionOverlay(QList<QString> captionRecords, double scale = 1.0);
 
     // Draws the caption of picture `pictureIndex` onto `frame`; nothing for -1 (the first-frame
     // picture) or an index outside the list.
@@ -45,6 +48,7 @@ public:
 
 private:
     QList<QString> m_records;
+    double m_scale = 1.0;
     int m_cachedIndex = -2;
     RenderedCaption m_cached;
     double m_seconds = 0.0;

@@ -114,7 +114,7 @@ ConversionResult Conversion::convert()
     FrameSourceSettings settings;
     settings.outputWidth = type->width;
     settings.outputHeight = type->height;
-    settings.framesPerSecond = type->framesPerSecond;
+    settings.framesPerSecond = framesPerSecondFor(*type, m_options);
     settings.resampleFilter = static_cast<int>(m_options.resampleFilter);
     settings.fadePrevious = m_options.fadePrevious;
     settings.firstFrameFile = m_project.firstFrameFile;
@@ -125,7 +125,7 @@ ConversionResult Conversion::convert()
     QList<QString> captionRecords;
     for (const PictureEntry& picture : m_project.pictures)
         captionRecords.append(picture.captionRecord);
-    CaptionOverlay overlay(captionRecords);
+    CaptionOverlay overlay(captionRecords, type->captionScale);
 
     const bool showFrames = isSignalConnected(QMetaMethod::fromSignal(&Conversion::frameShown));
     Clock::time_point lastFrameShown = Clock::now() - std::chrono::seconds(1);

@@ -1,5 +1,7 @@
 #include "convert/conversion_options.h"
 
+#include "convert/output_types.h"
+
 namespace lumetta {
 
 namespace {
@@ -74,19 +76,45 @@ QString outputNameExtensionMessage()
         "conversion. Such as abc.mpg or abc.mpeg");
 }
 
+QString outputNameMp4ExtensionMessage()
+{
+    return QStringLiteral(
+        "You have to type the .mp4 extension after the file name that you want to save after the "
+        "conversion. Such as abc.mp4");
+}
+
 Result<ConversionOptions> validateConversionOptions(ConversionOptions options)
 {
+    const int typeNumber = static_cast<int>(options.outputType);
+    const OutputType* type = findOutputType(typeNumber);
+    const bool mp4 = type != nullptr && type->fileExtension == QLatin1String("mp4");
+
     options.outputFileName = options.outputFileName.trimmed();
     const QString& name = options.outputFileName;
     if (name.size() < 4)
         return Error{outputNameTooShortMessage()};
-    if (name.right(4).toUpper() != QLatin1String(".MPG") &&
-        name.right(5).toUpper() != QLatin1String(".MPEG"))
+    if (mp4) {
+        if (name.right(4).toUpper() != QLatin1String(".MP4"))
+            return Error{outputNameMp4ExtensionMessage()};
+    } else if (name.right(4).toUpper() != QLatin1String(".MPG") &&
+               name.right(5).toUpper() != QLatin1String(".MPEG")) {
         return Error{outputNameExtensionMessage()};
+    }
 
-    const int typeNumber = static_cast<int>(options.outputType);
-    if (typeNumber < 1 || typeNumber > 6)
-        return Error{QStringLiteral("The output type %1 is not one of 1 to 6.").arg(typeNumber)};
+    if (type == nullptr) {
+        return Error{QStringLiteral("The output type %1 is not one of 1 to %2.")
+                         .arg(typeNumber)
+                         .arg(outputTypes().size())};
+    }
+    if (!type->framesPerSecondChoices.isEmpty() &&
+        !type->framesPerSecondChoices.contains(options.framesPerSecond)) {
+        QStringList choices;
+        for (const int rate : type->framesPerSecondChoices)
+            choices.append(QString::number(rate));
+        return Error{QStringLiteral("\"%1\" is made at %2 frames per second, not %3.")
+                         .arg(type->dialogChoice, choices.join(QStringLiteral(" or ")))
+                         .arg(options.framesPerSecond)};
+    }
 
     const int aspectCode = static_cast<int>(options.aspectRatio);
     if (aspectCode < 0 || aspectCode > 4)

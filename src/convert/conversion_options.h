@@ -3,13 +3,13 @@
 #include <QString>
 #include <QStringList>
 
-#include "media/resampler.h"
 #include "base/result.h"
+#include "media/resampler.h"
 
 namespace lumetta {
 
-// The six output types by the numbers the settings store ("otype") and the table in
-// output_types.h use.
+// The output types by the numbers the table in output_types.h uses. The six disc types keep the
+// numbers the settings store ("otype") knows; the HD files for sharing follow them.
 enum class OutputTypeNumber
 {
     NtscDvd = 1,
@@ -18,6 +18,8 @@ enum class OutputTypeNumber
     PalDvd = 4,
     PalSvcd = 5,
     PalVcd = 6,
+    Hd1080 = 7,
+    Hd720 = 8,
 };
 
 // The MPEG aspect ratio codes the conversion dialog offers, in the order of its list.
@@ -35,7 +37,8 @@ enum class AspectRatio
 struct ConversionOptions
 {
     OutputTypeNumber outputType = OutputTypeNumber::NtscVcd;
-    QString outputFileName;       // ends in ".mpg" or ".mpeg"
+    QString outputFileName;       // ends in ".mpg" or ".mpeg" (disc types) or ".mp4" (HD types)
+    int framesPerSecond = 30;     // types that offer a choice of rate (HD): 25 or 30
     bool separateStreams = false; // write a .m2v video and a .mp2 audio file instead
     int dvdBitrate = 6000;        // kbit/s, DVD types only
     int dvdMinBitrate = 2500;     // kbit/s
@@ -73,14 +76,16 @@ ResampleFilter resampleFilterFromChoice(const QString& text);
 // The choice shown for `filter`; "" for numbers beyond the list.
 QString resampleFilterChoice(ResampleFilter filter);
 
-// The two messages the output name can be refused with.
+// The messages the output name can be refused with.
 QString outputNameTooShortMessage();
 QString outputNameExtensionMessage();
+QString outputNameMp4ExtensionMessage();
 
 // The one check of a conversion's options, made when a conversion is set up (the dialog's OK,
 // lumetta-cli convert, the conversion itself). The output name is trimmed of spaces at both
-// ends and must be at least 4 characters long and end in ".mpg" or ".mpeg" (any case); the
-// DVD bit rates must lie in their ranges; a DVD type carries only 4:3 or 16:9. Returns the
+// ends and must be at least 4 characters long and end in ".mpg" or ".mpeg" (any case) for a
+// disc type, in ".mp4" for an HD type; the DVD bit rates must lie in their ranges; a DVD type
+// carries only 4:3 or 16:9; a type with a choice of rates takes only one it offers. Returns the
 // options with the trimmed name, or the message for the first problem found.
 Result<ConversionOptions> validateConversionOptions(ConversionOptions options);
 

@@ -67,6 +67,63 @@ encoder::CodecPreset dvdPreset(int gopSize)
     return preset;
 }
 
+// HD files for sharing: H.264 High profile with a quality-based rate, B frames, a key frame at
+// least every 2 seconds, capped by the video buffer of the level the size needs (4.0 for 1080p,
+// 3.1 for 720p) so that televisions and phones keep up; AAC audio; MP4 with its index first, so
+// that a web page can play it while it loads. Intra frames follow the 2-second rhythm only: an
+// intra frame at each picture's start would repeat the held picture before it.
+encoder::CodecPreset hdPreset(std::int64_t vbvBufferKbits)
+{
+    encoder::CodecPreset preset;
+    preset.gopSize = 0;
+    preset.keyFrameIntervalSeconds = 2.0;
+    preset.maxBFrames = 3;
+    preset.vbvBufferBits = vbvBufferKbits * 1000;
+    preset.vbvInitialFill = 0.9;
+    preset.videoCodecName = QStringLiteral("libx264");
+    preset.videoProfile = QStringLiteral("high");
+    preset.speedPreset = QString::fromLatin1(hdX264Preset);
+    preset.constantRateFactor = hdX264Crf;
+    preset.bt709Colours = true;
+    preset.audioCodecName = QStringLiteral("aac");
+    preset.muxerName = QStringLiteral("mp4");
+    preset.indexAtFront = true;
+    preset.keyFrameAtGroupStart = false;
+    return preset;
+}
+
+// Captions keep the share of the frame's height they have on the NTSC DVD frame (480 lines).
+constexpr int captionReferenceHeight = 480;
+
+OutputType makeHdType(int number, const char* dialogChoice, const char* shortName, int width,
+                      int height, std::int64_t movingKbps, std::int64_t heldKbps,
+                      std::int64_t maxKbps, std::int64_t vbvBufferKbits)
+{
+    OutputType type;
+    type.number = number;
+    type.dialogChoice = QString::fromLatin1(dialogChoice);
+    type.shortName = QString::fromLatin1(shortName);
+    type.width = width;
+    type.height = height;
+    type.framesPerSecond = 30;
+    type.outputFrameRate = 30.0;
+    type.framesPerSecondChoices = {25, 30};
+    type.onDisc = false;
+    type.fileExtension = QStringLiteral("mp4");
+    type.squarePixels = true;
+    type.captionScale = double(height) / captionReferenceHeight;
+    type.mpeg2 = false;
+    type.allowsSeparateStreams = false;
+    type.audioSampleRateHz = 48000;
+    type.audioBitRateKbps = 192;
+    type.videoBitRateSource = VideoBitRateSource::Quality;
+    type.videoBitRateKbps = movingKbps;
+    type.videoMinBitRateKbps = heldKbps;
+    type.videoMaxBitRateKbps = maxKbps;
+    type.codec = hdPreset(vbvBufferKbits);
+    return type;
+}
+
 OutputType makeType(int number, const char* dialogChoice, const char* shortName, int width,
                     int height, bool ntsc, bool mpeg2, int sampleRateHz,
                     VideoBitRateSource bitRateSource, std::int64_t rateKbps, std::int64_t maxKbps,
@@ -88,14 +145,15 @@ OutputType makeType(int number, const char* dialogChoice, const char* shortName,
     type.videoMaxBitRateKbps = maxKbps;
     type.videoMinBitRateKbps = minKbps;
     type.videoConstantRate = constantRate;
+    type.fileExtension = QStringLiteral("mpg");
     type.codec = std::move(preset);
     return type;
 }
 
-const std::array<OutputType, 6>& table()
+const std::array<OutputType, 8>& table()
 {
     using enum VideoBitRateSource;
-    static const std::array<OutputType, 6> types = {
+    static const std::array<OutputType, 8> types = {
         makeType(1, "NTSC DVD(720*480)", "ntsc-dvd", 720, 480, true, true, 48000, DvdChoices, 0, 0,
                  0, false, dvdPreset(18)),
         makeType(2, "NTSC SVCD(480*480)", "ntsc-svcd", 480, 480, true, true, 44100, Fixed, 2375,
@@ -108,6 +166,8 @@ const std::array<OutputType, 6>& table()
                  2420, 1982, false, svcdPreset(15)),
         makeType(6, "PAL VCD(352*288)", "pal-vcd", 352, 288, false, false, 44100, Fixed, 1150, 1151,
                  0, true, vcdPreset(15)),
+        makeHdType(7, "HD 1080p", "hd1080", 1920, 1080, 4500, 800, 20000, 25000),
+        makeHdType(8, "HD 720p", "hd720", 1280, 720, 2400, 400, 10000, 14000),
     };
     return types;
 }
@@ -140,7 +200,7 @@ constexpr std::array<double, 14> mpeg1PixelAspects = {
 double pixelAspect(const OutputType& type, int aspectCode)
 {
     const double display = displayAspectOf(aspectCode);
-    if (display == 0.0 || type.width <= 0 || type.height <= 0)
+    if (type.squarePixels || display == 0.0 || type.width <= 0 || type.height <= 0)
         return 1.0;
     const double wanted = display * type.height / type.width;
     if (type.mpeg2)
@@ -151,6 +211,20 @@ double pixelAspect(const OutputType& type, int aspectCode)
             nearest = entry;
     }
     return nearest;
+}
+
+int framesPerSecondFor(const OutputType& type, const ConversionOptions& options)
+{
+    if (type.framesPerSecondChoices.contains(options.framesPerSecond))
+        return options.framesPerSecond;
+    return type.framesPerSecond;
+}
+
+double outputFrameRateFor(const OutputType& type, const ConversionOptions& options)
+{
+    if (type.framesPerSecondChoices.contains(options.framesPerSecond))
+        return double(options.framesPerSecond);
+    return type.outputFrameRate;
 }
 
 std::span<const OutputType> outputTypes()
@@ -184,6 +258,18 @@ const OutputType* findOutputType(const QString& nameOrNumber)
             return &type;
     }
     return nullptr;
+}
+
+} // namespace lumetta
+
+namespace lumetta {
+
+QString outputTypeNames()
+{
+    QStringList names;
+    for (const OutputType& type : table())
+        names.append(QStringLiteral("%1 %2").arg(type.number).arg(type.shortName));
+    return names.join(QStringLiteral(", "));
 }
 
 } // namespace lumetta

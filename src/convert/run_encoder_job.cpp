@@ -1,5 +1,7 @@
 #include "convert/run_encoder_job.h"
 
+#include <algorithm>
+
 #include "convert/output_types.h"
 
 namespace lumetta {
@@ -55,11 +57,13 @@ Result<encoder::EncoderSettings> makeEncoderSettings(const ConversionOptions& op
 {
     const OutputType* type = findOutputType(options.outputType);
     if (type == nullptr) {
-        return Error{QStringLiteral("output type %1 is not one of 1 to 6")
-                         .arg(static_cast<int>(options.outputType))};
+        return Error{QStringLiteral("output type %1 is not one of 1 to %2")
+                         .arg(static_cast<int>(options.outputType))
+                         .arg(outputTypes().size())};
     }
     encoder::EncoderSettings settings;
-    if (options.separateStreams) {
+    // Separate MPEG streams exist only for the disc types.
+    if (options.separateStreams && type->onDisc) {
         settings.videoFile = replaceExtension(options.outputFileName, QStringLiteral(".m2v"));
         settings.audioFile = replaceExtension(options.outputFileName, QStringLiteral(".mp2"));
     } else {
@@ -69,10 +73,16 @@ Result<encoder::EncoderSettings> makeEncoderSettings(const ConversionOptions& op
     settings.musicFiles = soundtrackPaths;
     settings.width = type->width;
     settings.height = type->height;
-    settings.frameRate = type->outputFrameRate;
+    settings.frameRate = outputFrameRateFor(*type, options);
     settings.mpeg2 = type->mpeg2;
-    settings.aspectRatioCode = static_cast<int>(options.aspectRatio);
+    settings.aspectRatioCode = type->squarePixels ? static_cast<int>(AspectRatio::SquarePixels)
+                                                  : static_cast<int>(options.aspectRatio);
     settings.codec = type->codec;
+    if (settings.codec.keyFrameIntervalSeconds > 0.0) {
+        settings.codec.gopSize = std::max(
+            1,
+            static_cast<int>(settings.codec.keyFrameIntervalSeconds * settings.frameRate + 1e-9));
+    }
     if (type->videoBitRateSource == VideoBitRateSource::DvdChoices) {
         settings.videoBitRateKbps = options.dvdBitrate;
         settings.videoMaxBitRateKbps = options.dvdMaxBitrate;

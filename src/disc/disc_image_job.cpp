@@ -13,6 +13,9 @@ Result<DiscImageRequest> requestForConversion(const ProjectData& show,
     if (type == nullptr)
         return Error{QStringLiteral("The output type %1 is not one of 1 to 6.")
                          .arg(static_cast<int>(options.outputType))};
+    if (!type->onDisc)
+        return Error{QStringLiteral("\"%1\" is a video file for sharing; no disc is made of it.")
+                         .arg(type->dialogChoice)};
     if (videoFile != audioFile)
         return Error{QStringLiteral("A disc image is made from one MPEG file; %1 and %2 are "
                                     "separate streams. Convert the show into one .mpg file.")

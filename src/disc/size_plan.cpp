@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "convert/frame_source.h"
 #include "project/project.h"
@@ -40,7 +41,7 @@ ShowLength showLength(const ProjectData& show, const OutputType& type,
                       const ConversionOptions& options)
 {
     FrameSourceSettings settings;
-    settings.framesPerSecond = type.framesPerSecond;
+    settings.framesPerSecond = framesPerSecondFor(type, options);
     settings.firstFrameFile = show.firstFrameFile;
     const ShowTimeline timeline = FrameSource::timeline(show.pictures, settings);
     ShowLength length{timeline.endSeconds, timeline.transitionSeconds};
@@ -57,7 +58,15 @@ SizeEstimate estimateSize(const OutputType& type, ShowLength length,
     estimate.lengthSeconds = std::max(length.seconds, 0.0);
     const double moving = std::clamp(length.transitionSeconds, 0.0, estimate.lengthSeconds);
     double bytes = 0.0;
-    if (type.videoConstantRate) {
+    if (type.videoBitRateSource == VideoBitRateSource::Quality) {
+        // The typical rates of moving and of held pictures (key frames of the held picture every
+        // few seconds), the audio, and about 1 % for the MP4 index.
+        const double videoKbits =
+            moving * double(type.videoBitRateKbps) +
+            (estimate.lengthSeconds - moving) * double(type.videoMinBitRateKbps);
+        const double audioKbits = estimate.lengthSeconds * double(type.audioBitRateKbps);
+        bytes = std::ceil((videoKbits + audioKbits) * 1000.0 / 8.0 * 1.01);
+    } else if (type.videoConstantRate) {
         bytes = std::ceil(estimate.lengthSeconds * cdSectorsPerSecond) * cdMpegBytesPerSector;
     } else {
         const double packBytes = type.codec.packetSizeBytes;
@@ -73,7 +82,10 @@ SizeEstimate estimateSize(const OutputType& type, ShowLength length,
     }
     // Far beyond any disc; kept finite for the arithmetic that follows.
     estimate.estimatedBytes = static_cast<std::int64_t>(std::min(bytes, 1e18));
-    if (isDvd(type)) {
+    if (!type.onDisc) {
+        estimate.discName = QStringLiteral("none (a file)");
+        estimate.discBytes = std::numeric_limits<std::int64_t>::max();
+    } else if (isDvd(type)) {
         estimate.discName = QStringLiteral("DVD (4.7 GB)");
         estimate.discBytes = dvdBytes - dvdReservedBytes;
     } else {

@@ -26,6 +26,10 @@ namespace lumetta::disc {
 // 360,000 sectors of which 1,000 are kept for the CD's file system track and pregaps; each
 // sector carries 2,324 bytes of MPEG. The plan also says whether the show fits the older
 // 74-minute CD (333,000 sectors).
+//
+// An HD file has a quality-based rate: the estimate takes the transitions at the type's typical
+// rate of moving pictures and the rest at its typical rate of held ones. It goes on no disc and
+// always fits.
 struct ShowLength
 {
     double seconds = 0.0;           // the whole video

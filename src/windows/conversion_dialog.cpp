@@ -1,5 +1,7 @@
 #include "windows/conversion_dialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -71,17 +73,25 @@ ConversionDialog::ConversionDialog(const ConversionOptions& start, UserDialogs& 
     auto* typeGrid = new QGridLayout(typeFrame);
     typeGrid->setContentsMargins(6, 2, 6, 4);
     typeGrid->setVerticalSpacing(2);
-    for (int i = 0; i < 6; ++i) {
-        const OutputType* type = findOutputType(i + 1);
-        auto* button = new QRadioButton(type->dialogChoice, typeFrame);
-        button->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
-        // NTSC in the left column, PAL in the right.
-        typeGrid->addWidget(button, i % 3, i / 3);
+    int fileTypes = 0;
+    for (const OutputType& type : outputTypes()) {
+        auto* button = new QRadioButton(type.dialogChoice, typeFrame);
+        button->setObjectName(QStringLiteral("RadioButton%1").arg(type.number));
+        // NTSC in the left column, PAL in the right, the HD files in the rows below.
+        const int i = type.number - 1;
+        if (type.onDisc) {
+            typeGrid->addWidget(button, i % 3, i / 3);
+        } else {
+            typeGrid->addWidget(button, 3 + fileTypes / 2, fileTypes % 2);
+            ++fileTypes;
+        }
         connect(button, &QRadioButton::toggled, this, [this](bool checked) {
-            if (checked)
+            if (checked) {
                 applyOutputTypeRule();
+                followExtension();
+            }
         });
-        m_typeButtons[static_cast<std::size_t>(i)] = button;
+        m_typeButtons.append(button);
     }
 
     m_dvdBitrates = new QGroupBox(QStringLiteral("Bitrate for DVD"), this);
@@ -123,6 +133,14 @@ ConversionDialog::ConversionDialog(const ConversionOptions& start, UserDialogs& 
     aspectRow->addWidget(
         makeLabel(QStringLiteral("Label16"), QStringLiteral("Aspect Ration:"), this));
     aspectRow->addWidget(m_aspect, 1);
+
+    m_framesPerSecond = new QComboBox(this);
+    m_framesPerSecond->setObjectName(QStringLiteral("ComboBox3"));
+    m_framesPerSecond->addItems({QStringLiteral("25"), QStringLiteral("30")});
+    m_framesPerSecondLabel =
+        makeLabel(QStringLiteral("Label19"), QStringLiteral("Frames per second (HD):"), this);
+    aspectRow->addWidget(m_framesPerSecondLabel);
+    aspectRow->addWidget(m_framesPerSecond);
 
     m_outputFile = new QLineEdit(this);
     m_outputFile->setObjectName(QStringLiteral("Edit1"));
@@ -183,6 +201,10 @@ ConversionDialog::ConversionDialog(const ConversionOptions& start, UserDialogs& 
     m_options.fadePrevious = start.fadePrevious;
     m_options.stopMusicAtEnd = start.stopMusicAtEnd;
     m_options.resampleFilter = start.resampleFilter;
+    const int rateIndex = m_framesPerSecond->findText(QString::number(start.framesPerSecond));
+    m_framesPerSecond->setCurrentIndex(
+        rateIndex >= 0 ? rateIndex
+                       : m_framesPerSecond->findText(QString::number(m_options.framesPerSecond)));
     selectOutputType(start.outputType);
     applyOutputTypeRule();
 
@@ -192,15 +214,15 @@ ConversionDialog::ConversionDialog(const ConversionOptions& start, UserDialogs& 
 void ConversionDialog::selectOutputType(OutputTypeNumber type)
 {
     int number = static_cast<int>(type);
-    if (number < 1 || number > 6)
+    if (findOutputType(number) == nullptr)
         number = static_cast<int>(OutputTypeNumber::NtscVcd);
-    m_typeButtons[static_cast<std::size_t>(number - 1)]->setChecked(true);
+    m_typeButtons.at(number - 1)->setChecked(true);
 }
 
 OutputTypeNumber ConversionDialog::selectedOutputType() const
 {
-    for (std::size_t i = 0; i < m_typeButtons.size(); ++i) {
-        if (m_typeButtons[i]->isChecked())
+    for (qsizetype i = 0; i < m_typeButtons.size(); ++i) {
+        if (m_typeButtons.at(i)->isChecked())
             return static_cast<OutputTypeNumber>(i + 1);
     }
     return OutputTypeNumber::NtscVcd;
@@ -212,13 +234,43 @@ void ConversionDialog::applyOutputTypeRule()
     m_separateStreams->setEnabled(dvd);
     m_separateStreamsNote->setEnabled(dvd);
     m_dvdBitrates->setEnabled(dvd);
+    const OutputType* type = findOutputType(selectedOutputType());
+    const bool rateChoice = type != nullptr && !type->framesPerSecondChoices.isEmpty();
+    m_framesPerSecond->setEnabled(rateChoice);
+    m_framesPerSecondLabel->setEnabled(rateChoice);
+}
+
+// A name ending in the other kind's extension gets the chosen type's: show.mpg becomes show.mp4
+// for an HD type and back. Other names are left for OK to judge.
+void ConversionDialog::followExtension()
+{
+    const OutputType* type = findOutputType(selectedOutputType());
+    if (type == nullptr)
+        return;
+    const QString name = m_outputFile->text();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype nameStart =
+        std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1;
+    if (dot <= nameStart)
+        return;
+    const QString extension = name.mid(dot + 1).toLower();
+    const bool known = extension == QLatin1String("mpg") || extension == QLatin1String("mpeg") ||
+                       extension == QLatin1String("mp4");
+    const bool fits = type->fileExtension == QLatin1String("mpg")
+                          ? extension != QLatin1String("mp4")
+                          : extension == type->fileExtension;
+    if (known && !fits)
+        m_outputFile->setText(name.left(dot + 1) + type->fileExtension);
 }
 
 void ConversionDialog::browseOutputFile()
 {
+    const OutputType* type = findOutputType(selectedOutputType());
+    const bool mp4 = type != nullptr && type->fileExtension == QLatin1String("mp4");
     const QString chosen = m_dialogs.chooseFileToSave(
-        this, QStringLiteral("Output File"), QStringLiteral("Mpeg file (*.mpg)"),
-        QStringLiteral("mpg"), m_outputFile->text().trimmed());
+        this, QStringLiteral("Output File"),
+        mp4 ? QStringLiteral("MP4 video (*.mp4)") : QStringLiteral("Mpeg file (*.mpg)"),
+        mp4 ? QStringLiteral("mp4") : QStringLiteral("mpg"), m_outputFile->text().trimmed());
     if (!chosen.isEmpty())
         m_outputFile->setText(chosen);
 }
@@ -245,6 +297,7 @@ void ConversionDialog::accept()
     chosen.fadePrevious = m_fadePrevious->isChecked();
     chosen.stopMusicAtEnd = m_stopMusicAtEnd->isChecked();
     chosen.outputType = selectedOutputType();
+    chosen.framesPerSecond = m_framesPerSecond->currentText().toInt();
     chosen.outputFileName = m_outputFile->text();
     chosen.resampleFilter = resampleFilterFromChoice(m_filter->currentText());
     chosen.aspectRatio = aspectRatioFromChoice(m_aspect->currentText());
@@ -279,12 +332,14 @@ std::optional<ConversionOptions> ConversionDialog::ask(QWidget* parent, UserDial
     start.stopMusicAtEnd = settings.stopMusicAtEnd;
     start.resampleFilter = static_cast<ResampleFilter>(settings.resampleFilter);
     start.outputType = static_cast<OutputTypeNumber>(settings.outputTypeChoice);
+    start.framesPerSecond = settings.framesPerSecondChoice;
     std::optional<ConversionOptions> confirmed = ask(parent, dialogs, start);
     if (confirmed) {
         settings.fadePrevious = confirmed->fadePrevious;
         settings.stopMusicAtEnd = confirmed->stopMusicAtEnd;
         settings.resampleFilter = static_cast<int>(confirmed->resampleFilter);
         settings.outputTypeChoice = static_cast<int>(confirmed->outputType);
+        settings.framesPerSecondChoice = confirmed->framesPerSecond;
     }
     return confirmed;
 }

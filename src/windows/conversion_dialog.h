@@ -1,9 +1,9 @@
 #pragma once
 
-#include <array>
 #include <optional>
 
 #include <QDialog>
+#include <QList>
 
 #include "convert/conversion_options.h"
 
@@ -21,7 +21,9 @@ struct ShowSettings;
 class UserDialogs;
 
 // "Ready For Conversion": the output type, the DVD bit rates, the aspect ratio, the resampling
-// filter, the two show options and the output file of one conversion. Made anew for each
+// filter, the two show options, the frame rate of the HD types and the output file of one
+// conversion. The HD types follow the six disc types; the output name's extension follows the
+// chosen type (.mpg for a disc, .mp4 for HD). Made anew for each
 // conversion: the two show options, the filter and the preselected type come from the caller,
 // everything else starts from the dialog's defaults.
 //
@@ -34,8 +36,9 @@ class ConversionDialog : public QDialog
     Q_OBJECT
 
 public:
-    // Loads start.fadePrevious, start.stopMusicAtEnd and start.resampleFilter, and selects the
-    // type start.outputType (NTSC VCD when it is not 1..6). Messages go through `dialogs`.
+    // Loads start.fadePrevious, start.stopMusicAtEnd, start.resampleFilter and
+    // start.framesPerSecond, and selects the type start.outputType (NTSC VCD when there is no
+    // such type). Messages go through `dialogs`.
     ConversionDialog(const ConversionOptions& start, UserDialogs& dialogs,
                      QWidget* parent = nullptr);
 
@@ -46,7 +49,7 @@ public:
     static std::optional<ConversionOptions> ask(QWidget* parent, UserDialogs& dialogs,
                                                 const ConversionOptions& start);
     // The same, starting from the main window's choices and writing the confirmed ones back
-    // (fadePrevious, stopMusicAtEnd, resampleFilter, outputTypeChoice).
+    // (fadePrevious, stopMusicAtEnd, resampleFilter, outputTypeChoice, framesPerSecondChoice).
     static std::optional<ConversionOptions> ask(QWidget* parent, UserDialogs& dialogs,
                                                 ShowSettings& settings);
 
@@ -62,8 +65,10 @@ private:
     void selectOutputType(OutputTypeNumber type);
     OutputTypeNumber selectedOutputType() const;
     // DVD types offer the bit rates and the separate streams; the others disable them, the
-    // separate-stream box keeping its state.
+    // separate-stream box keeping its state. The HD types offer the frame rate. The output
+    // name's extension follows the type.
     void applyOutputTypeRule();
+    void followExtension();
 
     UserDialogs& m_dialogs;
     ConversionOptions m_options;
@@ -71,12 +76,14 @@ private:
     QCheckBox* m_fadePrevious = nullptr;
     QCheckBox* m_stopMusicAtEnd = nullptr;
     QComboBox* m_filter = nullptr;
-    std::array<QRadioButton*, 6> m_typeButtons{};
+    QList<QRadioButton*> m_typeButtons;
     QGroupBox* m_dvdBitrates = nullptr;
     QSpinBox* m_bitrate = nullptr;
     QSpinBox* m_minBitrate = nullptr;
     QSpinBox* m_maxBitrate = nullptr;
     QComboBox* m_aspect = nullptr;
+    QLabel* m_framesPerSecondLabel = nullptr;
+    QComboBox* m_framesPerSecond = nullptr;
     QLineEdit* m_outputFile = nullptr;
     QCheckBox* m_separateStreams = nullptr;
     QLabel* m_separateStreamsNote = nullptr;

@@ -84,6 +84,11 @@ ProcessForm::~ProcessForm() = default;
 
 void ProcessForm::showForFrameSize(QSize frameSize, const QWidget* near)
 {
+    m_displaySize = QSize();
+    if (frameSize.width() > 1024) {
+        frameSize.scale(960, 540, Qt::KeepAspectRatio);
+        m_displaySize = frameSize;
+    }
     const QSize size(frameSize.width() + kExtraWidth,
                      frameSize.height() + kBottomPanelHeight + kExtraHeight);
     setFixedSize(size);
@@ -111,7 +116,11 @@ void ProcessForm::showFrame(const QImage& frame)
         return;
     // The frame is finished already: the view shows it at once, without a transition.
     m_view->stop();
-    m_view->setPicture(frame);
+    if (m_displaySize.isValid() && frame.size() != m_displaySize)
+        m_view->setPicture(
+            frame.scaled(m_displaySize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    else
+        m_view->setPicture(frame);
     m_view->execute();
     m_view->setProgress(100);
     m_view->stop();

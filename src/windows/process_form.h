@@ -35,11 +35,12 @@ public:
 
     // Sizes the window for frames of frameSize (8 more pixels wide; the panel and 30 more
     // pixels high), centres it on the screen of `near` (the primary one without it) and shows it.
+    // HD frames (wider than 1024) are shown reduced to fit 960 x 540.
     void showForFrameSize(QSize frameSize, const QWidget* near = nullptr);
     // Closes the window at the end of a conversion.
     void finish();
 
-    // Shows one frame of the conversion at the top-left corner of the view.
+    // Shows one frame of the conversion at the top-left corner of the view, reduced for HD.
     void showFrame(const QImage& frame);
     void setProgress(int percent);
 
@@ -63,6 +64,7 @@ private:
     void showElapsedTime();
 
     TransitionView* m_view = nullptr;
+    QSize m_displaySize; // of the frames shown; empty: as they come
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_timeLabel = nullptr;
     QPushButton* m_cancelButton = nullptr;

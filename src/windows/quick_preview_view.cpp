@@ -50,7 +50,9 @@ void QuickPreviewView::showPicture(const QString& fileName, int style, int durat
     const QSize area = size();
     DecodeTarget target;
     if (!area.isEmpty())
-        target = [area](QSize upright) { return upright.scaled(area, Qt::KeepAspectRatio); };
+        target = [area](QSize upright) {
+            return upright.scaled(area, Qt::KeepAspectRatio);
+        };
     Result<DecodedPicture> decoded = decodePicture(fileName, target);
     if (!decoded) {
         clear();

@@ -1,6 +1,5 @@
 #include "windows/transition_icons.h"
 
-
 #include <QPainter>
 #include <QPainterPath>
 

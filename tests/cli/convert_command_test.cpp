@@ -81,9 +81,9 @@ TEST_F(ConvertCommandTest, HelpListsTheChoices)
 {
     const CliRun help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* option :
-         {"--type", "--separate-streams", "--aspect", "--filter", "--dvd-bitrate", "--dvd-min",
-          "--dvd-max", "--no-fade-previous", "--keep-music", "--profile"})
+    for (const char* option : {"--type", "hd1080", "hd720", "--fps", "--separate-streams",
+                               "--aspect", "--filter", "--dvd-bitrate", "--dvd-min", "--dvd-max",
+                               "--no-fade-previous", "--keep-music", "--profile"})
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
 }
 
@@ -103,8 +103,23 @@ TEST_F(ConvertCommandTest, BadArgumentsAreRefusedWithTheReason)
         {{show, QStringLiteral("-o"), QStringLiteral(".mp")}, "Output file name error."},
         {{show, QStringLiteral("-o"), out, QStringLiteral("--type"), QStringLiteral("ntsc-xvd")},
          "unknown output type"},
-        {{show, QStringLiteral("-o"), out, QStringLiteral("--type"), QStringLiteral("7")},
+        {{show, QStringLiteral("-o"), out, QStringLiteral("--type"), QStringLiteral("9")},
          "unknown output type"},
+        {{show, QStringLiteral("-o"), out, QStringLiteral("--type"), QStringLiteral("hd1080")},
+         "Such as abc.mp4"},
+        {{show, QStringLiteral("-o"), m_dir.filePath(QStringLiteral("out.mp4"))},
+         "Such as abc.mpg"},
+        {{show, QStringLiteral("-o"), m_dir.filePath(QStringLiteral("out.mp4")),
+          QStringLiteral("--type"), QStringLiteral("hd720"), QStringLiteral("--fps"),
+          QStringLiteral("24")},
+         "--fps must be 25 or 30, not \"24\""},
+        {{show, QStringLiteral("-o"), m_dir.filePath(QStringLiteral("out.mp4")),
+          QStringLiteral("--type"), QStringLiteral("hd720"), QStringLiteral("--fps"),
+          QStringLiteral("fast")},
+         "--fps must be 25 or 30"},
+        {{show, QStringLiteral("-o"), out, QStringLiteral("--type"), QStringLiteral("pal-dvd"),
+          QStringLiteral("--fps"), QStringLiteral("25")},
+         "--fps is for the HD types"},
         {{show, QStringLiteral("-o"), out, QStringLiteral("--aspect"), QStringLiteral("5")},
          "The aspect ratio code 5 is not one of 0 to 4."},
         {{show, QStringLiteral("-o"), out, QStringLiteral("--aspect"), QStringLiteral("wide")},
@@ -173,6 +188,26 @@ TEST_F(ConvertCommandTest, ConvertsWithTheStoredTypeAndReportsStages)
     EXPECT_TRUE(failed.err.contains(QStringLiteral("Conversion failed")));
     EXPECT_TRUE(failed.err.contains(garbage)) << failed.err.toStdString();
     EXPECT_FALSE(failed.out.contains(QStringLiteral("Conversion completed.")));
+}
+
+TEST_F(ConvertCommandTest, ConvertsAnHdFileAtTheChosenRate)
+{
+    if (!testing::haveFfmpegTools())
+        GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+    ProjectData show = testing::makeShow(QDir(m_dir.path()));
+    show.pictures.resize(1);
+    const QString out = m_dir.filePath(QStringLiteral("share.mp4"));
+    const CliRun converted =
+        run({writeShow(show), QStringLiteral("--type"), QStringLiteral("hd720"),
+             QStringLiteral("--fps"), QStringLiteral("25"), QStringLiteral("-o"), out});
+    ASSERT_EQ(converted.exitCode, 0) << converted.err.toStdString();
+    EXPECT_TRUE(converted.out.contains(QStringLiteral("Wrote ") + out));
+    const testing::Probe probe = testing::probe(out);
+    EXPECT_EQ(testing::text(probe.video, "codec_name"), QStringLiteral("h264"));
+    EXPECT_EQ(probe.video.value(QStringLiteral("height")).toInt(), 720);
+    EXPECT_EQ(testing::text(probe.video, "r_frame_rate"), QStringLiteral("25/1"));
+    EXPECT_EQ(testing::text(probe.audio, "codec_name"), QStringLiteral("aac"));
+    EXPECT_TRUE(decodeErrors(out).isEmpty()) << decodeErrors(out).toStdString();
 }
 
 // FFmpeg's own lines never reach the terminal; a music file that decodes only in part is named

@@ -74,6 +74,25 @@ TEST_F(DiscCommandTest, PlanSaysForEveryTypeWhetherTheShowFits)
         EXPECT_TRUE(fits.out.contains(QLatin1String(type))) << type;
     EXPECT_EQ(fits.out.count(QStringLiteral(" yes")), 6) << fits.out.toStdString();
     EXPECT_TRUE(fits.out.contains(QStringLiteral("00:00:06"))) << fits.out.toStdString();
+    // The HD files go on no disc; the plan still gives their sizes, the larger the larger frame.
+    const auto hdKilobytes = [&fits](const char* name) {
+        for (const QString& line : fits.out.split(QLatin1Char('\n'))) {
+            if (!line.startsWith(QLatin1String(name)))
+                continue;
+            EXPECT_TRUE(line.contains(QStringLiteral("none (a file)"))) << line.toStdString();
+            const QStringList words = line.mid(20).simplified().split(QLatin1Char(' '));
+            if (words.size() < 3)
+                return -1.0;
+            if (words[2] == QLatin1String("MB"))
+                return words[1].toDouble() * 1000;
+            return words[2] == QLatin1String("KB") ? words[1].toDouble() : -1.0;
+        }
+        return -1.0;
+    };
+    const double hd1080Kb = hdKilobytes("HD 1080p");
+    const double hd720Kb = hdKilobytes("HD 720p");
+    EXPECT_GT(hd720Kb, 0.0) << fits.out.toStdString();
+    EXPECT_GT(hd1080Kb, hd720Kb) << fits.out.toStdString();
 
     const QString endless = writeEndlessShow();
     const CliRun all = run({QStringLiteral("plan"), endless});
@@ -129,6 +148,10 @@ TEST_F(DiscCommandTest, BadArgumentsAreRefusedWithTheReason)
         {{show, QStringLiteral("--type"), QStringLiteral("1"), QStringLiteral("-o"), path("x.iso"),
           QStringLiteral("--dvd-bitrate"), QStringLiteral("fast")},
          "--dvd-bitrate"},
+        {{show, QStringLiteral("--type"), QStringLiteral("hd1080"), QStringLiteral("-o"),
+          path("x.iso")},
+         "\"HD 1080p\" is a video file for sharing, not a disc; make it with lumetta-cli "
+         "convert --type hd1080 -o NAME.mp4"},
     };
     for (const Case& c : cases) {
         const CliRun refused = run(QStringList{QStringLiteral("disc")} + c.arguments);

@@ -24,6 +24,7 @@ struct OptionsCase
     const char* refusal = "";
     // For accepted cases: the name the options carry afterwards.
     const char* acceptedName = "show.mpg";
+    int framesPerSecond = 30;
 };
 
 TEST(ConversionOptionsTest, AcceptsAndRefusesAsTheDialogDoes)
@@ -78,8 +79,23 @@ TEST(ConversionOptionsTest, AcceptsAndRefusesAsTheDialogDoes)
         {"square pixels on a VCD", OutputTypeNumber::PalVcd, "show.mpg", AspectRatio::SquarePixels},
         {"cinema format on an SVCD", OutputTypeNumber::NtscSvcd, "show.mpg",
          AspectRatio::Cinema221x100},
-        {"no such type", static_cast<OutputTypeNumber>(7), "show.mpg", AspectRatio::Standard4x3,
-         6000, 2500, 8000, false, "The output type 7 is not one of 1 to 6."},
+        {"no such type", static_cast<OutputTypeNumber>(9), "show.mpg", AspectRatio::Standard4x3,
+         6000, 2500, 8000, false, "The output type 9 is not one of 1 to 8."},
+        {"an HD file is an .mp4", OutputTypeNumber::Hd1080, " show.MP4 ", AspectRatio::Standard4x3,
+         6000, 2500, 8000, false, "", "show.MP4"},
+        {"an HD file at 25 frames per second with any aspect choice", OutputTypeNumber::Hd720,
+         "show.mp4", AspectRatio::SquarePixels, 6000, 2500, 8000, false, "", "show.mp4", 25},
+        {"an HD file is no .mpg", OutputTypeNumber::Hd720, "show.mpg", AspectRatio::Standard4x3,
+         6000, 2500, 8000, false,
+         "You have to type the .mp4 extension after the file name that you want to save after "
+         "the conversion. Such as abc.mp4"},
+        {"a disc file is no .mp4", OutputTypeNumber::NtscDvd, "show.mp4", AspectRatio::Standard4x3,
+         6000, 2500, 8000, false, "You have to type the .mpeg extension"},
+        {"an HD rate it does not offer", OutputTypeNumber::Hd1080, "show.mp4",
+         AspectRatio::Standard4x3, 6000, 2500, 8000, false,
+         "\"HD 1080p\" is made at 25 or 30 frames per second, not 24.", "", 24},
+        {"a disc type's rate is fixed whatever is chosen", OutputTypeNumber::PalDvd, "show.mpg",
+         AspectRatio::Standard4x3, 6000, 2500, 8000, false, "", "show.mpg", 24},
         {"no such aspect", OutputTypeNumber::NtscVcd, "show.mpg", static_cast<AspectRatio>(5), 6000,
          2500, 8000, false, "The aspect ratio code 5 is not one of 0 to 4."},
     };
@@ -93,6 +109,7 @@ TEST(ConversionOptionsTest, AcceptsAndRefusesAsTheDialogDoes)
         options.dvdMinBitrate = c.minimum;
         options.dvdMaxBitrate = c.maximum;
         options.separateStreams = c.separateStreams;
+        options.framesPerSecond = c.framesPerSecond;
         const Result<ConversionOptions> checked = validateConversionOptions(options);
         if (*c.refusal == '\0') {
             ASSERT_TRUE(checked.ok()) << checked.errorMessage().toStdString();

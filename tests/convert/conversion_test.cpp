@@ -337,7 +337,7 @@ TEST_P(ConversionShapeTest, CircleStaysRoundOnTheScreen)
     show.pictures[0].transitionSeconds = 0;
     show.pictures[0].intervalSeconds = 1;
     show.pictures[0].captionRecord.clear();
-    ConversionOptions chosen = options(c.type, QStringLiteral("circle.mpg"));
+    ConversionOptions chosen = options(c.type, QStringLiteral("circle.") + type->fileExtension);
     chosen.aspectRatio = static_cast<AspectRatio>(c.aspect);
     const ConversionResult result = Conversion(show, chosen).run();
     ASSERT_EQ(result.outcome, ConversionOutcome::Completed) << result.errorMessage.toStdString();
@@ -383,7 +383,8 @@ TEST_P(ConversionShapeTest, CircleStaysRoundOnTheScreen)
 INSTANTIATE_TEST_SUITE_P(AllTypes, ConversionShapeTest,
                          ::testing::Values(ShapeCase{1, 2}, ShapeCase{2, 2}, ShapeCase{3, 2},
                                            ShapeCase{4, 2}, ShapeCase{5, 2}, ShapeCase{6, 2},
-                                           ShapeCase{1, 3}, ShapeCase{5, 3}, ShapeCase{6, 1}),
+                                           ShapeCase{1, 3}, ShapeCase{5, 3}, ShapeCase{6, 1},
+                                           ShapeCase{7, 2}, ShapeCase{8, 3}),
                          [](const ::testing::TestParamInfo<ShapeCase>& param) {
                              QString name = findOutputType(param.param.type)->shortName;
                              return name.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString() +

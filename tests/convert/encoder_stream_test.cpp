@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/coded_picture_sizes.h"
 #include "convert/encoder_test_support.h"
 #include "convert/output_types.h"
 #include "convert/run_encoder_job.h"
-#include "convert/coded_picture_sizes.h"
 
 namespace lumetta {
 namespace {

@@ -26,7 +26,7 @@ TEST(OutputTypesTest, SixTypesWithTheirSizesRatesAndStreams)
         {3, 352, 240, 29, false, 44100, "vcd", 18}, {4, 720, 576, 25, true, 48000, "dvd", 15},
         {5, 480, 576, 25, true, 44100, "svcd", 15}, {6, 352, 288, 25, false, 44100, "vcd", 15},
     };
-    ASSERT_EQ(outputTypes().size(), std::size(expected));
+    ASSERT_EQ(outputTypes().size(), std::size(expected) + 2); // and the two HD types
     for (const Expected& e : expected) {
         const OutputType* type = findOutputType(e.number);
         ASSERT_NE(type, nullptr);
@@ -45,16 +45,71 @@ TEST(OutputTypesTest, SixTypesWithTheirSizesRatesAndStreams)
         else
             EXPECT_EQ(type->outputFrameRate, 25.0);
         EXPECT_EQ(findOutputType(type->shortName), type);
+        EXPECT_TRUE(type->onDisc);
+        EXPECT_TRUE(type->framesPerSecondChoices.isEmpty());
+        EXPECT_EQ(type->fileExtension, QStringLiteral("mpg"));
     }
     EXPECT_EQ(findOutputType(0), nullptr);
-    EXPECT_EQ(findOutputType(7), nullptr);
+    EXPECT_EQ(findOutputType(9), nullptr);
     EXPECT_EQ(findOutputType(QStringLiteral("PAL-VCD")), findOutputType(6));
     EXPECT_EQ(findOutputType(QStringLiteral("secam-dvd")), nullptr);
+}
+
+// The HD types follow the disc types: square pixels, a rate of the user's choice (30 unless 25
+// is chosen, and never one the type does not offer), H.264 and AAC in MP4.
+TEST(OutputTypesTest, HdTypesForSharing)
+{
+    struct Expected
+    {
+        OutputTypeNumber number;
+        const char* name;
+        const char* shortName;
+        int width;
+        int height;
+    };
+    const Expected expected[] = {
+        {OutputTypeNumber::Hd1080, "HD 1080p", "hd1080", 1920, 1080},
+        {OutputTypeNumber::Hd720, "HD 720p", "hd720", 1280, 720},
+    };
+    for (const Expected& e : expected) {
+        const OutputType* type = findOutputType(e.number);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->number, static_cast<int>(e.number));
+        EXPECT_EQ(type->dialogChoice, QLatin1String(e.name));
+        EXPECT_EQ(findOutputType(QLatin1String(e.shortName)), type);
+        EXPECT_EQ(type->width, e.width);
+        EXPECT_EQ(type->height, e.height);
+        EXPECT_FALSE(type->onDisc);
+        EXPECT_EQ(type->fileExtension, QStringLiteral("mp4"));
+        EXPECT_EQ(type->audioSampleRateHz, 48000);
+        EXPECT_EQ(type->codec.videoCodecName, QStringLiteral("libx264"));
+        EXPECT_EQ(type->codec.audioCodecName, QStringLiteral("aac"));
+        EXPECT_EQ(type->codec.muxerName, QStringLiteral("mp4"));
+        EXPECT_EQ(type->codec.constantRateFactor, hdX264Crf);
+        EXPECT_EQ(type->codec.speedPreset, QLatin1String(hdX264Preset));
+        EXPECT_EQ(type->captionScale, e.height / 480.0);
+        for (int aspect = 0; aspect <= 4; ++aspect)
+            EXPECT_EQ(pixelAspect(*type, aspect), 1.0);
+
+        ConversionOptions options;
+        EXPECT_EQ(framesPerSecondFor(*type, options), 30);
+        EXPECT_EQ(outputFrameRateFor(*type, options), 30.0);
+        options.framesPerSecond = 25;
+        EXPECT_EQ(framesPerSecondFor(*type, options), 25);
+        EXPECT_EQ(outputFrameRateFor(*type, options), 25.0);
+        options.framesPerSecond = 24;
+        EXPECT_EQ(framesPerSecondFor(*type, options), 30);
+        // A disc type keeps its own rate whatever is chosen.
+        options.framesPerSecond = 25;
+        EXPECT_EQ(framesPerSecondFor(*findOutputType(OutputTypeNumber::NtscDvd), options), 29);
+    }
 }
 
 TEST(OutputTypesTest, BitRatesFitTheDiscStandards)
 {
     for (const OutputType& type : outputTypes()) {
+        if (!type.onDisc)
+            continue;
         if (type.videoBitRateSource == VideoBitRateSource::DvdChoices) {
             EXPECT_EQ(type.codec.packetSizeBytes, 2048);
             EXPECT_EQ(type.codec.muxRateBitsPerSecond, 10080000);

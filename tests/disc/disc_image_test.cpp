@@ -176,6 +176,14 @@ TEST_F(DiscImageTest, AJobMakesTheImageOfAConversionOnAWorkerThread)
                                    m_dir.filePath(QStringLiteral("a.mp2")));
     ASSERT_FALSE(separate.ok());
     EXPECT_TRUE(separate.errorMessage().contains(QStringLiteral("a.m2v")));
+    // Nor can an HD file for sharing.
+    ConversionOptions hd = options;
+    hd.outputType = OutputTypeNumber::Hd1080;
+    const Result<disc::DiscImageRequest> file = disc::requestForConversion(
+        show, hd, m_dir.filePath(QStringLiteral("a.mp4")), m_dir.filePath(QStringLiteral("a.mp4")));
+    ASSERT_FALSE(file.ok());
+    EXPECT_TRUE(file.errorMessage().contains(QStringLiteral("HD 1080p")))
+        << file.errorMessage().toStdString();
 
     const Result<disc::DiscImageRequest> request =
         disc::requestForConversion(show, options, mpeg, mpeg);
@@ -318,6 +326,12 @@ TEST(SizePlanTest, HugeTimesAreTooLongWithoutOverflow)
         const disc::ShowLength length = disc::showLength(show, type, {});
         EXPECT_GT(length.seconds, 3.0 * std::numeric_limits<int>::max());
         const disc::SizeEstimate estimate = disc::estimateSize(type, length, {});
+        if (!type.onDisc) {
+            // An HD file goes on no disc; its size is still a sane number.
+            EXPECT_TRUE(estimate.fits());
+            EXPECT_GT(estimate.estimatedBytes, 0);
+            continue;
+        }
         EXPECT_FALSE(estimate.fits());
         EXPECT_TRUE(disc::describeOverflow(estimate).contains(QLatin1String("too much")));
     }

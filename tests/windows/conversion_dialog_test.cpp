@@ -300,6 +300,63 @@ TEST_F(ConversionDialogTest, BrowsePutsTheChosenFileIntoTheNameBox)
     EXPECT_EQ(name->text(), m_dialogs.fileToSave);
 }
 
+// The HD files follow the six disc types; they offer the frame rate, and the output name's
+// extension follows the type chosen.
+TEST_F(ConversionDialogTest, HdTypesOfferTheirRateAndTheExtensionFollows)
+{
+    ConversionOptions start;
+    start.outputType = OutputTypeNumber::Hd1080;
+    ConversionDialog dialog(start, m_dialogs);
+    auto* hd1080 = child<QRadioButton>(dialog, "RadioButton7");
+    auto* hd720 = child<QRadioButton>(dialog, "RadioButton8");
+    ASSERT_NE(hd720, nullptr);
+    EXPECT_EQ(hd1080->text(), QStringLiteral("HD 1080p"));
+    EXPECT_EQ(hd720->text(), QStringLiteral("HD 720p"));
+    EXPECT_TRUE(hd1080->isChecked());
+    auto* rate = child<QComboBox>(dialog, "ComboBox3");
+    EXPECT_EQ(rate->currentText(), QStringLiteral("30"));
+    EXPECT_TRUE(rate->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(dialog, "CheckBox3")->isEnabled());
+    EXPECT_FALSE(child<QGroupBox>(dialog, "GroupBox2")->isEnabled());
+
+    auto* name = child<QLineEdit>(dialog, "Edit1");
+    struct Case
+    {
+        const char* typed;
+        const char* button;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"trip.mpg", "RadioButton7", "trip.mp4"},
+        {"trip.mp4", "RadioButton4", "trip.mpg"},
+        {"/shows 2005.1/trip.MPEG", "RadioButton8", "/shows 2005.1/trip.mp4"},
+        {"trip.mpeg", "RadioButton2", "trip.mpeg"},
+        {"notes.txt", "RadioButton8", "notes.txt"},
+        {"/shows.2005/trip", "RadioButton7", "/shows.2005/trip"},
+    };
+    for (const Case& c : cases) {
+        // Start from the other kind of type, so that the click below changes the kind.
+        const bool toHd = QByteArray(c.button) >= QByteArray("RadioButton7");
+        child<QRadioButton>(dialog, toHd ? "RadioButton1" : "RadioButton7")->click();
+        name->setText(QString::fromUtf8(c.typed));
+        child<QRadioButton>(dialog, c.button)->click();
+        EXPECT_EQ(name->text(), QString::fromUtf8(c.shown)) << c.typed << " " << c.button;
+    }
+    child<QRadioButton>(dialog, "RadioButton4")->click();
+    EXPECT_FALSE(rate->isEnabled()); // a disc type's rate is fixed
+
+    hd720->click();
+    rate->setCurrentText(QStringLiteral("25"));
+    pressOk(dialog, m_dir.filePath(QStringLiteral("share.mpg")));
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    ASSERT_FALSE(m_dialogs.messages.isEmpty());
+    EXPECT_TRUE(m_dialogs.messages.back().contains(QStringLiteral("Such as abc.mp4")));
+    pressOk(dialog, m_dir.filePath(QStringLiteral("share.mp4")));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.options().outputType, OutputTypeNumber::Hd720);
+    EXPECT_EQ(dialog.options().framesPerSecond, 25);
+}
+
 // ask() starts from the main window's choices and writes the confirmed ones back; a cancel
 // changes none of them.
 TEST_F(ConversionDialogTest, AskTakesAndGivesBackTheMainWindowChoices)

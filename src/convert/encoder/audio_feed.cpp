@@ -67,9 +67,10 @@ Result<OpenedInput> openInput(const QString& path, LibraryLogSink* log = nullptr
 
 } // namespace
 
-AudioFeed::AudioFeed(QStringList files, int sampleRateHz, int channels, std::int64_t bitRateKbps)
+AudioFeed::AudioFeed(QStringList files, int sampleRateHz, int channels, std::int64_t bitRateKbps,
+                     QString codecName, bool globalHeader)
     : m_files(std::move(files)), m_sampleRateHz(sampleRateHz), m_channels(channels),
-      m_bitRateKbps(bitRateKbps)
+      m_bitRateKbps(bitRateKbps), m_codecName(std::move(codecName)), m_globalHeader(globalHeader)
 {}
 
 AudioFeed::~AudioFeed()
@@ -87,12 +88,30 @@ Result<void> AudioFeed::checkFile(const QString& path)
 
 Result<void> AudioFeed::openEncoder()
 {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
-    if (codec == nullptr)
-        return Error{QStringLiteral("this FFmpeg has no MPEG audio layer II encoder")};
+    const AVCodec* codec = m_codecName.isEmpty()
+                               ? avcodec_find_encoder(AV_CODEC_ID_MP2)
+                               : avcodec_find_encoder_by_name(m_codecName.toLatin1().constData());
+    if (codec == nullptr || codec->type != AVMEDIA_TYPE_AUDIO) {
+        return Error{m_codecName.isEmpty()
+                         ? QStringLiteral("this FFmpeg has no MPEG audio layer II encoder")
+                         : QStringLiteral("this FFmpeg has no %1 audio encoder").arg(m_codecName)};
+    }
+    // 16-bit samples where the encoder takes them, else its own first format (AAC: planar float).
+    m_sampleFormat = AV_SAMPLE_FMT_S16;
+    if (codec->sample_fmts != nullptr) {
+        m_sampleFormat = codec->sample_fmts[0];
+        for (const AVSampleFormat* format = codec->sample_fmts; *format != AV_SAMPLE_FMT_NONE;
+             ++format) {
+            if (*format == AV_SAMPLE_FMT_S16)
+                m_sampleFormat = AV_SAMPLE_FMT_S16;
+        }
+    }
+    m_encoderDelays = (codec->capabilities & AV_CODEC_CAP_DELAY) != 0;
     m_encoder.reset(avcodec_alloc_context3(codec));
     AVCodecContext* context = m_encoder.get();
-    context->sample_fmt = AV_SAMPLE_FMT_S16;
+    if (m_globalHeader)
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    context->sample_fmt = m_sampleFormat;
     context->sample_rate = m_sampleRateHz;
     av_channel_layout_default(&context->ch_layout, m_channels);
     context->bit_rate = m_bitRateKbps * 1000;
@@ -106,7 +125,7 @@ Result<void> AudioFeed::openEncoder()
                 .arg(m_bitRateKbps)
                 .arg(ffmpegErrorText(status))};
     }
-    m_fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, m_channels, context->frame_size * 4));
+    m_fifo.reset(av_audio_fifo_alloc(m_sampleFormat, m_channels, context->frame_size * 4));
     return {};
 }
 
@@ -199,10 +218,10 @@ Result<void> AudioFeed::encodeFromFifo(bool flushPartialFrame)
                 return Error{
                     QStringLiteral("the audio encoder failed: %1").arg(ffmpegErrorText(status))};
             }
-            // Layer II has no encoder delay: each packet is the frame just sent.
-            packet->pts = startSample;
-            packet->dts = startSample;
-            if (!pushPacket(std::move(packet), startSample))
+            const std::int64_t start = packetStart(*packet, startSample);
+            packet->pts = start;
+            packet->dts = start;
+            if (!pushPacket(std::move(packet), start))
                 return {};
         }
     }
@@ -246,7 +265,7 @@ Result<void> AudioFeed::feedFile(const QString& path)
         av_channel_layout_copy(&inputLayout, &decoder->ch_layout);
     SwrContext* rawResampler = nullptr;
     int status =
-        swr_alloc_set_opts2(&rawResampler, &m_encoder->ch_layout, AV_SAMPLE_FMT_S16, m_sampleRateHz,
+        swr_alloc_set_opts2(&rawResampler, &m_encoder->ch_layout, m_sampleFormat, m_sampleRateHz,
                             &inputLayout, decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&inputLayout);
     ResamplerPtr resampler(rawResampler);
@@ -261,19 +280,23 @@ Result<void> AudioFeed::feedFile(const QString& path)
     auto resampleInto = [&](const AVFrame* frame) -> Result<void> {
         const int inputSamples = frame != nullptr ? frame->nb_samples : 0;
         const int capacity = swr_get_out_samples(resampler.get(), inputSamples) + 32;
-        buffer.resize(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(m_channels) *
-                      2);
-        std::uint8_t* out = buffer.data();
+        int lineSize = 0;
+        const int bufferSize =
+            av_samples_get_buffer_size(&lineSize, m_channels, capacity, m_sampleFormat, 1);
+        if (bufferSize < 0)
+            return musicError(path, ffmpegErrorText(bufferSize));
+        buffer.resize(static_cast<std::size_t>(bufferSize));
+        std::uint8_t* out[AV_NUM_DATA_POINTERS] = {};
+        av_samples_fill_arrays(out, &lineSize, buffer.data(), m_channels, capacity, m_sampleFormat,
+                               1);
         const int produced = swr_convert(
-            resampler.get(), &out, capacity,
+            resampler.get(), out, capacity,
             frame != nullptr ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr,
             inputSamples);
         if (produced < 0)
             return musicError(path, ffmpegErrorText(produced));
-        if (produced > 0) {
-            void* planes[] = {out};
-            av_audio_fifo_write(m_fifo.get(), planes, produced);
-        }
+        if (produced > 0)
+            av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(out), produced);
         return encodeFromFifo(false);
     };
 
@@ -321,7 +344,15 @@ Result<void> AudioFeed::feedFile(const QString& path)
     return {};
 }
 
-Result<PacketPtr> AudioFeed::encodeSilentFrame()
+std::int64_t AudioFeed::packetStart(const AVPacket& packet, std::int64_t startSample) const
+{
+    // Layer II gives each packet for the frame just sent; its filter bank's delay is left in
+    // the stream, as players expect. AAC's packets lag behind the frames sent and the encoder
+    // times them, its priming before 0.
+    return m_encoderDelays && packet.pts != AV_NOPTS_VALUE ? packet.pts : startSample;
+}
+
+Result<std::vector<PacketPtr>> AudioFeed::encodeSilentFrame()
 {
     const Error failed{QStringLiteral("the audio encoder failed on silence")};
     FramePtr frame = makeFrame();
@@ -332,12 +363,25 @@ Result<PacketPtr> AudioFeed::encodeSilentFrame()
     if (av_frame_get_buffer(frame.get(), 0) < 0)
         return failed;
     av_samples_set_silence(frame->data, 0, frame->nb_samples, m_channels, m_encoder->sample_fmt);
-    frame->pts = m_samplesEncoded;
-    PacketPtr packet = makePacket();
-    if (avcodec_send_frame(m_encoder.get(), frame.get()) < 0 ||
-        avcodec_receive_packet(m_encoder.get(), packet.get()) < 0)
+    const std::int64_t startSample = m_samplesEncoded;
+    frame->pts = startSample;
+    m_samplesEncoded += m_encoder->frame_size;
+    if (avcodec_send_frame(m_encoder.get(), frame.get()) < 0)
         return failed;
-    return packet;
+    std::vector<PacketPtr> packets;
+    for (;;) {
+        PacketPtr packet = makePacket();
+        const int status = avcodec_receive_packet(m_encoder.get(), packet.get());
+        if (status == errorAgain() || status == errorEndOfFile())
+            break;
+        if (status < 0)
+            return failed;
+        const std::int64_t start = packetStart(*packet, startSample);
+        packet->pts = start;
+        packet->dts = start;
+        packets.push_back(std::move(packet));
+    }
+    return packets;
 }
 
 void AudioFeed::run()
@@ -364,36 +408,38 @@ void AudioFeed::run()
     if (!pushItem(std::move(mark)))
         return;
 
-    // Silence until the consumer has enough. The encoder's filter bank still holds the end of
-    // the music, so the first silent frame carries it; once a whole frame of silence has gone
-    // through, the encoder holds nothing else, and its next frame is true digital silence that
-    // stands for all the rest.
+    // Silence until the consumer has enough. The encoder still holds the end of the music (its
+    // filter bank, and with AAC its delay and the overlap of its transform), so the first silent
+    // frames carry it; after that the encoder holds nothing else, and its packet is true digital
+    // silence that stands for all the rest.
+    const int frameSize = m_encoder->frame_size;
+    const int flushRounds =
+        m_encoderDelays ? 2 + 2 * ((m_encoder->initial_padding + frameSize - 1) / frameSize) : 2;
     PacketPtr silence;
-    for (int round = 0; round < 2 && !m_stopRequested; ++round) {
-        Result<PacketPtr> encoded = encodeSilentFrame();
+    std::int64_t nextStart = 0;
+    for (int round = 0; round < flushRounds && !m_stopRequested; ++round) {
+        Result<std::vector<PacketPtr>> encoded = encodeSilentFrame();
         if (!encoded) {
             fail(encoded.error());
             return;
         }
-        if (round == 1) {
-            silence = std::move(*encoded);
-            break;
+        for (PacketPtr& packet : *encoded) {
+            const std::int64_t startSample = packet->pts;
+            nextStart = startSample + frameSize;
+            if (round == flushRounds - 1)
+                silence.reset(av_packet_clone(packet.get()));
+            if (!pushPacket(std::move(packet), startSample))
+                return;
         }
-        const std::int64_t startSample = m_samplesEncoded;
-        m_samplesEncoded += m_encoder->frame_size;
-        (*encoded)->pts = startSample;
-        (*encoded)->dts = startSample;
-        if (!pushPacket(std::move(*encoded), startSample))
-            return;
     }
     if (!silence)
         return;
     while (!m_stopRequested) {
         PacketPtr packet(av_packet_clone(silence.get()));
-        packet->pts = m_samplesEncoded;
-        packet->dts = m_samplesEncoded;
-        const std::int64_t startSample = m_samplesEncoded;
-        m_samplesEncoded += m_encoder->frame_size;
+        packet->pts = nextStart;
+        packet->dts = nextStart;
+        const std::int64_t startSample = nextStart;
+        nextStart += frameSize;
         if (!pushPacket(std::move(packet), startSample))
             return;
     }

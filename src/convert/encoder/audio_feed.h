@@ -28,13 +28,17 @@ struct AudioItem
 };
 
 // Decodes the music files one after the other whatever their format, resamples them to the
-// output rate and layout, encodes MPEG-1 layer II on its own thread and queues the packets.
-// After the last file it goes on with silence until it is stopped, so the consumer decides
-// where the audio ends.
+// output rate and layout, encodes them on its own thread (MPEG-1 layer II unless another FFmpeg
+// encoder is named) and queues the packets. After the last file it goes on with silence until it
+// is stopped, so the consumer decides where the audio ends.
+//
+// Packet times count samples of the music from 0. An encoder with a delay (AAC) gives its first
+// packets negative times: they carry its priming, which players skip.
 class AudioFeed
 {
 public:
-    AudioFeed(QStringList files, int sampleRateHz, int channels, std::int64_t bitRateKbps);
+    AudioFeed(QStringList files, int sampleRateHz, int channels, std::int64_t bitRateKbps,
+              QString codecName = {}, bool globalHeader = false);
     ~AudioFeed();
     AudioFeed(const AudioFeed&) = delete;
     AudioFeed& operator=(const AudioFeed&) = delete;
@@ -60,8 +64,10 @@ private:
     void run();
     Result<void> feedFile(const QString& path);
     Result<void> encodeFromFifo(bool flushPartialFrame);
-    // One frame of silence through the encoder, timestamps not yet set.
-    Result<PacketPtr> encodeSilentFrame();
+    // One frame of silence through the encoder; the packets it gave back, timed.
+    Result<std::vector<PacketPtr>> encodeSilentFrame();
+    // The start of `packet` in samples, given the start of the frame just sent.
+    std::int64_t packetStart(const AVPacket& packet, std::int64_t startSample) const;
     bool pushPacket(PacketPtr packet, std::int64_t startSample);
     bool pushItem(AudioItem item);
     void fail(Error error);
@@ -70,6 +76,10 @@ private:
     int m_sampleRateHz = 0;
     int m_channels = 2;
     std::int64_t m_bitRateKbps = 0;
+    QString m_codecName;
+    bool m_globalHeader = false;
+    AVSampleFormat m_sampleFormat = AV_SAMPLE_FMT_S16;
+    bool m_encoderDelays = false; // packets lag behind the frames sent (AAC)
     CodecContextPtr m_encoder;
     AudioFifoPtr m_fifo;
     std::int64_t m_samplesEncoded = 0;

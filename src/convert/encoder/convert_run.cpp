@@ -92,6 +92,8 @@ private:
     Result<void> checkSettings();
     Result<void> checkMusicFiles();
     Result<void> openVideoEncoder();
+    Result<void> openNamedVideoEncoder();
+    bool muxerNeedsGlobalHeaders() const;
     Result<void> openOutputs();
     Result<void> openOutput(OutputFile& output, const QString& muxerName, bool withVideo,
                             bool withAudio);
@@ -214,9 +216,85 @@ Result<void> ConvertRun::checkMusicFiles()
     return {};
 }
 
+bool ConvertRun::muxerNeedsGlobalHeaders() const
+{
+    if (m_settings.codec.muxerName.isEmpty() || !m_singleFile)
+        return false;
+    const AVOutputFormat* format =
+        av_guess_format(m_settings.codec.muxerName.toLatin1().constData(), nullptr, nullptr);
+    return format != nullptr && (format->flags & AVFMT_GLOBALHEADER) != 0;
+}
+
+// An encoder for files beyond the disc standards (H.264): a quality-based rate under the cap of
+// its video buffer, square or given pixels, the colour matrix tagged.
+Result<void> ConvertRun::openNamedVideoEncoder()
+{
+    const EncoderSettings& s = m_settings;
+    const QByteArray name = s.codec.videoCodecName.toLatin1();
+    const AVCodec* codec = avcodec_find_encoder_by_name(name.constData());
+    if (codec == nullptr || codec->type != AVMEDIA_TYPE_VIDEO)
+        return Error{
+            QStringLiteral("this FFmpeg has no %1 video encoder").arg(s.codec.videoCodecName)};
+    m_videoEncoder.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = m_videoEncoder.get();
+    c->width = s.width;
+    c->height = s.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->framerate = m_outputRate;
+    c->time_base = av_inv_q(m_outputRate);
+    // The video thread places the intra frames, never further apart than gopSize.
+    c->gop_size = std::max(s.codec.gopSize, 1);
+    c->max_b_frames = s.codec.maxBFrames;
+    if (s.codec.constantRateFactor > 0)
+        av_opt_set_double(c->priv_data, "crf", s.codec.constantRateFactor, 0);
+    else
+        c->bit_rate = s.videoBitRateKbps * 1000;
+    if (s.videoMaxBitRateKbps > 0 && s.codec.vbvBufferBits > 0) {
+        c->rc_max_rate = s.videoMaxBitRateKbps * 1000;
+        c->rc_buffer_size = static_cast<int>(s.codec.vbvBufferBits);
+        c->rc_initial_buffer_occupancy =
+            static_cast<int>(static_cast<double>(c->rc_buffer_size) * s.codec.vbvInitialFill);
+    }
+    if (!s.codec.speedPreset.isEmpty())
+        av_opt_set(c->priv_data, "preset", s.codec.speedPreset.toLatin1().constData(), 0);
+    if (!s.codec.videoProfile.isEmpty())
+        av_opt_set(c->priv_data, "profile", s.codec.videoProfile.toLatin1().constData(), 0);
+    const AVRational aspect = displayAspect(s.aspectRatioCode);
+    if (aspect.num == 0) {
+        c->sample_aspect_ratio = AVRational{1, 1};
+    } else {
+        av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den,
+                  std::int64_t{aspect.num} * s.height, std::int64_t{aspect.den} * s.width, 1 << 30);
+    }
+    if (s.codec.bt709Colours) {
+        c->colorspace = AVCOL_SPC_BT709;
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_BT709;
+    } else {
+        c->colorspace = AVCOL_SPC_SMPTE170M;
+    }
+    c->color_range = AVCOL_RANGE_MPEG;
+    if (muxerNeedsGlobalHeaders())
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // Frame threads: the encoder's own choice of how many for this machine.
+    c->thread_count = 0;
+    c->thread_type = FF_THREAD_FRAME;
+    const int status = avcodec_open2(c, codec, nullptr);
+    if (status < 0) {
+        return Error{QStringLiteral("cannot set up the %1 video encoder (%2 x %3): %4")
+                         .arg(s.codec.videoCodecName)
+                         .arg(s.width)
+                         .arg(s.height)
+                         .arg(ffmpegErrorText(status))};
+    }
+    return {};
+}
+
 Result<void> ConvertRun::openVideoEncoder()
 {
     const EncoderSettings& s = m_settings;
+    if (!s.codec.videoCodecName.isEmpty())
+        return openNamedVideoEncoder();
     const AVCodecID codecId = s.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO;
     const AVCodec* codec = avcodec_find_encoder(codecId);
     if (codec == nullptr)
@@ -302,6 +380,9 @@ Result<void> ConvertRun::openOutput(OutputFile& output, const QString& muxerName
         av_opt_set_int(context->priv_data, "preload",
                        static_cast<std::int64_t>(preset.muxPreloadSeconds * 1e6), 0);
     }
+    AVDictionary* muxerOptions = nullptr;
+    if (preset.indexAtFront)
+        av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
     if (withVideo) {
         output.videoStream = avformat_new_stream(context, nullptr);
         avcodec_parameters_from_context(output.videoStream->codecpar, m_videoEncoder.get());
@@ -332,7 +413,8 @@ Result<void> ConvertRun::openOutput(OutputFile& output, const QString& muxerName
         if (!existed)
             m_createdFiles.append(output.path);
     }
-    status = avformat_write_header(context, nullptr);
+    status = avformat_write_header(context, &muxerOptions);
+    av_dict_free(&muxerOptions);
     if (status < 0)
         return writeError(output.path, ffmpegErrorText(status));
     output.headerWritten = true;
@@ -402,7 +484,8 @@ FramePtr ConvertRun::toYuv(const QImage& image)
     if (!frame)
         return {};
     if (image.width() == m_settings.width && image.height() == m_settings.height) {
-        convertBgrxToYuv420(image, *frame);
+        convertBgrxToYuv420(image, *frame,
+                            m_settings.codec.bt709Colours ? YuvMatrix::Bt709 : YuvMatrix::Bt601);
     } else {
         // Frames of another size are scaled to the output size.
         if (!m_scaler || m_scalerWidth != image.width() || m_scalerHeight != image.height()) {
@@ -462,7 +545,7 @@ void ConvertRun::feedVideo()
         const auto lastFrame = static_cast<std::int64_t>(std::ceil(endFrame));
         const std::int64_t count = std::max<std::int64_t>(0, lastFrame - assignedFrames);
         ++m_sourceFrames;
-        groupPending = groupPending || source.startsGroup();
+        groupPending = groupPending || (source.startsGroup() && s.codec.keyFrameAtGroupStart);
         if (count > 0) {
             VideoItem item;
             item.frame = toYuv(image);
@@ -714,7 +797,8 @@ Result<void> ConvertRun::run()
     if (result) {
         m_audio =
             std::make_unique<AudioFeed>(m_settings.musicFiles, m_settings.audioSampleRateHz,
-                                        m_settings.audioChannels, m_settings.audioBitRateKbps);
+                                        m_settings.audioChannels, m_settings.audioBitRateKbps,
+                                        m_settings.codec.audioCodecName, muxerNeedsGlobalHeaders());
         result = m_audio->openEncoder();
     }
     if (result)

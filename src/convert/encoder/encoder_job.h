@@ -32,6 +32,18 @@ struct CodecPreset
     int packetSizeBytes = 2048;            // pack size of the program stream
     double muxPreloadSeconds = 0.5;        // delay of the first decoding time after the first pack
     double muxMaxDelaySeconds = 0.7;       // largest gap between a pack and its presentation
+
+    // Files for sharing rather than discs. Empty names keep MPEG-1/MPEG-2 video (after
+    // EncoderSettings::mpeg2) and MPEG-1 layer II audio.
+    QString videoCodecName;           // FFmpeg encoder: "libx264"
+    QString videoProfile;             // "high"
+    QString speedPreset;              // the encoder's speed/compression trade-off: "medium"
+    int constantRateFactor = 0;       // above 0: a quality-based rate; the bit rates only cap it
+    bool bt709Colours = false;        // HD frames: the BT.709 matrix, tagged in the stream
+    QString audioCodecName;           // FFmpeg encoder: "aac"
+    bool indexAtFront = false;        // MP4: the index before the media data (progressive playback)
+    bool keyFrameAtGroupStart = true; // VideoSource::startGroup() places an intra frame
+    double keyFrameIntervalSeconds = 0.0; // above 0: gopSize follows from the output frame rate
 };
 
 // Handed to the video source callback. Hand over the next frame, or say there are no more.
@@ -141,7 +153,7 @@ struct EncoderSettings
     std::int64_t videoMaxBitRateKbps = 0; // ignored at a constant rate
     std::int64_t videoMinBitRateKbps = 0; // ignored at a constant rate
     bool videoConstantRate = false;
-    // MPEG-1 layer II, 16-bit samples, at one fixed rate.
+    // MPEG-1 layer II (or CodecPreset::audioCodecName) at one fixed rate.
     std::int64_t audioBitRateKbps = 224;
     int audioSampleRateHz = 0;
     int audioChannels = 2;
