@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace lumetta {
+
+// Whether the bytes begin with the PNG signature.
+bool hasPngSignature(const QByteArray& bytes);
+
+// What decodePng made of a file.
+struct PngDecoding
+{
+    // Format_RGB32, transparent parts blended onto black; null when not even the header could
+    // be read or the picture is larger than allowed.
+    QImage image;
+    QSize headerSize;      // the size the header names, when it could be read
+    bool tooLarge = false; // the header names more than the given bound; nothing was decoded
+    // libpng's complaint about a damaged file ("IDAT: CRC error"); empty when the file is whole.
+    // With an image, the rows that could not be decoded are black.
+    QString error;
+};
+
+// Decodes a PNG file held in `bytes` with libpng. libpng's own error and warning lines, which
+// would otherwise go to the terminal, end up in `error` or are dropped. A picture whose
+// decoded pixels would take more than `largestBytes` (4 bytes a pixel) is not decoded.
+PngDecoding decodePng(const QByteArray& bytes, std::int64_t largestBytes);
+
+} // namespace lumetta
