@@ -324,10 +324,18 @@ Result<DecodedPicture> decodePngFile(const QString& path, const QByteArray& byte
         if (implausiblySmall(size, bytes.size()))
             return implausibleSizeError(path, size, bytes.size());
     }
-    const PngDecoding png = decodePng(bytes, pictureMemoryLimitBytes);
-    if (png.tooLarge)
+    // The same bounds again from libpng's reading of the header, which may accept a file that
+    // the header reader refused.
+    const PngDecoding png = decodePng(bytes, [&bytes](QSize size) {
+        return decodedBytes(size, QImage::Format_Invalid) <= pictureMemoryLimitBytes &&
+               !implausiblySmall(size, bytes.size());
+    });
+    if (png.refused) {
+        if (implausiblySmall(png.headerSize, bytes.size()))
+            return implausibleSizeError(path, png.headerSize, bytes.size());
         return tooLargeError(path, png.headerSize,
                              decodedBytes(png.headerSize, QImage::Format_Invalid));
+    }
     if (png.image.isNull())
         return pictureError(path, png.error.isEmpty()
                                       ? QStringLiteral("damaged picture")

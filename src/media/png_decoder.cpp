@@ -53,15 +53,15 @@ void blendOntoBlack(uchar* row, int width)
 }
 
 // The part that libpng may jump out of: no object with a destructor is made in here.
-void readPng(png_structp png, png_infop info, std::int64_t largestBytes, PngDecoding& out)
+void readPng(png_structp png, png_infop info, const PngSizeCheck& acceptSize, PngDecoding& out)
 {
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     out.headerSize = QSize(static_cast<int>(std::min<png_uint_32>(width, 0x7fffffff)),
                            static_cast<int>(std::min<png_uint_32>(height, 0x7fffffff)));
-    if (std::int64_t{width} * height * 4 > largestBytes) {
-        out.tooLarge = true;
+    if (!acceptSize(out.headerSize)) {
+        out.refused = true;
         return;
     }
     const int colorType = png_get_color_type(png, info);
@@ -76,7 +76,7 @@ void readPng(png_structp png, png_infop info, std::int64_t largestBytes, PngDeco
 
     out.image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
     if (out.image.isNull()) {
-        out.tooLarge = true;
+        out.error = QStringLiteral("out of memory");
         return;
     }
     // What a damaged file leaves undecoded shows as black.
@@ -96,7 +96,7 @@ bool hasPngSignature(const QByteArray& bytes)
            png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.constData()), 0, 8) == 0;
 }
 
-PngDecoding decodePng(const QByteArray& bytes, std::int64_t largestBytes)
+PngDecoding decodePng(const QByteArray& bytes, const PngSizeCheck& acceptSize)
 {
     PngDecoding out;
     ReadState state;
@@ -113,7 +113,7 @@ PngDecoding decodePng(const QByteArray& bytes, std::int64_t largestBytes)
     // a side.
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     if (setjmp(png_jmpbuf(png)) == 0)
-        readPng(png, info, largestBytes, out);
+        readPng(png, info, acceptSize, out);
     else
         out.error = QString::fromUtf8(state.error);
     png_destroy_read_struct(&png, &info, nullptr);
