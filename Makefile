@@ -1,7 +1,7 @@
 # Thin wrapper around scripts/install-deps.sh, the CMake presets and CTest.
 # Every target installs what is missing first, so each works on a fresh machine.
 
-.PHONY: all deps build test test-asan test-tsan fuzz fuzz-ci demo run clean
+.PHONY: all deps build test test-asan test-release test-tsan fuzz fuzz-ci demo run clean
 
 all: build
 
@@ -12,13 +12,17 @@ build: deps
 	cmake --preset default
 	cmake --build --preset default
 
+# The whole check CI runs, on 2 cores within its time: a build of everything with warnings as
+# errors (the desktop program and the benchmarks too); every test once, under AddressSanitizer
+# and UndefinedBehaviorSanitizer; a short run of every fuzz target. The optimised build's tests
+# are not run again here (`make test-release` runs them).
 test: deps
 	cmake --preset ci
 	cmake --build --preset ci
-	ctest --preset ci
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory fuzz-ci
 
-# Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer with leak checking
+# Every test under AddressSanitizer and UndefinedBehaviorSanitizer with leak checking
 # (tests/sanitizers/lsan.supp lists the libraries' own leaks). The build preset makes only the
 # test programs and lumetta-cli, which the command-line tests run.
 test-asan:
@@ -26,9 +30,16 @@ test-asan:
 	cmake --build --preset asan
 	ctest --preset asan
 
+# Every test in the optimised build with warnings as errors.
+test-release: deps
+	cmake --preset ci
+	cmake --build --preset ci
+	ctest --preset ci
+
 # The conversion and window tests, where the threads are, under ThreadSanitizer
 # (tests/sanitizers/tsan.supp lists what it cannot see inside Qt). Not yet part of `make test`:
-# the locks inside Qt's thread pool and GStreamer are invisible to it and still need entries.
+# it still reports on the hand-over of video frames between the conversion's threads, and a
+# conversion under it is very slow.
 test-tsan:
 	cmake --preset tsan
 	cmake --build --preset tsan
@@ -42,9 +53,9 @@ fuzz: deps
 	cmake --build --preset fuzz
 	bash scripts/run-fuzzers.sh build/fuzz $(SECONDS)
 
-# The short run CI makes.
+# The short run CI makes: 30 seconds each.
 fuzz-ci:
-	$(MAKE) --no-print-directory fuzz SECONDS=25
+	$(MAKE) --no-print-directory fuzz SECONDS=30
 
 demo: deps
 	cmake --preset default

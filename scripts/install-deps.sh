@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins
   libqt6svg6 qt6-qpa-plugins libgl-dev libvulkan-dev
   libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libswscale-dev
+  libpng-dev libtiff-dev
   ffmpeg fonts-liberation fonts-dejavu-core fontconfig
   dvdauthor vcdimager genisoimage xorriso lsdvd
   xvfb xauth imagemagick time

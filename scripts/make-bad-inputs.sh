@@ -77,6 +77,10 @@ done
 im "$base" -depth 16 "png48:$pictures/deep-16bit.png"
 im "$base" \( -size 64x48 xc:white -fill black -draw 'rectangle 0,0 31,23' \) -alpha off \
     -compose CopyOpacity -composite "png32:$pictures/alpha.png"
+im "$base" -interlace PNG "png24:$pictures/interlaced.png"
+# A PNG cut in its picture data: libpng stops half way.
+im -size 64x48 plasma:red-blue -seed 7 "png24:$work/noise.png"
+head -c $(($(stat -c %s "$work/noise.png") / 2)) "$work/noise.png" >"$pictures/truncated.png"
 im "$base" -interlace GIF "$pictures/interlaced.gif"
 im -delay 50 "$base" \( "$base" -negate \) -loop 0 "$pictures/animated.gif"
 im "$base" \( "$base" -negate \) -compress lzw "$pictures/multipage.tif"
@@ -93,6 +97,24 @@ cp "$pictures/interlaced.gif" "$pictures/claims-16000.gif"
 printf '\x80\x3e\x80\x3e' | dd of="$pictures/claims-16000.gif" bs=1 seek=6 conv=notrunc status=none
 cp "$pictures/8bit.pcx" "$pictures/claims-65000.pcx"
 printf '\xe7\xfd\x9f\x0f' | dd of="$pictures/claims-65000.pcx" bs=1 seek=8 conv=notrunc status=none
+
+# A grey TIFF whose one strip of 3072 bytes should start at byte 200 of a 300-byte file: the
+# header reads well, libtiff fails on the pixels.
+tiff_entry() { le16 "$1"; le16 "$2"; le32 1; if [ "$2" = 3 ]; then le16 "$3"; le16 0; else le32 "$3"; fi; }
+{
+    printf 'II*\x00'; le32 8; le16 9
+    tiff_entry 256 3 64   # width
+    tiff_entry 257 3 48   # height
+    tiff_entry 258 3 8    # bits per sample
+    tiff_entry 259 3 1    # no compression
+    tiff_entry 262 3 1    # black is zero
+    tiff_entry 273 4 200  # strip offset
+    tiff_entry 277 3 1    # samples per pixel
+    tiff_entry 278 3 48   # rows per strip
+    tiff_entry 279 4 3072 # strip bytes
+    le32 0
+    head -c 178 /dev/zero
+} >"$pictures/short-strip.tif"
 
 im "$base" -quality 95 "$pictures/odd name 'single' \"double\" Ünïcødé | bar.jpg"
 

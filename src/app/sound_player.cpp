@@ -6,6 +6,8 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
+#include "media/input_file.h"
+
 namespace lumetta {
 
 QtSoundPlayer::QtSoundPlayer()
@@ -45,6 +47,15 @@ void QtSoundPlayer::play(const QString& path)
     m_trackOpen = false;
     m_player->stop();
     m_trackOpen = true;
+    // The media back end would wait forever on a named pipe and read a device without end, so
+    // only a regular file of a sensible size is handed to it; anything else ends the track at
+    // once, as an unplayable file does.
+    const QString problem = inputFileProblem(path, InputFileKind::Music);
+    if (!problem.isEmpty()) {
+        reportError(QStringLiteral("Cannot play %1: %2").arg(path, problem));
+        endTrack();
+        return;
+    }
     // Without a sound device the user is told, and the track still runs its course silently, so
     // a preview keeps the soundtrack's timing.
     if (QMediaDevices::defaultAudioOutput().isNull())

@@ -10,16 +10,19 @@
 extern "C" {
 #include <libavutil/imgutils.h>
 }
-
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <tiffio.h>
 
 #include "base/ffmpeg.h"
 #include "media/input_file.h"
 #include "media/picture_info.h"
+#include "media/png_decoder.h"
 
 namespace lumetta {
 
@@ -113,7 +116,12 @@ public:
     ReaderMessages() : m_outer(t_current)
     {
         static std::once_flag installed;
-        std::call_once(installed, [] { s_next = qInstallMessageHandler(&ReaderMessages::handle); });
+        std::call_once(installed, [] {
+            s_next = qInstallMessageHandler(&ReaderMessages::handle);
+            // Qt's TIFF reader leaves libtiff's remarks to libtiff, which prints them.
+            TIFFSetErrorHandler(&ReaderMessages::tiffError);
+            TIFFSetWarningHandler(&ReaderMessages::tiffWarning);
+        });
         t_current = this;
     }
     ~ReaderMessages() { t_current = m_outer; }
@@ -141,7 +149,8 @@ private:
         // the like).
         if (message.contains(QLatin1String("extraneous bytes")) ||
             message.contains(QLatin1String("Invalid SOS parameters")) ||
-            message.startsWith(QLatin1String("libpng warning")))
+            message.startsWith(QLatin1String("libpng warning")) ||
+            message.startsWith(QLatin1String("libtiff warning")))
             return false;
         static const char* const signs[] = {"corrupt",        "premature", "truncat", "invalid",
                                             "bogus",          "error",     "crc",     "damaged",
@@ -150,6 +159,30 @@ private:
         return std::any_of(std::begin(signs), std::end(signs), [&lower](const char* sign) {
             return lower.contains(QLatin1String(sign));
         });
+    }
+
+    // libtiff speaks from whichever thread reads: its remarks are kept when that thread is
+    // decoding a picture and dropped otherwise.
+    static void tiffError(const char* module, const char* format, va_list arguments)
+    {
+        collectTiff("libtiff error", module, format, arguments);
+    }
+    static void tiffWarning(const char* module, const char* format, va_list arguments)
+    {
+        collectTiff("libtiff warning", module, format, arguments);
+    }
+    static void collectTiff(const char* kind, const char* module, const char* format,
+                            va_list arguments)
+    {
+        if (t_current == nullptr)
+            return;
+        char text[512] = {};
+        std::vsnprintf(text, sizeof text, format, arguments);
+        t_current->m_messages.append(
+            module != nullptr && *module != 0
+                ? QStringLiteral("%1: %2: %3")
+                      .arg(QLatin1String(kind), QString::fromUtf8(module), QString::fromUtf8(text))
+                : QStringLiteral("%1: %2").arg(QLatin1String(kind), QString::fromUtf8(text)));
     }
 
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -268,6 +301,55 @@ Error implausibleSizeError(const QString& path, QSize size, qint64 fileBytes)
                                   .arg(fileBytes));
 }
 
+Error tooLargeError(const QString& path, QSize size, std::int64_t bytes)
+{
+    return pictureError(path, QStringLiteral("the picture is too large to show: %1 x %2 pixels "
+                                             "take %3 MB, more than the %4 MB one picture may "
+                                             "take")
+                                  .arg(size.width())
+                                  .arg(size.height())
+                                  .arg((bytes + megabyte - 1) / megabyte)
+                                  .arg(pictureMemoryLimitBytes / megabyte));
+}
+
+// PNG goes to libpng directly rather than through Qt's reader, which leaves libpng's errors to
+// libpng's default handler, a line on the terminal.
+Result<DecodedPicture> decodePngFile(const QString& path, const QByteArray& bytes)
+{
+    if (const Result<PictureInfo> header = readPictureInfo(path)) {
+        const QSize size(header->width, header->height);
+        const std::int64_t taken = decodedBytes(size, QImage::Format_Invalid);
+        if (taken > pictureMemoryLimitBytes)
+            return tooLargeError(path, size, taken);
+        if (implausiblySmall(size, bytes.size()))
+            return implausibleSizeError(path, size, bytes.size());
+    }
+    // The same bounds again from libpng's reading of the header, which may accept a file that
+    // the header reader refused.
+    const PngDecoding png = decodePng(bytes, [&bytes](QSize size) {
+        return decodedBytes(size, QImage::Format_Invalid) <= pictureMemoryLimitBytes &&
+               !implausiblySmall(size, bytes.size());
+    });
+    if (png.refused) {
+        if (implausiblySmall(png.headerSize, bytes.size()))
+            return implausibleSizeError(path, png.headerSize, bytes.size());
+        return tooLargeError(path, png.headerSize,
+                             decodedBytes(png.headerSize, QImage::Format_Invalid));
+    }
+    if (png.image.isNull())
+        return pictureError(path, png.error.isEmpty()
+                                      ? QStringLiteral("damaged picture")
+                                      : QStringLiteral("damaged picture (%1)").arg(png.error));
+    DecodedPicture decoded;
+    decoded.image = png.image;
+    decoded.fullSize = png.image.size();
+    if (!png.error.isEmpty())
+        decoded.damage =
+            QStringLiteral("%1: damaged picture, shown as far as it could be decoded (%2)")
+                .arg(path, png.error);
+    return decoded;
+}
+
 } // namespace
 
 int pictureReductionFactor(QSize pictureSize, QSize targetSize)
@@ -286,6 +368,12 @@ Result<DecodedPicture> decodePicture(const QString& path, const DecodeTarget& ta
 {
     if (const Result<void> checked = checkInputFile(path, InputFileKind::Picture); !checked)
         return checked.error();
+
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && hasPngSignature(file.peek(8)))
+            return decodePngFile(path, file.readAll());
+    }
 
     raiseReaderAllocationLimit();
     ReaderMessages messages;
@@ -324,13 +412,7 @@ Result<DecodedPicture> decodePicture(const QString& path, const DecodeTarget& ta
         if (decodedSize.isValid()) {
             const std::int64_t bytes = decodedBytes(decodedSize, reader.imageFormat());
             if (bytes > pictureMemoryLimitBytes)
-                return pictureError(
-                    path, QStringLiteral("the picture is too large to show: %1 x %2 pixels take "
-                                         "%3 MB, more than the %4 MB one picture may take")
-                              .arg(claimedSize.width())
-                              .arg(claimedSize.height())
-                              .arg((bytes + megabyte - 1) / megabyte)
-                              .arg(pictureMemoryLimitBytes / megabyte));
+                return tooLargeError(path, claimedSize, bytes);
         }
         if (claimedSize.isValid() && implausiblySmall(claimedSize, QFileInfo(path).size()))
             return implausibleSizeError(path, claimedSize, QFileInfo(path).size());

@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -48,6 +51,44 @@ TEST(QtSoundPlayer, ReportsTheEndOfWavMp3AndUnplayableTracksOnce)
     };
     for (const auto& track : tracks)
         EXPECT_EQ(playToTheEnd(player, track.path, track.limitMs), 1) << track.path.toStdString();
+}
+
+// A named pipe would keep the media back end waiting for a writer, a device would be read
+// without end: both are refused at once, with a message that names the file, and the track
+// ends so that a soundtrack moves on.
+TEST(QtSoundPlayer, RefusesWhatIsNotARegularFileAtOnce)
+{
+    testing::testApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("pipe.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct
+    {
+        QString path;
+        const char* problem;
+    } files[] = {
+        {fifo, "named pipe"},
+        {QStringLiteral("/dev/zero"), "device"},
+        {dir.path(), "folder"},
+        {dir.filePath(QStringLiteral("missing.mp3")), "file not found"},
+    };
+    QtSoundPlayer player;
+    for (const auto& file : files) {
+        QStringList errors;
+        int ends = 0;
+        player.setErrorNotice([&errors](const QString& message) { errors.append(message); });
+        player.setOnTrackEnded([&ends] { ++ends; });
+        player.play(file.path);
+        EXPECT_EQ(ends, 1) << file.path.toStdString();
+        ASSERT_EQ(errors.size(), 1) << file.path.toStdString();
+        EXPECT_TRUE(errors.front().startsWith(QStringLiteral("Cannot play ") + file.path))
+            << errors.front().toStdString();
+        EXPECT_TRUE(errors.front().contains(QLatin1String(file.problem)))
+            << errors.front().toStdString();
+    }
+    player.setOnTrackEnded(nullptr);
+    player.setErrorNotice(nullptr);
 }
 
 TEST(QtSoundPlayer, StopReportsNothing)

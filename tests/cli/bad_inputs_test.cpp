@@ -73,6 +73,9 @@ const PictureCase pictureCases[] = {
     {"interlaced.gif", Outcome::Works, "RGBW"},
     {"animated.gif", Outcome::Works, "RGBW"},
     {"multipage.tif", Outcome::Works, "RGBW"},
+    {"interlaced.png", Outcome::Works, "RGBW"},
+    {"truncated.png", Outcome::Damaged, ""},
+    {"short-strip.tif", Outcome::Refused, "damaged picture"},
     {"mono-1bit.bmp", Outcome::Works, "WKKK"},
     {"4bit.bmp", Outcome::Works, "RGBW"},
     {"8bit.bmp", Outcome::Works, "RGBW"},
@@ -249,6 +252,12 @@ TEST_F(BadInputsTest, EachWorksOrIsNamedWithItsProblem)
     const CliRun pictureConversion = convert(pictureShow, movie);
     ASSERT_EQ(pictureConversion.exitCode, 0) << pictureConversion.err.toStdString();
     EXPECT_TRUE(pictureConversion.out.contains(QStringLiteral("Conversion completed.")));
+    // The image libraries' own lines ("libpng error: ...", "TIFFFillStrip: ...") never reach
+    // the terminal; what they say comes back in the program's messages, naming the file.
+    static const QRegularExpression libraryLine(QStringLiteral("^(libpng|libtiff|TIFF)"),
+                                                QRegularExpression::MultilineOption);
+    for (const CliRun* run : {&pictureInfo, &pictureConversion})
+        EXPECT_FALSE(run->err.contains(libraryLine)) << run->err.toStdString();
 
     // Where each picture kept stands in the show, from the list info prints.
     QMap<QString, int> position;

@@ -297,6 +297,18 @@ TEST_F(PictureDecoderTest, PictureBeyondTheMemoryLimitIsRefusedWithTheReason)
         << decoded.errorMessage().toStdString();
 }
 
+// A few bytes that announce 12000 x 12000 pixels (within the memory limit, but far more than
+// such a file can hold) are refused before anything is allocated.
+TEST_F(PictureDecoderTest, PngBombIsRefusedBeforeDecoding)
+{
+    const QString path = write(QStringLiteral("bomb.png"), blackPng(QSize(12000, 12000), 8, false));
+    const Result<DecodedPicture> decoded = decodePicture(path);
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_TRUE(decoded.errorMessage().contains(path));
+    EXPECT_TRUE(decoded.errorMessage().contains(QStringLiteral("12000 x 12000")))
+        << decoded.errorMessage().toStdString();
+}
+
 // A JPEG that decodes only in part shows what could be decoded, black where nothing could, and
 // is named as damaged.
 TEST_F(PictureDecoderTest, PartlyDecodableJpegIsNamedAsDamaged)
