@@ -363,7 +363,28 @@ void rectangles(const EffectFrame& f, BlindsFrom from)
     f.show(region.build());
 }
 
+namespace {
+
+// The union of the intervals [k * period - reach, k * period + reach) for k = 0 to count - 1:
+// one interval when neighbours overlap or touch, otherwise each on its own.
+template <typename Add> void periodicIntervals(int period, int reach, int count, Add&& add)
+{
+    if (reach <= 0 || count <= 0)
+        return;
+    if (2 * reach >= period) {
+        add(-reach, (count - 1) * period + reach);
+        return;
+    }
+    for (int k = 0; k < count; ++k)
+        add(k * period - reach, k * period + reach);
+}
+
+} // namespace
+
 // A grid of growing rectangles centred on the grid points; at the end they fill their cells.
+// The rectangles are the products of a row of intervals across and a column of intervals down,
+// so their union is the product of the two unions: with large steps the grid has a million
+// points, but its rectangles merge into a few.
 void rectangularShred(const EffectFrame& f)
 {
     const int xs = f.X / f.S;
@@ -372,16 +393,22 @@ void rectangularShred(const EffectFrame& f)
     const int ws = f.W / h;
     const int hs = f.H / h;
     RegionBuilder region = f.region();
-    // The shapes are added left to right (the union does not depend on the order), so the
-    // spans of each row arrive sorted.
-    for (int m = 0; m <= h; ++m) {
-        for (int n = 0; n <= h; ++n)
-            region.addRect({m * ws - xs, n * hs - ys, m * ws + xs, n * hs + ys});
-    }
+    periodicIntervals(hs, ys, h + 1, [&](int top, int bottom) {
+        if (top >= f.H || bottom <= 0)
+            return;
+        periodicIntervals(ws, xs, h + 1, [&](int left, int right) {
+            if (left < f.W && right > 0)
+                region.addRect({left, top, right, bottom});
+        });
+    });
     f.show(region.build());
 }
 
-// A grid of growing right-angled triangles with the right angle at the top left.
+// A grid of growing right-angled triangles with the right angle at the top left, corner
+// (m ws - xs, n hs - ys), legs 2 xs across and 2 ys down, for m and n from 0 to h.
+// On one row every triangle that crosses it starts at one of the same left edges, so the
+// row shows, at each of those edges, the widest of the crossing triangles' spans there; it is
+// drawn row by row from that width rather than triangle by triangle.
 void triangularShred(const EffectFrame& f)
 {
     const int h = f.S > 1 ? half(f.S) : f.S;
@@ -390,9 +417,37 @@ void triangularShred(const EffectFrame& f)
     const int ws = f.W / h;
     const int hs = f.H / h;
     RegionBuilder region = f.region();
-    for (int m = 0; m <= h; ++m) {
-        for (int n = 0; n <= h; ++n)
-            region.addRightTriangle({m * ws - xs, n * hs - ys}, 2 * xs, 2 * ys);
+    const int legX = 2 * xs;
+    const int legY = 2 * ys;
+    if (legX <= 0 || legY <= 0) {
+        f.show(region.build());
+        return;
+    }
+    // The span of a triangle's row k is legX - inset(k) wide, the pixels whose centres lie
+    // left of the hypotenuse (the same rule as RegionBuilder::addRightTriangle).
+    std::vector<int> widest(static_cast<std::size_t>(f.H), 0);
+    const std::int64_t twiceLegY = 2 * static_cast<std::int64_t>(legY);
+    for (int n = 0; n <= h; ++n) {
+        const int top = n * hs - ys;
+        const int first = std::max(top, 0);
+        const int last = std::min(top + legY, f.H);
+        for (int y = first; y < last; ++y) {
+            const std::int64_t k = y - top;
+            const auto width = static_cast<int>(legX - ((2 * k + 1) * legX + legY) / twiceLegY);
+            int& row = widest[static_cast<std::size_t>(y)];
+            row = std::max(row, width);
+        }
+    }
+    for (int y = 0; y < f.H; ++y) {
+        const int width = widest[static_cast<std::size_t>(y)];
+        if (width <= 0)
+            continue;
+        if (width >= ws) {
+            region.addRect({-xs, y, h * ws - xs + width, y + 1});
+            continue;
+        }
+        for (int m = 0; m <= h && m * ws - xs < f.W; ++m)
+            region.addRect({m * ws - xs, y, m * ws - xs + width, y + 1});
     }
     f.show(region.build());
 }

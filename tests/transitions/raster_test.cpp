@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -218,6 +220,56 @@ TEST(Region, RightTrianglesMatchTheGeneralPolygon)
                         << " row " << y;
                 }
             }
+        }
+    }
+}
+
+// Rectangles that overlap, touch, nest, share edges or reach outside, mixed with shapes drawn
+// row by row: the region holds exactly the pixels of at least one shape.
+TEST(Region, UnionHoldsExactlyThePixelsOfItsShapes)
+{
+    constexpr int kWidth = 23;
+    constexpr int kHeight = 17;
+    std::uint32_t seed = 1;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        RegionBuilder builder(kWidth, kHeight);
+        std::vector<std::vector<bool>> inside(kHeight, std::vector<bool>(kWidth, false));
+        const int rectangles = next(12);
+        for (int i = 0; i < rectangles; ++i) {
+            const int left = next(kWidth + 8) - 4;
+            const int top = next(kHeight + 8) - 4;
+            const Rect rect{left, top, left + next(kWidth), top + next(kHeight)};
+            builder.addRect(rect);
+            for (int y = std::max(rect.top, 0); y < std::min(rect.bottom, kHeight); ++y) {
+                for (int x = std::max(rect.left, 0); x < std::min(rect.right, kWidth); ++x)
+                    inside[y][x] = true;
+            }
+        }
+        if (trial % 2 == 1) {
+            const Point corner{next(kWidth) - 3, next(kHeight) - 3};
+            const int legX = next(12) + 1;
+            const int legY = next(10) + 1;
+            builder.addRightTriangle(corner, legX, legY);
+            RegionBuilder alone(kWidth, kHeight);
+            alone.addRightTriangle(corner, legX, legY);
+            const Region triangle = alone.build();
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x)
+                    inside[y][x] = inside[y][x] || triangle.contains(x, y);
+            }
+        }
+        const Region region = builder.build();
+        for (int y = 0; y < kHeight; ++y) {
+            const std::span<const Span> row = region.row(y);
+            for (std::size_t i = 1; i < row.size(); ++i)
+                ASSERT_LT(row[i - 1].right, row[i].left) << "trial " << trial << " row " << y;
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(region.contains(x, y), inside[y][x])
+                    << "trial " << trial << " at " << x << "," << y;
         }
     }
 }
