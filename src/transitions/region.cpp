@@ -130,9 +130,20 @@ template <typename Rule> Region Region::combine(const Region& a, const Region& b
         const Span& span = row[index / 2];
         return index % 2 == 0 ? span.left : span.right;
     };
+    std::span<const Span> previousA;
+    std::span<const Span> previousB;
     for (int y = 0; y < result.m_height; ++y) {
         const std::span<const Span> rowA = a.row(y);
         const std::span<const Span> rowB = b.row(y);
+        // Rows that share their spans with the row above in both regions give the same result.
+        if (y > 0 && rowA.data() == previousA.data() && rowA.size() == previousA.size() &&
+            rowB.data() == previousB.data() && rowB.size() == previousB.size()) {
+            result.m_rows[static_cast<std::size_t>(y)] =
+                result.m_rows[static_cast<std::size_t>(y) - 1];
+            continue;
+        }
+        previousA = rowA;
+        previousB = rowB;
         std::size_t indexA = 0;
         std::size_t indexB = 0;
         int start = 0;
