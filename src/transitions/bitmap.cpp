@@ -143,8 +143,12 @@ void copyWithin(Bitmap& bitmap, const Rect& targetArea, const Rect& sourceArea)
         return;
     }
     // Scaled: take the source as it is now, then copy from the snapshot; offsets are kept so that
-    // what lies outside the bitmap still maps outside the snapshot.
-    Bitmap snapshot(inside.width(), inside.height());
+    // what lies outside the bitmap still maps outside the snapshot. The squeezes take the whole
+    // frame at every frame, so the snapshot's buffer is kept for the next frame of the same size
+    // rather than allocated (and faulted in) anew each time.
+    thread_local Bitmap snapshot;
+    if (snapshot.width() != inside.width() || snapshot.height() != inside.height())
+        snapshot = Bitmap(inside.width(), inside.height());
     for (int y = inside.top; y < inside.bottom; ++y)
         std::memcpy(snapshot.row(y - inside.top), bitmap.row(y) + inside.left,
                     static_cast<std::size_t>(inside.width()) * sizeof(std::uint32_t));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -363,7 +364,66 @@ void rectangles(const EffectFrame& f, BlindsFrom from)
     f.show(region.build());
 }
 
+namespace {
+
+// The union of the intervals [k * period - reach, k * period + reach) for k = 0 to count - 1:
+// one interval when neighbours overlap or touch, otherwise each on its own.
+template <typename Add> void periodicIntervals(int period, int reach, int count, Add&& add)
+{
+    if (reach <= 0 || count <= 0)
+        return;
+    if (2 * reach >= period) {
+        add(-reach, (count - 1) * period + reach);
+        return;
+    }
+    for (int k = 0; k < count; ++k)
+        add(k * period - reach, k * period + reach);
+}
+
+// Draws the incoming picture's pixels left <= x < right of row y (clipped) into the frame: the
+// grid shreds draw their union span by span instead of through a region, whose building would
+// cost more than the drawing for the hundreds of thousands of tiny spans of large steps.
+class RowPainter
+{
+public:
+    explicit RowPainter(const EffectFrame& f)
+        : m_screen(f.screen), m_image(f.image),
+          m_width(std::min({f.W, f.screen.width(), f.image.width()})),
+          m_height(std::min({f.H, f.screen.height(), f.image.height()}))
+    {}
+
+    int height() const { return m_height; }
+
+    void reveal(int y, int left, int right) const
+    {
+        left = std::max(left, 0);
+        right = std::min(right, m_width);
+        if (left >= right || y < 0 || y >= m_height)
+            return;
+        const std::uint32_t* source = m_image.row(y);
+        std::uint32_t* target = m_screen.row(y);
+        if (right - left <= 8) {
+            for (int x = left; x < right; ++x)
+                target[x] = source[x];
+        } else {
+            std::memcpy(target + left, source + left,
+                        static_cast<std::size_t>(right - left) * sizeof(std::uint32_t));
+        }
+    }
+
+private:
+    Bitmap& m_screen;
+    const Bitmap& m_image;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+} // namespace
+
 // A grid of growing rectangles centred on the grid points; at the end they fill their cells.
+// The rectangles are the products of a row of intervals across and a column of intervals down,
+// so their union is the product of the two unions: with large steps the grid has a million
+// points, but its rectangles merge into a few.
 void rectangularShred(const EffectFrame& f)
 {
     const int xs = f.X / f.S;
@@ -371,17 +431,19 @@ void rectangularShred(const EffectFrame& f)
     const int h = f.S > 1 ? half(f.S) : f.S;
     const int ws = f.W / h;
     const int hs = f.H / h;
-    RegionBuilder region = f.region();
-    // The shapes are added left to right (the union does not depend on the order), so the
-    // spans of each row arrive sorted.
-    for (int m = 0; m <= h; ++m) {
-        for (int n = 0; n <= h; ++n)
-            region.addRect({m * ws - xs, n * hs - ys, m * ws + xs, n * hs + ys});
-    }
-    f.show(region.build());
+    const RowPainter painter(f);
+    periodicIntervals(hs, ys, h + 1, [&](int top, int bottom) {
+        for (int y = std::max(top, 0); y < std::min(bottom, painter.height()); ++y)
+            periodicIntervals(ws, xs, h + 1,
+                              [&](int left, int right) { painter.reveal(y, left, right); });
+    });
 }
 
-// A grid of growing right-angled triangles with the right angle at the top left.
+// A grid of growing right-angled triangles with the right angle at the top left, corner
+// (m ws - xs, n hs - ys), legs 2 xs across and 2 ys down, for m and n from 0 to h.
+// On one row every triangle that crosses it starts at one of the same left edges, so the
+// row shows, at each of those edges, the widest of the crossing triangles' spans there; it is
+// drawn row by row from that width rather than triangle by triangle.
 void triangularShred(const EffectFrame& f)
 {
     const int h = f.S > 1 ? half(f.S) : f.S;
@@ -389,12 +451,37 @@ void triangularShred(const EffectFrame& f)
     const int ys = f.Y / h;
     const int ws = f.W / h;
     const int hs = f.H / h;
-    RegionBuilder region = f.region();
-    for (int m = 0; m <= h; ++m) {
-        for (int n = 0; n <= h; ++n)
-            region.addRightTriangle({m * ws - xs, n * hs - ys}, 2 * xs, 2 * ys);
+    const int legX = 2 * xs;
+    const int legY = 2 * ys;
+    const RowPainter painter(f);
+    if (legX <= 0 || legY <= 0 || painter.height() <= 0)
+        return;
+    // The span of a triangle's row k is legX - inset(k) wide, the pixels whose centres lie
+    // left of the hypotenuse (the same rule as RegionBuilder::addRightTriangle).
+    std::vector<int> widest(static_cast<std::size_t>(painter.height()), 0);
+    const std::int64_t twiceLegY = 2 * static_cast<std::int64_t>(legY);
+    for (int n = 0; n <= h; ++n) {
+        const int top = n * hs - ys;
+        const int first = std::max(top, 0);
+        const int last = std::min(top + legY, painter.height());
+        for (int y = first; y < last; ++y) {
+            const std::int64_t k = y - top;
+            const auto width = static_cast<int>(legX - ((2 * k + 1) * legX + legY) / twiceLegY);
+            int& row = widest[static_cast<std::size_t>(y)];
+            row = std::max(row, width);
+        }
     }
-    f.show(region.build());
+    for (int y = 0; y < painter.height(); ++y) {
+        const int width = widest[static_cast<std::size_t>(y)];
+        if (width <= 0)
+            continue;
+        if (width >= ws) {
+            painter.reveal(y, -xs, h * ws - xs + width);
+            continue;
+        }
+        for (int m = 0; m <= h && m * ws - xs < f.W; ++m)
+            painter.reveal(y, m * ws - xs, m * ws - xs + width);
+    }
 }
 
 // Squares appearing at random on a grid. The seed is fixed by the picture's size at every

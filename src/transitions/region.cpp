@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace lumetta::transitions {
@@ -29,7 +30,7 @@ template <typename T> std::vector<T> takeScratch()
 
 template <typename T> void giveScratch(std::vector<T>& vector)
 {
-    constexpr std::size_t kKept = 4;
+    constexpr std::size_t kKept = 12; // enough for two builders and their regions
     std::vector<std::vector<T>>& pool = spares<T>();
     if (vector.capacity() == 0 || pool.size() >= kKept)
         return;
@@ -97,18 +98,20 @@ bool Region::contains(int x, int y) const
 long long Region::area() const
 {
     long long total = 0;
-    for (const Span& span : m_spans)
-        total += span.right - span.left;
+    for (int y = 0; y < m_height; ++y) {
+        for (const Span& span : row(y))
+            total += span.right - span.left;
+    }
     return total;
 }
 
 std::span<const Span> Region::row(int y) const
 {
-    if (y < 0 || y >= m_height || m_rowStart.empty())
+    if (y < 0 || y >= m_height || m_rows.empty())
         return {};
-    const auto begin = static_cast<std::size_t>(m_rowStart[static_cast<std::size_t>(y)]);
-    const auto end = static_cast<std::size_t>(m_rowStart[static_cast<std::size_t>(y) + 1]);
-    return std::span<const Span>(m_spans.data() + begin, end - begin);
+    const RowRange range = m_rows[static_cast<std::size_t>(y)];
+    return std::span<const Span>(m_spans.data() + range.begin,
+                                 static_cast<std::size_t>(range.end - range.begin));
 }
 
 template <typename Rule> Region Region::combine(const Region& a, const Region& b, Rule rule)
@@ -119,7 +122,7 @@ template <typename Rule> Region Region::combine(const Region& a, const Region& b
     result.m_spans = takeScratch<Span>();
     result.m_width = std::max(a.m_width, b.m_width);
     result.m_height = std::max(a.m_height, b.m_height);
-    result.m_rowStart.assign(static_cast<std::size_t>(result.m_height) + 1, 0);
+    result.m_rows.assign(static_cast<std::size_t>(result.m_height), RowRange{});
     static constexpr int kEnd = std::numeric_limits<int>::max();
     const auto edge = [](std::span<const Span> row, std::size_t index) {
         if (index >= 2 * row.size())
@@ -127,12 +130,24 @@ template <typename Rule> Region Region::combine(const Region& a, const Region& b
         const Span& span = row[index / 2];
         return index % 2 == 0 ? span.left : span.right;
     };
+    std::span<const Span> previousA;
+    std::span<const Span> previousB;
     for (int y = 0; y < result.m_height; ++y) {
         const std::span<const Span> rowA = a.row(y);
         const std::span<const Span> rowB = b.row(y);
+        // Rows that share their spans with the row above in both regions give the same result.
+        if (y > 0 && rowA.data() == previousA.data() && rowA.size() == previousA.size() &&
+            rowB.data() == previousB.data() && rowB.size() == previousB.size()) {
+            result.m_rows[static_cast<std::size_t>(y)] =
+                result.m_rows[static_cast<std::size_t>(y) - 1];
+            continue;
+        }
+        previousA = rowA;
+        previousB = rowB;
         std::size_t indexA = 0;
         std::size_t indexB = 0;
         int start = 0;
+        const auto rowBegin = static_cast<int>(result.m_spans.size());
         for (;;) {
             const int x = std::min(edge(rowA, indexA), edge(rowB, indexB));
             if (x == kEnd)
@@ -149,8 +164,8 @@ template <typename Rule> Region Region::combine(const Region& a, const Region& b
                 result.m_spans.push_back(Span{start, x});
             }
         }
-        result.m_rowStart[static_cast<std::size_t>(y) + 1] =
-            static_cast<int>(result.m_spans.size());
+        result.m_rows[static_cast<std::size_t>(y)] =
+            RowRange{rowBegin, static_cast<int>(result.m_spans.size())};
     }
     return result;
 }
@@ -172,13 +187,17 @@ Region::~Region()
 
 RegionBuilder::RegionBuilder(int width, int height)
     : m_width(std::max(width, 0)), m_height(std::max(height, 0)), m_rects(takeScratch<Rect>()),
-      m_rowSpans(takeScratch<RowSpan>())
+      m_rowSpans(takeScratch<RowSpan>()), m_sortedRects(takeScratch<Rect>()),
+      m_active(takeScratch<Rect>()), m_nextActive(takeScratch<Rect>())
 {}
 
 RegionBuilder::~RegionBuilder()
 {
     giveScratch(m_rects);
     giveScratch(m_rowSpans);
+    giveScratch(m_sortedRects);
+    giveScratch(m_active);
+    giveScratch(m_nextActive);
 }
 
 void RegionBuilder::addRect(const Rect& rect)
@@ -298,46 +317,92 @@ Region RegionBuilder::build()
     region.m_width = m_width;
     region.m_height = m_height;
     const auto rows = static_cast<std::size_t>(m_height);
-    // Count the spans of every row (rectangles through a running difference), then place them.
-    std::vector<int> counts(rows + 1, 0);
-    for (const Rect& rect : m_rects) {
-        ++counts[static_cast<std::size_t>(rect.top)];
-        --counts[static_cast<std::size_t>(rect.bottom)];
-    }
-    int running = 0;
-    for (std::size_t y = 0; y < rows; ++y) {
-        running += counts[y];
-        counts[y] = running;
-    }
-    for (const RowSpan& rowSpan : m_rowSpans)
-        ++counts[static_cast<std::size_t>(rowSpan.y)];
-    std::vector<int> start(rows + 1, 0);
-    for (std::size_t y = 0; y < rows; ++y)
-        start[y + 1] = start[y] + counts[y];
-    std::vector<Span> spans = takeScratch<Span>();
-    spans.resize(static_cast<std::size_t>(start[rows]));
-    std::vector<int> fill(start.begin(), start.end() - 1);
-    for (const Rect& rect : m_rects) {
-        for (int y = rect.top; y < rect.bottom; ++y)
-            spans[static_cast<std::size_t>(fill[static_cast<std::size_t>(y)]++)] =
-                Span{rect.left, rect.right};
-    }
-    for (const RowSpan& rowSpan : m_rowSpans)
-        spans[static_cast<std::size_t>(fill[static_cast<std::size_t>(rowSpan.y)]++)] = rowSpan.span;
+    region.m_rows.assign(rows, Region::RowRange{});
+    const auto byLeft = [](const Rect& a, const Rect& b) {
+        return a.left < b.left;
+    };
 
-    // Merge each row and pack the rows together.
-    region.m_rowStart.assign(rows + 1, 0);
-    std::size_t packed = 0;
-    for (std::size_t y = 0; y < rows; ++y) {
-        const auto begin = static_cast<std::size_t>(start[y]);
-        const std::size_t count =
-            mergeRow(spans.data() + begin, static_cast<std::size_t>(start[y + 1]) - begin);
-        if (packed != begin && count > 0)
-            std::memmove(spans.data() + packed, spans.data() + begin, count * sizeof(Span));
-        packed += count;
-        region.m_rowStart[y + 1] = static_cast<int>(packed);
+    // The spans of the other shapes, grouped by row, in the order they were added.
+    std::vector<int> rowSpanStart(rows + 1, 0);
+    for (const RowSpan& rowSpan : m_rowSpans)
+        ++rowSpanStart[static_cast<std::size_t>(rowSpan.y) + 1];
+    for (std::size_t y = 0; y < rows; ++y)
+        rowSpanStart[y + 1] += rowSpanStart[y];
+    std::vector<Span> rowSpans(m_rowSpans.size());
+    {
+        std::vector<int> fill(rowSpanStart.begin(), rowSpanStart.end() - 1);
+        for (const RowSpan& rowSpan : m_rowSpans)
+            rowSpans[static_cast<std::size_t>(fill[static_cast<std::size_t>(rowSpan.y)]++)] =
+                rowSpan.span;
     }
-    spans.resize(packed);
+
+    // The rectangles grouped by their top row, in the order they were added.
+    std::vector<int> topStart(rows + 1, 0);
+    for (const Rect& rect : m_rects)
+        ++topStart[static_cast<std::size_t>(rect.top) + 1];
+    for (std::size_t y = 0; y < rows; ++y)
+        topStart[y + 1] += topStart[y];
+    m_sortedRects.resize(m_rects.size());
+    {
+        std::vector<int> fill(topStart.begin(), topStart.end() - 1);
+        for (const Rect& rect : m_rects)
+            m_sortedRects[static_cast<std::size_t>(fill[static_cast<std::size_t>(rect.top)]++)] =
+                rect;
+    }
+
+    std::vector<Span> spans = takeScratch<Span>();
+    m_active.clear();
+    int top = 0;
+    while (top < m_height) {
+        // The rectangles that start here join the active ones, which stay sorted by their left
+        // edge, so a band's spans come out merged in one pass.
+        const auto joinBegin = m_sortedRects.begin() + topStart[static_cast<std::size_t>(top)];
+        const auto joinEnd = m_sortedRects.begin() + topStart[static_cast<std::size_t>(top) + 1];
+        if (joinBegin != joinEnd) {
+            if (!std::is_sorted(joinBegin, joinEnd, byLeft))
+                std::sort(joinBegin, joinEnd, byLeft);
+            m_nextActive.clear();
+            std::merge(m_active.begin(), m_active.end(), joinBegin, joinEnd,
+                       std::back_inserter(m_nextActive), byLeft);
+            std::swap(m_active, m_nextActive);
+        }
+        // The band ends where the next rectangle starts or an active one ends.
+        int bottom = joinEnd != m_sortedRects.end() ? joinEnd->top : m_height;
+        for (const Rect& rect : m_active)
+            bottom = std::min(bottom, rect.bottom);
+
+        const auto bandBegin = static_cast<int>(spans.size());
+        for (const Rect& rect : m_active) {
+            if (static_cast<int>(spans.size()) > bandBegin && rect.left <= spans.back().right)
+                spans.back().right = std::max(spans.back().right, rect.right);
+            else
+                spans.push_back(Span{rect.left, rect.right});
+        }
+        const auto bandEnd = static_cast<int>(spans.size());
+
+        for (int y = top; y < bottom; ++y) {
+            const auto row = static_cast<std::size_t>(y);
+            const auto shapeBegin = static_cast<std::size_t>(rowSpanStart[row]);
+            const auto shapeEnd = static_cast<std::size_t>(rowSpanStart[row + 1]);
+            if (shapeBegin == shapeEnd) {
+                region.m_rows[row] = Region::RowRange{bandBegin, bandEnd};
+                continue;
+            }
+            const std::size_t rowBegin = spans.size();
+            for (int i = bandBegin; i < bandEnd; ++i) {
+                const Span span = spans[static_cast<std::size_t>(i)];
+                spans.push_back(span);
+            }
+            spans.insert(spans.end(), rowSpans.begin() + static_cast<std::ptrdiff_t>(shapeBegin),
+                         rowSpans.begin() + static_cast<std::ptrdiff_t>(shapeEnd));
+            const std::size_t count = mergeRow(spans.data() + rowBegin, spans.size() - rowBegin);
+            spans.resize(rowBegin + count);
+            region.m_rows[row] =
+                Region::RowRange{static_cast<int>(rowBegin), static_cast<int>(spans.size())};
+        }
+        std::erase_if(m_active, [bottom](const Rect& rect) { return rect.bottom <= bottom; });
+        top = bottom;
+    }
     region.m_spans = std::move(spans);
     m_rects.clear();
     m_rowSpans.clear();

@@ -24,7 +24,8 @@ struct Span
 
 // A clip region: a set of pixels inside the bounds (0, 0, width, height), kept as sorted,
 // disjoint, non-touching spans per row. Everything outside the bounds is dropped when the
-// region is built, so drawing through it never leaves the bitmap.
+// region is built, so drawing through it never leaves the bitmap. Rows with the same spans may
+// share their storage.
 class Region
 {
 public:
@@ -54,15 +55,25 @@ private:
     friend class RegionBuilder;
     template <typename Rule> static Region combine(const Region& a, const Region& b, Rule rule);
 
+    // The spans of one row: m_spans[begin] up to m_spans[end].
+    struct RowRange
+    {
+        int begin = 0;
+        int end = 0;
+    };
+
     int m_width = 0;
     int m_height = 0;
     std::vector<Span> m_spans;
-    std::vector<int> m_rowStart; // height + 1 offsets into m_spans
+    std::vector<RowRange> m_rows; // one per row, or none for an empty default region
 };
 
-// Collects the union of shapes, then builds the region in one sweep: every shape becomes spans
-// on the rows it covers, and each row is sorted and merged once. The cost is the number of
-// rows the shapes cover, never the number of shapes squared.
+// Collects the union of shapes, then builds the region in one sweep from top to bottom.
+// Rectangles are taken band by band: between two consecutive rectangle edges every row is
+// covered by the same rectangles, so a band's spans are merged once and shared by its rows.
+// The other shapes become spans on the rows they cover, and only those rows are merged on
+// their own. The cost is the number of bands times the rectangles crossing them plus the rows
+// the other shapes cover, never the number of shapes squared.
 class RegionBuilder
 {
 public:
@@ -98,6 +109,9 @@ private:
     int m_height = 0;
     std::vector<Rect> m_rects;
     std::vector<RowSpan> m_rowSpans;
+    std::vector<Rect> m_sortedRects;
+    std::vector<Rect> m_active;
+    std::vector<Rect> m_nextActive;
     struct Crossing
     {
         double x = 0.0;

@@ -2,11 +2,13 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "transitions/effects.h"
 #include "transitions/random.h"
+#include "transitions/region.h"
 
 namespace lumetta::transitions {
 namespace {
@@ -292,6 +294,46 @@ TEST(Shreds, DrawTwoNumbersPerStripFromTheSharedSequence)
             }
             if (x >= 432 + 102) {
                 ASSERT_TRUE(isIncoming(first.pixel(x, y))) << x << "," << y;
+            }
+        }
+    }
+}
+
+// The grid shreds draw the union of their shapes row by row; here every shape is added on its
+// own, as the grid defines it, over the whole range of steps (large steps give grids of
+// thousands of overlapping shapes, small ones a few apart).
+TEST(GridShreds, EqualTheirShapesAddedOneByOne)
+{
+    const std::array<std::array<int, 2>, 2> sizes{{{97, 61}, {40, 113}}};
+    for (const auto& [width, height] : sizes) {
+        const Bitmap image = coordinatePicture(width, height);
+        for (int step = 1; step <= 100; ++step) {
+            for (const int progress : {1, 13, 50, 77, 99}) {
+                const ProgressExtents e =
+                    progressExtents(Rect{0, 0, width, height}, step, progress);
+                const int h = e.stepSize > 1 ? e.stepSize / 2 : e.stepSize;
+                const int ws = width / h;
+                const int hs = height / h;
+                RegionBuilder rectangles(width, height);
+                RegionBuilder triangles(width, height);
+                for (int m = 0; m <= h; ++m) {
+                    for (int n = 0; n <= h; ++n) {
+                        const int xs = e.x / e.stepSize;
+                        const int ys = e.y / e.stepSize;
+                        rectangles.addRect({m * ws - xs, n * hs - ys, m * ws + xs, n * hs + ys});
+                        const int legX = e.x / h;
+                        const int legY = e.y / h;
+                        triangles.addRightTriangle({m * ws - legX, n * hs - legY}, 2 * legX,
+                                                   2 * legY);
+                    }
+                }
+                for (auto [style, builder] : {std::pair{142, &rectangles}, {117, &triangles}}) {
+                    Bitmap expected(width, height, kOutgoing);
+                    drawThrough(expected, image, builder->build());
+                    ASSERT_EQ(frame(style, width, height, progress, step), expected)
+                        << "style " << style << " " << width << "x" << height << " step " << step
+                        << " P" << progress;
+                }
             }
         }
     }

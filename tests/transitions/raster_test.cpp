@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -217,6 +219,87 @@ TEST(Region, RightTrianglesMatchTheGeneralPolygon)
                         << width << "x" << height << " at " << corner.x << "," << corner.y
                         << " row " << y;
                 }
+            }
+        }
+    }
+}
+
+// Rectangles that overlap, touch, nest, share edges or reach outside, and sometimes a shape
+// drawn row by row, from a fixed sequence of numbers; `inside` marks their pixels.
+class RandomShapes
+{
+public:
+    static constexpr int kWidth = 23;
+    static constexpr int kHeight = 17;
+
+    Region next(bool withTriangle, std::vector<std::vector<bool>>& inside)
+    {
+        RegionBuilder builder(kWidth, kHeight);
+        inside.assign(kHeight, std::vector<bool>(kWidth, false));
+        const int rectangles = draw(12);
+        for (int i = 0; i < rectangles; ++i) {
+            const int left = draw(kWidth + 8) - 4;
+            const int top = draw(kHeight + 8) - 4;
+            const Rect rect{left, top, left + draw(kWidth), top + draw(kHeight)};
+            builder.addRect(rect);
+            for (int y = std::max(rect.top, 0); y < std::min(rect.bottom, kHeight); ++y) {
+                for (int x = std::max(rect.left, 0); x < std::min(rect.right, kWidth); ++x)
+                    inside[y][x] = true;
+            }
+        }
+        if (withTriangle) {
+            const Point corner{draw(kWidth) - 3, draw(kHeight) - 3};
+            const int legX = draw(12) + 1;
+            const int legY = draw(10) + 1;
+            builder.addRightTriangle(corner, legX, legY);
+            RegionBuilder alone(kWidth, kHeight);
+            alone.addRightTriangle(corner, legX, legY);
+            const Region triangle = alone.build();
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x)
+                    inside[y][x] = inside[y][x] || triangle.contains(x, y);
+            }
+        }
+        return builder.build();
+    }
+
+private:
+    int draw(int range)
+    {
+        m_seed = m_seed * 1103515245u + 12345u;
+        return static_cast<int>((m_seed >> 8) % static_cast<std::uint32_t>(range));
+    }
+
+    std::uint32_t m_seed = 1;
+};
+
+// The region holds exactly the pixels of its shapes, as sorted spans that neither overlap nor
+// touch; so do the intersection and the exclusive or of two such regions.
+TEST(Region, HoldsExactlyThePixelsOfItsShapes)
+{
+    constexpr int kWidth = RandomShapes::kWidth;
+    constexpr int kHeight = RandomShapes::kHeight;
+    RandomShapes shapes;
+    std::vector<std::vector<bool>> inA;
+    std::vector<std::vector<bool>> inB;
+    for (int trial = 0; trial < 300; ++trial) {
+        const Region a = shapes.next(trial % 2 == 1, inA);
+        const Region b = shapes.next(trial % 3 == 1, inB);
+        const Region both = Region::intersected(a, b);
+        const Region either = Region::exclusiveOr(a, b);
+        for (int y = 0; y < kHeight; ++y) {
+            for (const Region* region : {&a, &both, &either}) {
+                const std::span<const Span> row = region->row(y);
+                for (std::size_t i = 1; i < row.size(); ++i)
+                    ASSERT_LT(row[i - 1].right, row[i].left) << "trial " << trial << " row " << y;
+            }
+            for (int x = 0; x < kWidth; ++x) {
+                ASSERT_EQ(a.contains(x, y), inA[y][x])
+                    << "trial " << trial << " at " << x << "," << y;
+                ASSERT_EQ(both.contains(x, y), inA[y][x] && inB[y][x])
+                    << "trial " << trial << " at " << x << "," << y;
+                ASSERT_EQ(either.contains(x, y), inA[y][x] != inB[y][x])
+                    << "trial " << trial << " at " << x << "," << y;
             }
         }
     }
