@@ -1,0 +1,335 @@
+#include "convert/encoder/held_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "convert/encoder/mpeg_video_syntax.h"
+
+namespace lumetta::encoder {
+
+namespace {
+
+// Quantisers tried for the intra picture, finest first. 2 is the finest step the encoder's own
+// refinements of a still picture reach, so a hold never looks worse than one coded frame by
+// frame; coarser ones are taken only when the decoder buffer cannot take the finer.
+constexpr std::array<int, 14> intraQuantisers = {2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 24, 28};
+
+// A flat intra matrix: the same step for every frequency gives the most fidelity for the bits.
+// The intra DC value is fixed at 8.
+constexpr std::array<std::uint8_t, 64> flatIntraMatrix = [] {
+    std::array<std::uint8_t, 64> matrix{};
+    matrix.fill(16);
+    matrix[0] = 8;
+    return matrix;
+}();
+
+// Share of the buffer an intra picture may take, and of what the buffer holds when it is due:
+// the multiplexer needs some slack of its own.
+constexpr double largestShareOfCapacity = 0.85;
+constexpr double largestShareOfFullness = 0.9;
+
+bool isSliceCode(std::uint8_t code)
+{
+    return code >= 0x01 && code <= 0xaf;
+}
+
+// Without B pictures and without the low-delay flag a picture is shown one frame period after
+// it is decoded.
+std::int64_t decodingTime(std::int64_t outputFrame)
+{
+    return outputFrame - 1;
+}
+
+std::span<const std::uint8_t> bytesOf(const AVPacket& packet)
+{
+    return {packet.data, static_cast<std::size_t>(packet.size)};
+}
+
+} // namespace
+
+HeldPictureSplicer::HeldPictureSplicer(const AVCodecContext& encoder,
+                                       const EncoderSettings& settings)
+    : m_encoder(encoder), m_settings(settings)
+{
+    const AVRational rate = av_inv_q(encoder.time_base);
+    m_timeCodeRate = static_cast<int>((rate.num + rate.den / 2) / rate.den);
+    m_capacityBits = static_cast<double>(encoder.rc_buffer_size);
+    m_bufferBits = static_cast<double>(encoder.rc_initial_buffer_occupancy);
+    m_encoderBufferBits = m_bufferBits;
+    m_constantRate = settings.videoConstantRate;
+    m_maxRateBitsPerSecond = static_cast<double>(encoder.rc_max_rate);
+    m_inflowBitsPerFrame = m_maxRateBitsPerSecond * av_q2d(encoder.time_base);
+    // The encoder writes a real vbv_delay only at a constant rate, and only when the buffer's
+    // delay fits the field.
+    m_writeVbvDelay = m_constantRate && encoder.rc_max_rate > 0 &&
+                      90000.0 * (m_capacityBits - 1) <= m_maxRateBitsPerSecond * 0xffff;
+}
+
+HeldPictureSplicer::~HeldPictureSplicer() = default;
+
+void HeldPictureSplicer::withoutDelay(AVCodecContext& encoder)
+{
+    encoder.flags |= AV_CODEC_FLAG_LOW_DELAY;
+    // MPEG-1 has no low-delay flag in its syntax; the encoder asks to be told that this is
+    // meant.
+    if (encoder.codec_id == AV_CODEC_ID_MPEG1VIDEO)
+        encoder.strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
+}
+
+double HeldPictureSplicer::afterPicture(double level, std::int64_t bits) const
+{
+    const double after = std::max(0.0, level - static_cast<double>(bits)) + m_inflowBitsPerFrame;
+    return m_capacityBits > 0 ? std::min(after, m_capacityBits) : after;
+}
+
+void HeldPictureSplicer::takeEncoderPacket(AVPacket& packet, std::int64_t outputFrame)
+{
+    const std::span<std::uint8_t> coded(packet.data, static_cast<std::size_t>(packet.size));
+    if (m_settings.mpeg2) {
+        // The stream keeps the one-picture decoding delay of a sequence without B pictures:
+        // the low_delay flag of the sequence extension goes back to 0.
+        std::size_t at = 0;
+        while (const std::optional<std::size_t> found =
+                   mpeg::findStartCode(coded, at, mpeg::extensionStartCode)) {
+            constexpr std::uint32_t sequenceExtensionId = 1;
+            constexpr std::size_t lowDelayBit = 40;
+            const std::size_t payload = (*found + 4) * 8;
+            if (*found + 10 <= coded.size() &&
+                mpeg::readBits(coded, payload, 4) == sequenceExtensionId)
+                mpeg::writeBits(coded, payload + lowDelayBit, 1, 0);
+            at = *found + 4;
+        }
+    }
+    const std::optional<std::size_t> sequence =
+        mpeg::findStartCode(coded, 0, mpeg::sequenceHeaderCode);
+    if (sequence) {
+        const std::optional<std::size_t> next = mpeg::findStartCode(coded, *sequence + 4);
+        const std::optional<std::size_t> group =
+            mpeg::findStartCode(coded, *sequence + 4, mpeg::groupStartCode);
+        if (next && group) {
+            m_sequenceHeader.assign(coded.begin() + static_cast<std::ptrdiff_t>(*sequence),
+                                    coded.begin() + static_cast<std::ptrdiff_t>(*next));
+            m_sequenceExtensions.assign(coded.begin() + static_cast<std::ptrdiff_t>(*next),
+                                        coded.begin() + static_cast<std::ptrdiff_t>(*group));
+        }
+    }
+    if (mpeg::findStartCode(coded, 0, mpeg::groupStartCode))
+        m_groupStartFrame = outputFrame;
+    mpeg::renumberPicture(coded, outputFrame, m_groupStartFrame, m_timeCodeRate);
+    const std::int64_t bits = std::int64_t{packet.size} * 8;
+    m_bufferBits = afterPicture(m_bufferBits, bits);
+    m_encoderBufferBits = afterPicture(m_encoderBufferBits, bits);
+    packet.pts = outputFrame;
+    packet.dts = decodingTime(outputFrame);
+    packet.duration = 1;
+}
+
+bool HeldPictureSplicer::openIntraEncoder()
+{
+    if (m_intraEncoder)
+        return true;
+    if (m_intraEncoderFailed)
+        return false;
+    m_intraEncoderFailed = true;
+    const AVCodec* codec = avcodec_find_encoder(m_encoder.codec_id);
+    if (codec == nullptr)
+        return false;
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    AVCodecContext* c = context.get();
+    c->width = m_encoder.width;
+    c->height = m_encoder.height;
+    c->pix_fmt = m_encoder.pix_fmt;
+    c->time_base = m_encoder.time_base;
+    c->framerate = m_encoder.framerate;
+    c->sample_aspect_ratio = m_encoder.sample_aspect_ratio;
+    c->gop_size = 0; // intra pictures only
+    c->max_b_frames = 0;
+    c->flags |= AV_CODEC_FLAG_QSCALE;
+    c->qmin = 1;
+    c->qmax = m_settings.codec.nonLinearQuantiser ? 28 : 31;
+    c->thread_count = 2;
+    c->thread_type = FF_THREAD_SLICE;
+    withoutDelay(*c);
+    auto* matrix = static_cast<std::uint16_t*>(av_malloc(64 * sizeof(std::uint16_t)));
+    if (matrix == nullptr)
+        return false;
+    for (std::size_t i = 0; i < 64; ++i)
+        matrix[i] = flatIntraMatrix[i];
+    c->intra_matrix = matrix;
+    if (m_settings.mpeg2) {
+        // Ten bits of DC keep smooth skies free of steps; the second coefficient table suits
+        // intra blocks.
+        av_opt_set_int(c, "dc", 10, 0);
+        av_opt_set_int(c->priv_data, "intra_vlc", 1, 0);
+    }
+    if (m_settings.codec.nonLinearQuantiser)
+        av_opt_set_int(c->priv_data, "non_linear_quant", 1, 0);
+    if (m_settings.codec.scanOffset)
+        av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
+    if (avcodec_open2(c, codec, nullptr) < 0)
+        return false;
+    m_intraEncoder = std::move(context);
+    m_intraEncoderFailed = false;
+    return true;
+}
+
+std::vector<std::uint8_t> HeldPictureSplicer::encodeIntra(const AVFrame& picture, int quantiser)
+{
+    FramePtr frame(av_frame_clone(&picture));
+    if (!frame)
+        return {};
+    frame->pict_type = AV_PICTURE_TYPE_I;
+    frame->quality = quantiser * FF_QP2LAMBDA;
+    frame->pts = m_intraEncodes++;
+    if (avcodec_send_frame(m_intraEncoder.get(), frame.get()) < 0)
+        return {};
+    const PacketPtr packet = makePacket();
+    if (avcodec_receive_packet(m_intraEncoder.get(), packet.get()) < 0 || packet->pts != frame->pts)
+        return {};
+    const std::span<const std::uint8_t> coded = bytesOf(*packet);
+    const std::optional<std::size_t> start = mpeg::findStartCode(coded, 0, mpeg::pictureStartCode);
+    if (!start)
+        return {};
+    return {coded.begin() + static_cast<std::ptrdiff_t>(*start), coded.end()};
+}
+
+bool HeldPictureSplicer::fits(std::int64_t intraBytes, std::int64_t unchangedBytes,
+                              const std::vector<bool>& plan) const
+{
+    if (m_capacityBits <= 0)
+        return true;
+    const double intraBits = static_cast<double>(intraBytes) * 8;
+    if (intraBits > largestShareOfCapacity * m_capacityBits)
+        return false;
+    double level = m_bufferBits;
+    for (const bool intra : plan) {
+        const double bits = intra ? intraBits : static_cast<double>(unchangedBytes) * 8;
+        if (bits > largestShareOfFullness * level)
+            return false;
+        level = afterPicture(level, static_cast<std::int64_t>(bits));
+    }
+    return true;
+}
+
+bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& intraPlan)
+{
+    if (m_sequenceHeader.empty() || intraPlan.empty() || !openIntraEncoder())
+        return false;
+    const mpeg::PictureShape shape{(m_encoder.width + 15) / 16, (m_encoder.height + 15) / 16,
+                                   m_settings.mpeg2};
+    const auto headerBytes =
+        static_cast<std::int64_t>(m_sequenceHeader.size() + 64 + m_sequenceExtensions.size() + 8);
+    std::vector<std::uint8_t> chosen;
+    std::vector<std::uint8_t> unchanged;
+    bool encoderFailed = false;
+    auto attempt = [&](std::size_t index) {
+        std::vector<std::uint8_t> coded = encodeIntra(picture, intraQuantisers[index]);
+        if (coded.empty()) {
+            encoderFailed = true;
+            return false;
+        }
+        // User data between the picture's headers and its first slice (the scan offsets of a
+        // SVCD) goes into the unchanged pictures too.
+        std::vector<std::uint8_t> userData;
+        std::size_t at = 4;
+        while (const std::optional<std::size_t> found = mpeg::findStartCode(coded, at)) {
+            const std::uint8_t code = coded[*found + 3];
+            if (isSliceCode(code))
+                break;
+            const std::size_t end = mpeg::findStartCode(coded, *found + 4).value_or(coded.size());
+            if (code == mpeg::userDataStartCode)
+                userData.insert(userData.end(), coded.begin() + static_cast<std::ptrdiff_t>(*found),
+                                coded.begin() + static_cast<std::ptrdiff_t>(end));
+            at = end;
+        }
+        std::vector<std::uint8_t> skip = mpeg::unchangedPicture(shape, userData);
+        if (!fits(static_cast<std::int64_t>(coded.size()) + headerBytes,
+                  static_cast<std::int64_t>(skip.size()), intraPlan))
+            return false;
+        chosen = std::move(coded);
+        unchanged = std::move(skip);
+        return true;
+    };
+    // The finest quantiser whose picture fits. The finest usually does; otherwise a binary
+    // search, since sizes fall as the quantiser rises.
+    if (!attempt(0)) {
+        std::size_t low = 1;
+        std::size_t high = intraQuantisers.size();
+        while (low < high && !encoderFailed) {
+            const std::size_t middle = (low + high) / 2;
+            if (attempt(middle))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+    }
+    if (chosen.empty())
+        return false;
+
+    mpeg::BitWriter intra;
+    intra.append(mpeg::withIntraMatrix(m_sequenceHeader, flatIntraMatrix));
+    intra.append(m_sequenceExtensions);
+    intra.startCode(mpeg::groupStartCode);
+    intra.put(0, 32); // time code and flags, set for each copy
+    intra.append(chosen);
+    m_intraCopy = intra.take();
+    m_unchanged = std::move(unchanged);
+    m_heldFrame.reset(av_frame_clone(&picture));
+    m_holding = m_heldFrame != nullptr;
+    return m_holding;
+}
+
+PacketPtr HeldPictureSplicer::picture(std::int64_t outputFrame, bool intra, bool lastOfHold)
+{
+    std::vector<std::uint8_t> coded = intra ? m_intraCopy : m_unchanged;
+    if (intra)
+        m_groupStartFrame = outputFrame;
+    mpeg::renumberPicture(coded, outputFrame, m_groupStartFrame, m_timeCodeRate);
+    if (m_constantRate && m_capacityBits > 0) {
+        // Stuffing keeps the buffer from overflowing; after the last picture the buffer is
+        // where the encoder believes it is, never above.
+        const double bits = static_cast<double>(coded.size()) * 8;
+        double excess = m_bufferBits - bits + m_inflowBitsPerFrame - m_capacityBits;
+        if (lastOfHold)
+            excess =
+                std::max(excess, m_bufferBits - bits + m_inflowBitsPerFrame - m_encoderBufferBits);
+        const double room = m_bufferBits - bits;
+        const auto stuffing =
+            static_cast<std::size_t>(std::clamp(std::ceil(excess / 8), 0.0, std::floor(room / 8)));
+        coded.resize(coded.size() + stuffing, 0);
+        if (m_writeVbvDelay) {
+            // From the picture start code's last byte entering the buffer to the picture's
+            // decoding time, at the constant rate.
+            const std::size_t field = mpeg::vbvDelayByte(coded).value_or(1);
+            const double before = static_cast<double>(field - 1) * 8;
+            const double total = static_cast<double>(coded.size()) * 8;
+            const double delay =
+                std::max(std::floor((m_bufferBits - before) * 90000 / m_maxRateBitsPerSecond),
+                         std::ceil((total - before) * 90000 / m_maxRateBitsPerSecond));
+            mpeg::setVbvDelay(coded, static_cast<std::uint16_t>(std::clamp(delay, 0.0, 65534.0)));
+        }
+    }
+    m_bufferBits = afterPicture(m_bufferBits, static_cast<std::int64_t>(coded.size()) * 8);
+
+    PacketPtr packet = makePacket();
+    if (!packet || av_new_packet(packet.get(), static_cast<int>(coded.size())) < 0)
+        return {};
+    std::copy(coded.begin(), coded.end(), packet->data);
+    packet->pts = outputFrame;
+    packet->dts = decodingTime(outputFrame);
+    packet->duration = 1;
+    if (intra)
+        packet->flags |= AV_PKT_FLAG_KEY;
+    return packet;
+}
+
+void HeldPictureSplicer::end()
+{
+    m_holding = false;
+    m_heldFrame.reset();
+    m_intraCopy.clear();
+    m_unchanged.clear();
+}
+
+} // namespace lumetta::encoder

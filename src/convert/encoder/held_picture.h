@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/ffmpeg.h"
+#include "convert/encoder/encoder_job.h"
+
+namespace lumetta::encoder {
+
+// Holds a still picture at the cost of copying coded data: the picture is coded once, as an
+// intra picture finer than the rate control would make it, and every further output frame of
+// the hold is either a P picture that repeats its reference unchanged (a few dozen bytes) or,
+// where a group of pictures must start, a copy of that intra picture. Every frame of the hold
+// decodes to the same picture, so nothing pulses where a group starts.
+//
+// Every packet of the stream, the encoder's own included, passes through here in output order,
+// so that one place owns the numbering (group time codes and temporal references) and the
+// decoder buffer model. The encoder never sees the held frames: its rate control and buffer
+// model go on from the frame before the hold as if the hold were not there. At a constant rate
+// the hold therefore gives the buffer back exactly as full as it found it, padding its small
+// pictures with zero stuffing, and writes the vbv_delay of each of its pictures.
+//
+// For MPEG-1 and MPEG-2 video without B pictures.
+class HeldPictureSplicer
+{
+public:
+    // `encoder` is the open main encoder; the intra encoder copies its set-up.
+    HeldPictureSplicer(const AVCodecContext& encoder, const EncoderSettings& settings);
+    ~HeldPictureSplicer();
+    HeldPictureSplicer(const HeldPictureSplicer&) = delete;
+    HeldPictureSplicer& operator=(const HeldPictureSplicer&) = delete;
+
+    // Asks an encoder about to be opened for each picture's packet as soon as the picture is
+    // sent, not one picture later, so that the encoder's packets and the copies take turns in
+    // output order. The stream still says it has the usual decoding delay (see
+    // takeEncoderPacket).
+    static void withoutDelay(AVCodecContext& encoder);
+
+    // A packet of the main encoder, for output frame `outputFrame`: renumbered, counted, its
+    // timestamps set.
+    void takeEncoderPacket(AVPacket& packet, std::int64_t outputFrame);
+
+    // Starts holding `picture` for frames of which those marked in `intraPlan` start a group
+    // (the first always does; the plan may be a guess of the frames to come when the length is
+    // not known). Picks the finest intra picture that the decoder buffer can take at every
+    // group start of the plan. False when there is none, or no sequence header of the encoder
+    // to start groups with yet: the caller then encodes the frames itself.
+    bool begin(const AVFrame& picture, const std::vector<bool>& intraPlan);
+    bool holding() const { return m_holding; }
+    // The frame being held; only while holding().
+    const AVFrame& heldFrame() const { return *m_heldFrame; }
+    // The coded picture of one output frame of the hold: the intra picture with a sequence and
+    // a group header, or the unchanged picture. `lastOfHold` gives the buffer back.
+    PacketPtr picture(std::int64_t outputFrame, bool intra, bool lastOfHold);
+    // The hold is over; the encoder's next picture must be an intra picture, since its
+    // reference is not what the decoder holds.
+    void end();
+
+    // The intra pictures coded so far, to see what the search costs.
+    std::int64_t intraEncodes() const { return m_intraEncodes; }
+
+private:
+    bool openIntraEncoder();
+    std::vector<std::uint8_t> encodeIntra(const AVFrame& picture, int quantiser);
+    bool fits(std::int64_t intraBytes, std::int64_t unchangedBytes,
+              const std::vector<bool>& plan) const;
+    double afterPicture(double level, std::int64_t bits) const;
+
+    const AVCodecContext& m_encoder;
+    const EncoderSettings& m_settings;
+    CodecContextPtr m_intraEncoder;
+    bool m_intraEncoderFailed = false;
+    std::int64_t m_intraEncodes = 0;
+    int m_timeCodeRate = 25;
+
+    // The latest sequence header of the encoder and the extensions after it.
+    std::vector<std::uint8_t> m_sequenceHeader;
+    std::vector<std::uint8_t> m_sequenceExtensions;
+    std::int64_t m_groupStartFrame = 0;
+
+    // Decoder buffer, in bits: as it really is before the next picture is taken out, and as the
+    // encoder's rate control believes (it has not seen the held frames).
+    double m_bufferBits = 0.0;
+    double m_encoderBufferBits = 0.0;
+    double m_capacityBits = 0.0;
+    double m_inflowBitsPerFrame = 0.0;
+    double m_maxRateBitsPerSecond = 0.0;
+    bool m_constantRate = false;
+    bool m_writeVbvDelay = false;
+
+    bool m_holding = false;
+    FramePtr m_heldFrame;
+    std::vector<std::uint8_t> m_intraCopy;
+    std::vector<std::uint8_t> m_unchanged;
+};
+
+} // namespace lumetta::encoder
