@@ -276,8 +276,11 @@ Result<void> ConvertRun::openVideoEncoder()
     if (s.codec.trellisQuantisation)
         c->trellis = 1;
     const bool holdsByCopy = s.codec.holdsByCopy && s.codec.maxBFrames == 0;
-    if (holdsByCopy)
+    if (holdsByCopy) {
         HeldPictureSplicer::withoutDelay(*c);
+        // The fidelity of each picture tells when a held picture has settled.
+        c->flags |= AV_CODEC_FLAG_PSNR;
+    }
     if (s.codec.highestLambdaQuantiser > 0)
         av_opt_set_int(c->priv_data, "lmax", s.codec.highestLambdaQuantiser * FF_QP2LAMBDA, 0);
     const int status = avcodec_open2(c, codec, nullptr);
@@ -699,23 +702,17 @@ void ConvertRun::videoThreadMain()
     const std::int64_t shortestHold = std::max<std::int64_t>(leadFrames, 3);
     // After a hold the encoder's reference is not what the decoder shows: it starts afresh.
     bool intraAfterHold = false;
+    // A held picture is coded as usual for a group's length, which is how long its
+    // refinements take to settle, then held by copies of an intra picture at least as faithful
+    // as the best of those frames (within allowedPsnrLoss), if the decoder buffer takes one;
+    // if not, it tries again a group later.
+    constexpr double allowedPsnrLoss = 0.1;
+    double bestPsnr = 0.0;
     auto endHold = [&] {
         if (m_splicer && m_splicer->holding()) {
             m_splicer->end();
             intraAfterHold = true;
         }
-    };
-    auto samePicture = [](const AVFrame& a, const AVFrame& b) {
-        for (int plane = 0; plane < 3; ++plane) {
-            const int rows = plane == 0 ? a.height : a.height / 2;
-            const auto bytes = static_cast<std::size_t>(plane == 0 ? a.width : a.width / 2);
-            for (int y = 0; y < rows; ++y) {
-                if (std::memcmp(a.data[plane] + std::ptrdiff_t{y} * a.linesize[plane],
-                                b.data[plane] + std::ptrdiff_t{y} * b.linesize[plane], bytes) != 0)
-                    return false;
-            }
-        }
-        return true;
     };
     while (!stopNow()) {
         lookAhead(1);
@@ -725,40 +722,43 @@ void ConvertRun::videoThreadMain()
         }
         VideoItem item = std::move(ahead.front());
         ahead.pop_front();
-        // The same picture again (the first frame of the next picture's segment shows the
-        // held one until its transition moves) goes on with the hold.
-        const bool continuesHold =
-            m_splicer && m_splicer->holding() && samePicture(*item.frame, m_splicer->heldFrame());
-        if (!continuesHold)
-            endHold();
+        endHold();
         current = std::move(item.frame);
-        if (m_splicer && !continuesHold && encoded > 0 && item.outputFrames >= shortestHold) {
-            std::vector<bool> plan(static_cast<std::size_t>(item.outputFrames));
-            std::int64_t planIntra = lastIntra;
-            for (std::int64_t k = 0; k < item.outputFrames; ++k) {
-                const bool intra = k == 0 || wantsIntra(item, k, encoded + k, planIntra);
-                plan[static_cast<std::size_t>(k)] = intra;
-                if (intra)
-                    planIntra = encoded + k;
-            }
-            m_splicer->begin(*current, plan);
-        }
-        if (m_splicer && m_splicer->holding()) {
+        const std::int64_t frames = item.outputFrames;
+        const bool mayHold = m_splicer && encoded > 0 && frames >= shortestHold;
+        // When the pictures end here, the last one stays: the hold goes on.
+        bool holdGoesOn = false;
+        if (mayHold) {
             lookAhead(1);
-            const bool holdGoesOn =
-                ahead.empty() || samePicture(*ahead.front().frame, m_splicer->heldFrame());
-            for (std::int64_t k = 0; k < item.outputFrames && !stopNow(); ++k) {
-                const bool intra =
-                    (k == 0 && !continuesHold) || wantsIntra(item, k, encoded, lastIntra);
+            holdGoesOn = ahead.empty();
+        }
+        std::int64_t holdStart = -1;
+        std::int64_t lastTry = 0;
+        bestPsnr = 0.0;
+        for (std::int64_t k = 0; k < frames && !stopNow(); ++k) {
+            if (mayHold && !m_splicer->holding() && frames - k >= shortestHold &&
+                k - lastTry >= gopSize) {
+                lastTry = k;
+                std::vector<bool> plan(static_cast<std::size_t>(frames - k));
+                std::int64_t planIntra = lastIntra;
+                for (std::int64_t j = k; j < frames; ++j) {
+                    const bool intra = j == k || wantsIntra(item, j, encoded + j - k, planIntra);
+                    plan[static_cast<std::size_t>(j - k)] = intra;
+                    if (intra)
+                        planIntra = encoded + j - k;
+                }
+                if (m_splicer->begin(*current, plan, bestPsnr - allowedPsnrLoss))
+                    holdStart = k;
+            }
+            if (m_splicer && m_splicer->holding()) {
+                const bool intra = k == holdStart || wantsIntra(item, k, encoded, lastIntra);
                 if (intra)
                     lastIntra = encoded;
-                const bool last = k + 1 == item.outputFrames && !holdGoesOn;
+                const bool last = k + 1 == frames && !holdGoesOn;
                 if (!writeHeldFrame(encoded++, intra, last))
                     return;
+                continue;
             }
-            continue;
-        }
-        for (std::int64_t k = 0; k < item.outputFrames && !stopNow(); ++k) {
             const bool intra = wantsIntra(item, k, encoded, lastIntra) || intraAfterHold;
             intraAfterHold = false;
             current->pict_type = intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
@@ -766,6 +766,8 @@ void ConvertRun::videoThreadMain()
                 lastIntra = encoded;
             if (!encodeVideoFrame(current.get(), encoded++))
                 return;
+            if (m_splicer)
+                bestPsnr = std::max(bestPsnr, m_splicer->encoderPsnr());
         }
     }
     if (stopNow())
@@ -773,16 +775,21 @@ void ConvertRun::videoThreadMain()
     // The pictures are over; the last one stays until the music ends, with a group started
     // at least every gopSize frames.
     if (sourceFinished && current) {
-        if (m_splicer && !m_splicer->holding() && encoded > 0) {
-            // How long the music goes on is not known yet: the intra picture must fit a
-            // steady run of groups.
-            std::vector<bool> plan(static_cast<std::size_t>(gopSize * 4));
-            for (std::size_t k = 0; k < plan.size(); k += static_cast<std::size_t>(gopSize))
-                plan[k] = true;
-            if (m_splicer->begin(*current, plan))
-                lastIntra = -gopSize;
-        }
+        // How long the music goes on is not known yet: the intra picture must fit a steady run
+        // of groups.
+        std::vector<bool> steadyPlan(static_cast<std::size_t>(gopSize * 4));
+        for (std::size_t k = 0; k < steadyPlan.size(); k += static_cast<std::size_t>(gopSize))
+            steadyPlan[k] = true;
+        std::int64_t tailFrames = 0;
+        std::int64_t lastTry = 0;
         auto nextFrame = [&] {
+            if (m_splicer && !m_splicer->holding() && encoded > 0 &&
+                tailFrames - lastTry >= gopSize) {
+                lastTry = tailFrames;
+                if (m_splicer->begin(*current, steadyPlan, bestPsnr - allowedPsnrLoss))
+                    lastIntra = encoded - gopSize;
+            }
+            ++tailFrames;
             const bool intra = encoded - lastIntra >= gopSize || intraAfterHold;
             intraAfterHold = false;
             if (intra)
@@ -790,7 +797,11 @@ void ConvertRun::videoThreadMain()
             if (m_splicer && m_splicer->holding())
                 return writeHeldFrame(encoded++, intra, false);
             current->pict_type = intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-            return encodeVideoFrame(current.get(), encoded++);
+            if (!encodeVideoFrame(current.get(), encoded++))
+                return false;
+            if (m_splicer)
+                bestPsnr = std::max(bestPsnr, m_splicer->encoderPsnr());
+            return true;
         };
         while (!failed() && abortRequest() == EncoderJob::State::noAbort) {
             // Music that starts before the video's present end is written; if the mark of its

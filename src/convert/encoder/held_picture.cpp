@@ -13,20 +13,32 @@ namespace {
 // Quantisers tried for the intra picture, finest first. 2 is the finest step the encoder's own
 // refinements of a still picture reach, so a hold never looks worse than one coded frame by
 // frame; coarser ones are taken only when the decoder buffer cannot take the finer.
-constexpr std::array<int, 14> intraQuantisers = {2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16, 20, 24, 28};
+// A flat intra matrix (the same step for every frequency gives the most fidelity for the bits)
+// whose value, with the quantiser, sets the step: values between 16 and 32 give the steps
+// between the quantisers 2 and 3 and 3 and 4, where a hold usually settles.
+struct IntraStep
+{
+    int quantiser;
+    int matrixValue;
+};
+constexpr std::array<IntraStep, 22> intraSteps = {{
+    {2, 16},  {2, 18},  {2, 20},  {2, 22},  {3, 16},  {3, 18},  {3, 20},  {4, 16},
+    {4, 20},  {5, 16},  {6, 16},  {7, 16},  {8, 16},  {10, 16}, {12, 16}, {14, 16},
+    {16, 16}, {18, 16}, {20, 16}, {22, 16}, {24, 16}, {28, 16},
+}};
 
-// A flat intra matrix: the same step for every frequency gives the most fidelity for the bits.
-// The intra DC value is fixed at 8.
-constexpr std::array<std::uint8_t, 64> flatIntraMatrix = [] {
+std::array<std::uint8_t, 64> flatIntraMatrix(int value)
+{
     std::array<std::uint8_t, 64> matrix{};
-    matrix.fill(16);
-    matrix[0] = 8;
+    matrix.fill(static_cast<std::uint8_t>(value));
+    matrix[0] = 8; // the intra DC entry is always 8
     return matrix;
-}();
+}
 
-// Share of the buffer an intra picture may take, and of what the buffer holds when it is due:
-// the multiplexer needs some slack of its own.
-constexpr double largestShareOfCapacity = 0.85;
+// Share of the buffer an intra picture may take, and of what the buffer holds when it is due.
+// The multiplexer needs slack of its own: it cannot send a copy ahead of the small pictures
+// before it, so a copy that needs most of the buffer arrives late.
+constexpr double largestShareOfCapacity = 0.6;
 constexpr double largestShareOfFullness = 0.9;
 
 bool isSliceCode(std::uint8_t code)
@@ -39,6 +51,25 @@ bool isSliceCode(std::uint8_t code)
 std::int64_t decodingTime(std::int64_t outputFrame)
 {
     return outputFrame - 1;
+}
+
+// The peak signal-to-noise ratio, over all three planes, of the picture a packet codes against
+// the frame it was coded from, as the encoder reports it; 0 when it does not.
+double packetPsnr(const AVPacket& packet, int width, int height)
+{
+    std::size_t size = 0;
+    const std::uint8_t* stats = av_packet_get_side_data(&packet, AV_PKT_DATA_QUALITY_STATS, &size);
+    if (stats == nullptr || size < 8 + 3 * 8 || stats[5] < 3)
+        return 0.0;
+    double squares = 0.0;
+    for (int plane = 0; plane < 3; ++plane) {
+        std::uint64_t error = 0;
+        for (int byte = 7; byte >= 0; --byte)
+            error = (error << 8) | stats[8 + plane * 8 + byte];
+        squares += static_cast<double>(error);
+    }
+    const double samples = 1.5 * width * height;
+    return squares > 0 ? 10.0 * std::log10(255.0 * 255.0 * samples / squares) : 99.0;
 }
 
 std::span<const std::uint8_t> bytesOf(const AVPacket& packet)
@@ -77,10 +108,21 @@ void HeldPictureSplicer::withoutDelay(AVCodecContext& encoder)
         encoder.strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
 }
 
-double HeldPictureSplicer::afterPicture(double level, std::int64_t bits) const
+double HeldPictureSplicer::afterPicture(double level, std::int64_t bits, double ceiling) const
 {
     const double after = std::max(0.0, level - static_cast<double>(bits)) + m_inflowBitsPerFrame;
-    return m_capacityBits > 0 ? std::min(after, m_capacityBits) : after;
+    return ceiling > 0 ? std::min(after, ceiling) : after;
+}
+
+double HeldPictureSplicer::heldCeiling(double intraBits) const
+{
+    // At a constant rate the hold keeps the buffer no fuller than the encoder kept it, unless
+    // the intra picture needs more: the multiplexer's own buffer is sized for that.
+    if (!m_constantRate)
+        return m_capacityBits;
+    return std::min(
+        m_capacityBits,
+        std::max(m_encoderBufferBits, intraBits / largestShareOfFullness + m_inflowBitsPerFrame));
 }
 
 void HeldPictureSplicer::takeEncoderPacket(AVPacket& packet, std::int64_t outputFrame)
@@ -117,24 +159,23 @@ void HeldPictureSplicer::takeEncoderPacket(AVPacket& packet, std::int64_t output
     if (mpeg::findStartCode(coded, 0, mpeg::groupStartCode))
         m_groupStartFrame = outputFrame;
     mpeg::renumberPicture(coded, outputFrame, m_groupStartFrame, m_timeCodeRate);
+    m_encoderPsnr = packetPsnr(packet, m_encoder.width, m_encoder.height);
     const std::int64_t bits = std::int64_t{packet.size} * 8;
-    m_bufferBits = afterPicture(m_bufferBits, bits);
-    m_encoderBufferBits = afterPicture(m_encoderBufferBits, bits);
+    m_bufferBits = afterPicture(m_bufferBits, bits, m_capacityBits);
+    m_encoderBufferBits = afterPicture(m_encoderBufferBits, bits, m_capacityBits);
     packet.pts = outputFrame;
     packet.dts = decodingTime(outputFrame);
     packet.duration = 1;
 }
 
-bool HeldPictureSplicer::openIntraEncoder()
+AVCodecContext* HeldPictureSplicer::intraEncoder(int matrixValue)
 {
-    if (m_intraEncoder)
-        return true;
-    if (m_intraEncoderFailed)
-        return false;
-    m_intraEncoderFailed = true;
+    CodecContextPtr& slot = m_intraEncoders[matrixValue];
+    if (slot)
+        return slot.get();
     const AVCodec* codec = avcodec_find_encoder(m_encoder.codec_id);
     if (codec == nullptr)
-        return false;
+        return nullptr;
     CodecContextPtr context(avcodec_alloc_context3(codec));
     AVCodecContext* c = context.get();
     c->width = m_encoder.width;
@@ -145,7 +186,7 @@ bool HeldPictureSplicer::openIntraEncoder()
     c->sample_aspect_ratio = m_encoder.sample_aspect_ratio;
     c->gop_size = 0; // intra pictures only
     c->max_b_frames = 0;
-    c->flags |= AV_CODEC_FLAG_QSCALE;
+    c->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_PSNR;
     c->qmin = 1;
     c->qmax = m_settings.codec.nonLinearQuantiser ? 28 : 31;
     c->thread_count = 2;
@@ -153,9 +194,10 @@ bool HeldPictureSplicer::openIntraEncoder()
     withoutDelay(*c);
     auto* matrix = static_cast<std::uint16_t*>(av_malloc(64 * sizeof(std::uint16_t)));
     if (matrix == nullptr)
-        return false;
+        return nullptr;
+    const std::array<std::uint8_t, 64> values = flatIntraMatrix(matrixValue);
     for (std::size_t i = 0; i < 64; ++i)
-        matrix[i] = flatIntraMatrix[i];
+        matrix[i] = values[i];
     c->intra_matrix = matrix;
     if (m_settings.mpeg2) {
         // Ten bits of DC keep smooth skies free of steps; the second coefficient table suits
@@ -168,25 +210,29 @@ bool HeldPictureSplicer::openIntraEncoder()
     if (m_settings.codec.scanOffset)
         av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
     if (avcodec_open2(c, codec, nullptr) < 0)
-        return false;
-    m_intraEncoder = std::move(context);
-    m_intraEncoderFailed = false;
-    return true;
+        return nullptr;
+    slot = std::move(context);
+    return slot.get();
 }
 
-std::vector<std::uint8_t> HeldPictureSplicer::encodeIntra(const AVFrame& picture, int quantiser)
+std::vector<std::uint8_t> HeldPictureSplicer::encodeIntra(const AVFrame& picture, int quantiser,
+                                                          int matrixValue, double& psnr)
 {
+    AVCodecContext* encoder = intraEncoder(matrixValue);
+    if (encoder == nullptr)
+        return {};
     FramePtr frame(av_frame_clone(&picture));
     if (!frame)
         return {};
     frame->pict_type = AV_PICTURE_TYPE_I;
     frame->quality = quantiser * FF_QP2LAMBDA;
     frame->pts = m_intraEncodes++;
-    if (avcodec_send_frame(m_intraEncoder.get(), frame.get()) < 0)
+    if (avcodec_send_frame(encoder, frame.get()) < 0)
         return {};
     const PacketPtr packet = makePacket();
-    if (avcodec_receive_packet(m_intraEncoder.get(), packet.get()) < 0 || packet->pts != frame->pts)
+    if (avcodec_receive_packet(encoder, packet.get()) < 0 || packet->pts != frame->pts)
         return {};
+    psnr = packetPsnr(*packet, m_encoder.width, m_encoder.height);
     const std::span<const std::uint8_t> coded = bytesOf(*packet);
     const std::optional<std::size_t> start = mpeg::findStartCode(coded, 0, mpeg::pictureStartCode);
     if (!start)
@@ -195,26 +241,29 @@ std::vector<std::uint8_t> HeldPictureSplicer::encodeIntra(const AVFrame& picture
 }
 
 bool HeldPictureSplicer::fits(std::int64_t intraBytes, std::int64_t unchangedBytes,
-                              const std::vector<bool>& plan) const
+                              const std::vector<bool>& plan, double startBits) const
 {
     if (m_capacityBits <= 0)
         return true;
     const double intraBits = static_cast<double>(intraBytes) * 8;
     if (intraBits > largestShareOfCapacity * m_capacityBits)
         return false;
-    double level = m_bufferBits;
+    const double ceiling = heldCeiling(intraBits);
+    double level = startBits;
     for (const bool intra : plan) {
         const double bits = intra ? intraBits : static_cast<double>(unchangedBytes) * 8;
         if (bits > largestShareOfFullness * level)
             return false;
-        level = afterPicture(level, static_cast<std::int64_t>(bits));
+        level = afterPicture(level, static_cast<std::int64_t>(bits), ceiling);
     }
-    return true;
+    // The encoder goes on believing the buffer is as full as before the hold: it must be.
+    return level >= std::min(m_encoderBufferBits, ceiling);
 }
 
-bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& intraPlan)
+bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& intraPlan,
+                               double wantedPsnr)
 {
-    if (m_sequenceHeader.empty() || intraPlan.empty() || !openIntraEncoder())
+    if (m_sequenceHeader.empty() || intraPlan.empty())
         return false;
     const mpeg::PictureShape shape{(m_encoder.width + 15) / 16, (m_encoder.height + 15) / 16,
                                    m_settings.mpeg2};
@@ -222,13 +271,20 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
         static_cast<std::int64_t>(m_sequenceHeader.size() + 64 + m_sequenceExtensions.size() + 8);
     std::vector<std::uint8_t> chosen;
     std::vector<std::uint8_t> unchanged;
+    int chosenMatrixValue = 16;
     bool encoderFailed = false;
+    // The coarsest quantiser whose picture is as faithful as wanted: it must then fit.
     auto attempt = [&](std::size_t index) {
-        std::vector<std::uint8_t> coded = encodeIntra(picture, intraQuantisers[index]);
+        double psnr = 0.0;
+        const IntraStep step = intraSteps[index];
+        std::vector<std::uint8_t> coded =
+            encodeIntra(picture, step.quantiser, step.matrixValue, psnr);
         if (coded.empty()) {
             encoderFailed = true;
             return false;
         }
+        if (psnr < wantedPsnr)
+            return false;
         // User data between the picture's headers and its first slice (the scan offsets of a
         // SVCD) goes into the unchanged pictures too.
         std::vector<std::uint8_t> userData;
@@ -244,31 +300,28 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
             at = end;
         }
         std::vector<std::uint8_t> skip = mpeg::unchangedPicture(shape, userData);
-        if (!fits(static_cast<std::int64_t>(coded.size()) + headerBytes,
-                  static_cast<std::int64_t>(skip.size()), intraPlan))
-            return false;
         chosen = std::move(coded);
+        chosenMatrixValue = step.matrixValue;
         unchanged = std::move(skip);
         return true;
     };
-    // The finest quantiser whose picture fits. The finest usually does; otherwise a binary
-    // search, since sizes fall as the quantiser rises.
-    if (!attempt(0)) {
-        std::size_t low = 1;
-        std::size_t high = intraQuantisers.size();
-        while (low < high && !encoderFailed) {
-            const std::size_t middle = (low + high) / 2;
-            if (attempt(middle))
-                high = middle;
-            else
-                low = middle + 1;
-        }
+    // Fidelity falls as the quantiser rises: a binary search for the last one good enough.
+    std::size_t low = 0;
+    std::size_t high = intraSteps.size();
+    while (low < high && !encoderFailed) {
+        const std::size_t middle = (low + high) / 2;
+        if (attempt(middle))
+            low = middle + 1;
+        else
+            high = middle;
     }
-    if (chosen.empty())
+    if (chosen.empty() ||
+        !fits(static_cast<std::int64_t>(chosen.size()) + headerBytes,
+              static_cast<std::int64_t>(unchanged.size()), intraPlan, m_bufferBits))
         return false;
 
     mpeg::BitWriter intra;
-    intra.append(mpeg::withIntraMatrix(m_sequenceHeader, flatIntraMatrix));
+    intra.append(mpeg::withIntraMatrix(m_sequenceHeader, flatIntraMatrix(chosenMatrixValue)));
     intra.append(m_sequenceExtensions);
     intra.startCode(mpeg::groupStartCode);
     intra.put(0, 32); // time code and flags, set for each copy
@@ -290,7 +343,8 @@ PacketPtr HeldPictureSplicer::picture(std::int64_t outputFrame, bool intra, bool
         // Stuffing keeps the buffer from overflowing; after the last picture the buffer is
         // where the encoder believes it is, never above.
         const double bits = static_cast<double>(coded.size()) * 8;
-        double excess = m_bufferBits - bits + m_inflowBitsPerFrame - m_capacityBits;
+        double excess = m_bufferBits - bits + m_inflowBitsPerFrame -
+                        heldCeiling(static_cast<double>(m_intraCopy.size()) * 8);
         if (lastOfHold)
             excess =
                 std::max(excess, m_bufferBits - bits + m_inflowBitsPerFrame - m_encoderBufferBits);
@@ -310,7 +364,8 @@ PacketPtr HeldPictureSplicer::picture(std::int64_t outputFrame, bool intra, bool
             mpeg::setVbvDelay(coded, static_cast<std::uint16_t>(std::clamp(delay, 0.0, 65534.0)));
         }
     }
-    m_bufferBits = afterPicture(m_bufferBits, static_cast<std::int64_t>(coded.size()) * 8);
+    m_bufferBits =
+        afterPicture(m_bufferBits, static_cast<std::int64_t>(coded.size()) * 8, m_capacityBits);
 
     PacketPtr packet = makePacket();
     if (!packet || av_new_packet(packet.get(), static_cast<int>(coded.size())) < 0)

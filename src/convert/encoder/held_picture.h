@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "base/ffmpeg.h"
@@ -43,13 +44,14 @@ public:
 
     // Starts holding `picture` for frames of which those marked in `intraPlan` start a group
     // (the first always does; the plan may be a guess of the frames to come when the length is
-    // not known). Picks the finest intra picture that the decoder buffer can take at every
-    // group start of the plan. False when there is none, or no sequence header of the encoder
-    // to start groups with yet: the caller then encodes the frames itself.
-    bool begin(const AVFrame& picture, const std::vector<bool>& intraPlan);
+    // not known), with the coarsest intra picture whose peak signal-to-noise ratio against
+    // `picture` is at least `wantedPsnr`. False when that picture does not fit the decoder
+    // buffer at every group start of the plan, or there is no sequence header of the encoder
+    // to start groups with yet: the caller then codes the frame itself and may try again.
+    bool begin(const AVFrame& picture, const std::vector<bool>& intraPlan, double wantedPsnr);
+    // The fidelity of the encoder's latest picture (see begin); 0 when unknown.
+    double encoderPsnr() const { return m_encoderPsnr; }
     bool holding() const { return m_holding; }
-    // The frame being held; only while holding().
-    const AVFrame& heldFrame() const { return *m_heldFrame; }
     // The coded picture of one output frame of the hold: the intra picture with a sequence and
     // a group header, or the unchanged picture. `lastOfHold` gives the buffer back.
     PacketPtr picture(std::int64_t outputFrame, bool intra, bool lastOfHold);
@@ -61,16 +63,18 @@ public:
     std::int64_t intraEncodes() const { return m_intraEncodes; }
 
 private:
-    bool openIntraEncoder();
-    std::vector<std::uint8_t> encodeIntra(const AVFrame& picture, int quantiser);
-    bool fits(std::int64_t intraBytes, std::int64_t unchangedBytes,
-              const std::vector<bool>& plan) const;
-    double afterPicture(double level, std::int64_t bits) const;
+    // The intra encoder of one flat matrix value, opened on first use; null when it cannot be.
+    AVCodecContext* intraEncoder(int matrixValue);
+    std::vector<std::uint8_t> encodeIntra(const AVFrame& picture, int quantiser, int matrixValue,
+                                          double& psnr);
+    bool fits(std::int64_t intraBytes, std::int64_t unchangedBytes, const std::vector<bool>& plan,
+              double startBits) const;
+    double afterPicture(double level, std::int64_t bits, double ceiling) const;
+    double heldCeiling(double intraBits) const;
 
     const AVCodecContext& m_encoder;
     const EncoderSettings& m_settings;
-    CodecContextPtr m_intraEncoder;
-    bool m_intraEncoderFailed = false;
+    std::map<int, CodecContextPtr> m_intraEncoders;
     std::int64_t m_intraEncodes = 0;
     int m_timeCodeRate = 25;
 
@@ -90,6 +94,7 @@ private:
     bool m_writeVbvDelay = false;
 
     bool m_holding = false;
+    double m_encoderPsnr = 0.0;
     FramePtr m_heldFrame;
     std::vector<std::uint8_t> m_intraCopy;
     std::vector<std::uint8_t> m_unchanged;
