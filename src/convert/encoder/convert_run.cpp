@@ -705,8 +705,9 @@ void ConvertRun::videoThreadMain()
     // A held picture is coded as usual for a group's length, which is how long its
     // refinements take to settle, then held by copies of an intra picture at least as faithful
     // as the best of those frames (within allowedPsnrLoss), if the decoder buffer takes one;
-    // if not, it tries again a group later.
+    // if not, it tries again a group later, a few times.
     constexpr double allowedPsnrLoss = 0.1;
+    constexpr int holdTries = 3;
     double bestPsnr = 0.0;
     auto endHold = [&] {
         if (m_splicer && m_splicer->holding()) {
@@ -734,11 +735,13 @@ void ConvertRun::videoThreadMain()
         }
         std::int64_t holdStart = -1;
         std::int64_t lastTry = 0;
+        int tries = 0;
         bestPsnr = 0.0;
         for (std::int64_t k = 0; k < frames && !stopNow(); ++k) {
             if (mayHold && !m_splicer->holding() && frames - k >= shortestHold &&
-                k - lastTry >= gopSize) {
+                k - lastTry >= gopSize && tries < holdTries) {
                 lastTry = k;
+                ++tries;
                 std::vector<bool> plan(static_cast<std::size_t>(frames - k));
                 std::int64_t planIntra = lastIntra;
                 for (std::int64_t j = k; j < frames; ++j) {
@@ -782,10 +785,12 @@ void ConvertRun::videoThreadMain()
             steadyPlan[k] = true;
         std::int64_t tailFrames = 0;
         std::int64_t lastTry = 0;
+        int tries = 0;
         auto nextFrame = [&] {
             if (m_splicer && !m_splicer->holding() && encoded > 0 &&
-                tailFrames - lastTry >= gopSize) {
+                tailFrames - lastTry >= gopSize && tries < holdTries) {
                 lastTry = tailFrames;
+                ++tries;
                 if (m_splicer->begin(*current, steadyPlan, bestPsnr - allowedPsnrLoss))
                     lastIntra = encoded - gopSize;
             }
