@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QPainter>
+#include <QProcessEnvironment>
 #include <QRadialGradient>
 #include <QTemporaryDir>
 
@@ -146,6 +147,42 @@ QByteArray pictureHash(const AVFrame& frame)
     return hash.result();
 }
 
+// What the disc authoring tools say about `file`: nothing but their banner when they take it.
+QString authoringComplaints(const OutputType& type, const QString& file)
+{
+    QTemporaryDir disc;
+    QString complaints;
+    auto judge = [&complaints](const encoder_testing::ToolRun& run) {
+        if (run.exitCode != 0)
+            complaints += run.output;
+        for (const char* bad : {"warn", "err", "underflow"}) {
+            if (run.output.contains(QLatin1String(bad), Qt::CaseInsensitive))
+                complaints += run.output;
+        }
+    };
+    if (type.codec.muxerName == QLatin1String("dvd")) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VIDEO_FORMAT"), type.framesPerSecond == 29
+                                                               ? QStringLiteral("NTSC")
+                                                               : QStringLiteral("PAL"));
+        const QString out = disc.filePath(QStringLiteral("dvd"));
+        judge(encoder_testing::runTool(QStringLiteral("dvdauthor"),
+                                       {QStringLiteral("-o"), out, QStringLiteral("-t"), file}, {},
+                                       environment));
+        judge(encoder_testing::runTool(QStringLiteral("dvdauthor"),
+                                       {QStringLiteral("-o"), out, QStringLiteral("-T")}, {},
+                                       environment));
+    } else {
+        judge(encoder_testing::runTool(
+            QStringLiteral("vcdimager"),
+            {QStringLiteral("-t"), type.mpeg2 ? QStringLiteral("svcd") : QStringLiteral("vcd2"),
+             QStringLiteral("-c"), QStringLiteral("show.cue"), QStringLiteral("-b"),
+             QStringLiteral("show.bin"), file},
+            disc.path()));
+    }
+    return complaints;
+}
+
 class HeldPictureTest : public ::testing::TestWithParam<int>
 {
 };
@@ -253,6 +290,7 @@ TEST_P(HeldPictureTest, TenSecondHold)
     std::vector<std::int64_t> sizes;
     for (const encoder_testing::CodedPicture& picture : pictures)
         sizes.push_back(picture.bytes);
+    EXPECT_EQ(authoringComplaints(type, options.outputFileName), QString());
     EXPECT_EQ(encoder_testing::bufferUnderflows(
                   sizes, static_cast<double>(type.codec.vbvBufferBits),
                   static_cast<double>(maxRateKbps) * 1000.0, type.outputFrameRate),
