@@ -9,11 +9,14 @@
 
 namespace lumetta::encoder {
 
-// Holds a still picture at the cost of copying coded data: the picture is coded once, as an
-// intra picture finer than the rate control would make it, and every further output frame of
-// the hold is either a P picture that repeats its reference unchanged (a few dozen bytes) or,
-// where a group of pictures must start, a copy of that intra picture. Every frame of the hold
-// decodes to the same picture, so nothing pulses where a group starts.
+// Holds a still picture at the cost of copying coded data. The encoder codes the first frames
+// of a hold as usual while its refinements settle; then the picture is coded once more, as an
+// intra picture at least as faithful as the best of those frames, and every further output
+// frame of the hold is either a P picture that repeats its reference unchanged (a few hundred
+// bytes) or, where a group of pictures must start, a copy of that intra picture. From there on
+// every frame of the hold decodes to the same picture, so nothing pulses where a group starts.
+// The intra picture has a flat quantiser matrix of its own, carried in the sequence header
+// before each copy; the encoder's next sequence header restores the usual one.
 //
 // Every packet of the stream, the encoder's own included, passes through here in output order,
 // so that one place owns the numbering (group time codes and temporal references) and the
@@ -58,9 +61,6 @@ public:
     // The hold is over; the encoder's next picture must be an intra picture, since its
     // reference is not what the decoder holds.
     void end();
-
-    // The intra pictures coded so far, to see what the search costs.
-    std::int64_t intraEncodes() const { return m_intraEncodes; }
 
 private:
     // The intra encoder of one flat matrix value, opened on first use; null when it cannot be.
