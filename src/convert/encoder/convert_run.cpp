@@ -726,7 +726,7 @@ void ConvertRun::videoThreadMain()
         endHold();
         current = std::move(item.frame);
         const std::int64_t frames = item.outputFrames;
-        const bool mayHold = m_splicer && encoded > 0 && frames >= shortestHold;
+        const bool mayHold = m_splicer && frames >= shortestHold;
         // When the pictures end here, the last one stays: the hold goes on.
         bool holdGoesOn = false;
         if (mayHold) {
