@@ -27,6 +27,22 @@ constexpr std::array<IntraStep, 22> intraSteps = {{
     {16, 16}, {18, 16}, {20, 16}, {22, 16}, {24, 16}, {28, 16},
 }};
 
+// Steps of the P picture that refines a coarser intra picture, coarsest first (never coarser
+// than the intra picture it stands in for): a flat non-intra matrix below 16 gives the steps
+// between the quantisers 1 and 2.
+struct RefinementStep
+{
+    int quantiser;
+    int nonIntraValue;
+};
+constexpr std::array<RefinementStep, 5> refinementSteps = {{
+    {3, 16},
+    {2, 16},
+    {2, 14},
+    {2, 12},
+    {2, 10},
+}};
+
 std::array<std::uint8_t, 64> flatIntraMatrix(int value)
 {
     std::array<std::uint8_t, 64> matrix{};
@@ -168,9 +184,11 @@ void HeldPictureSplicer::takeEncoderPacket(AVPacket& packet, std::int64_t output
     packet.duration = 1;
 }
 
-AVCodecContext* HeldPictureSplicer::intraEncoder(int matrixValue)
+AVCodecContext* HeldPictureSplicer::intraEncoder(int matrixValue, int nonIntraValue)
 {
-    CodecContextPtr& slot = m_intraEncoders[matrixValue];
+    const bool refining = nonIntraValue > 0;
+    CodecContextPtr& slot = refining ? m_refiningEncoders[matrixValue * 256 + nonIntraValue]
+                                     : m_intraEncoders[matrixValue];
     if (slot)
         return slot.get();
     const AVCodec* codec = avcodec_find_encoder(m_encoder.codec_id);
@@ -184,8 +202,17 @@ AVCodecContext* HeldPictureSplicer::intraEncoder(int matrixValue)
     c->time_base = m_encoder.time_base;
     c->framerate = m_encoder.framerate;
     c->sample_aspect_ratio = m_encoder.sample_aspect_ratio;
-    c->gop_size = 0; // intra pictures only
+    // Intra pictures only, or an intra picture and the P picture after it, as asked for.
+    c->gop_size = refining ? 1000 : 0;
     c->max_b_frames = 0;
+    if (refining) {
+        av_opt_set_int(c->priv_data, "sc_threshold", 1000000000, 0);
+        auto* inter = static_cast<std::uint16_t*>(av_malloc(64 * sizeof(std::uint16_t)));
+        if (inter == nullptr)
+            return nullptr;
+        std::fill(inter, inter + 64, static_cast<std::uint16_t>(nonIntraValue));
+        c->inter_matrix = inter;
+    }
     c->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_PSNR;
     c->qmin = 1;
     c->qmax = m_settings.codec.nonLinearQuantiser ? 28 : 31;
@@ -240,18 +267,65 @@ std::vector<std::uint8_t> HeldPictureSplicer::encodeIntra(const AVFrame& picture
     return {coded.begin() + static_cast<std::ptrdiff_t>(*start), coded.end()};
 }
 
-bool HeldPictureSplicer::fits(std::int64_t intraBytes, std::int64_t unchangedBytes,
-                              const std::vector<bool>& plan, double startBits) const
+bool HeldPictureSplicer::encodeRefined(const AVFrame& picture, int intraQuantiser, int matrixValue,
+                                       int quantiser, int nonIntraValue, double wantedPsnr,
+                                       std::vector<std::uint8_t>& intra,
+                                       std::vector<std::uint8_t>& refinement, bool& faithful)
+{
+    faithful = false;
+    AVCodecContext* encoder = intraEncoder(matrixValue, nonIntraValue);
+    if (encoder == nullptr)
+        return false;
+    double psnr = 0.0;
+    for (const bool first : {true, false}) {
+        FramePtr frame(av_frame_clone(&picture));
+        if (!frame)
+            return false;
+        frame->pict_type = first ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_P;
+        frame->quality = (first ? intraQuantiser : quantiser) * FF_QP2LAMBDA;
+        frame->pts = m_intraEncodes++;
+        if (avcodec_send_frame(encoder, frame.get()) < 0)
+            return false;
+        const PacketPtr packet = makePacket();
+        if (avcodec_receive_packet(encoder, packet.get()) < 0 || packet->pts != frame->pts)
+            return false;
+        const std::span<const std::uint8_t> coded = bytesOf(*packet);
+        const std::optional<std::size_t> start =
+            mpeg::findStartCode(coded, 0, mpeg::pictureStartCode);
+        if (!start)
+            return false;
+        std::vector<std::uint8_t>& into = first ? intra : refinement;
+        into.assign(coded.begin() + static_cast<std::ptrdiff_t>(*start), coded.end());
+        psnr = packetPsnr(*packet, m_encoder.width, m_encoder.height);
+        // The P picture must be one: a picture coding type of 2.
+        if (!first && mpeg::readBits(refinement, 32 + 10, 3) != 2)
+            return false;
+    }
+    faithful = psnr >= wantedPsnr;
+    return true;
+}
+
+bool HeldPictureSplicer::fits(std::int64_t intraBytes, std::int64_t refinementBytes,
+                              std::int64_t unchangedBytes, const std::vector<bool>& plan,
+                              double startBits) const
 {
     if (m_capacityBits <= 0)
         return true;
     const double intraBits = static_cast<double>(intraBytes) * 8;
-    if (intraBits > largestShareOfCapacity * m_capacityBits)
+    const double refinementBits = static_cast<double>(refinementBytes) * 8;
+    if (intraBits > largestShareOfCapacity * m_capacityBits ||
+        refinementBits > largestShareOfCapacity * m_capacityBits)
         return false;
     const double ceiling = heldCeiling(intraBits);
     double level = startBits;
+    bool afterIntra = false;
     for (const bool intra : plan) {
-        const double bits = intra ? intraBits : static_cast<double>(unchangedBytes) * 8;
+        double bits = static_cast<double>(unchangedBytes) * 8;
+        if (intra)
+            bits = intraBits;
+        else if (afterIntra && refinementBytes > 0)
+            bits = refinementBits;
+        afterIntra = intra;
         if (bits > largestShareOfFullness * level)
             return false;
         level = afterPicture(level, static_cast<std::int64_t>(bits), ceiling);
@@ -272,6 +346,8 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
     std::vector<std::uint8_t> chosen;
     std::vector<std::uint8_t> unchanged;
     int chosenMatrixValue = 16;
+    std::size_t chosenIndex = 0;
+    int chosenNonIntraValue = 0;
     bool encoderFailed = false;
     // The coarsest quantiser whose picture is as faithful as wanted: it must then fit.
     auto attempt = [&](std::size_t index) {
@@ -302,6 +378,7 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
         std::vector<std::uint8_t> skip = mpeg::unchangedPicture(shape, userData);
         chosen = std::move(coded);
         chosenMatrixValue = step.matrixValue;
+        chosenIndex = index;
         unchanged = std::move(skip);
         return true;
     };
@@ -315,19 +392,70 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
         else
             high = middle;
     }
-    if (chosen.empty() ||
-        !fits(static_cast<std::int64_t>(chosen.size()) + headerBytes,
-              static_cast<std::int64_t>(unchanged.size()), intraPlan, m_bufferBits))
+    if (chosen.empty())
         return false;
+    std::vector<std::uint8_t> refinement;
+    if (!fits(static_cast<std::int64_t>(chosen.size()) + headerBytes, 0,
+              static_cast<std::int64_t>(unchanged.size()), intraPlan, m_bufferBits)) {
+        // Too large for the buffer: a coarser intra picture, refined by the P picture after it
+        // to the quantiser found. A few steps coarser at a time, while the buffer cannot take
+        // the pair.
+        const IntraStep fine = intraSteps[chosenIndex];
+        constexpr std::array<std::size_t, 3> coarserBy = {3, 6, 9};
+        bool found = false;
+        // The P picture's non-intra steps lose a little more than the intra picture's at the
+        // same quantiser: finer ones when needed.
+        std::size_t refinementIndex = 0;
+        for (const std::size_t by : coarserBy) {
+            const std::size_t index = std::min(chosenIndex + by, intraSteps.size() - 1);
+            std::vector<std::uint8_t> intra;
+            bool faithful = false;
+            for (; refinementIndex < refinementSteps.size(); ++refinementIndex) {
+                const RefinementStep step = refinementSteps[refinementIndex];
+                if (refinementIndex > 0 && step.nonIntraValue == 16 &&
+                    refinementSteps[refinementIndex - 1].quantiser > fine.quantiser)
+                    continue; // the same as the step before
+                if (!encodeRefined(picture, intraSteps[index].quantiser, fine.matrixValue,
+                                   std::min(step.quantiser, fine.quantiser), step.nonIntraValue,
+                                   wantedPsnr, intra, refinement, faithful))
+                    break;
+                if (faithful)
+                    break;
+            }
+            if (!faithful)
+                break;
+            if (fits(static_cast<std::int64_t>(intra.size()) + headerBytes,
+                     static_cast<std::int64_t>(refinement.size()),
+                     static_cast<std::int64_t>(unchanged.size()), intraPlan, m_bufferBits)) {
+                chosen = std::move(intra);
+                chosenNonIntraValue = refinementSteps[refinementIndex].nonIntraValue;
+                found = true;
+                break;
+            }
+            if (index + 1 == intraSteps.size())
+                break;
+        }
+        if (!found)
+            return false;
+    }
 
     mpeg::BitWriter intra;
-    intra.append(mpeg::withIntraMatrix(m_sequenceHeader, flatIntraMatrix(chosenMatrixValue)));
+    if (chosenNonIntraValue > 0) {
+        std::array<std::uint8_t, 64> nonIntra{};
+        nonIntra.fill(static_cast<std::uint8_t>(chosenNonIntraValue));
+        intra.append(
+            mpeg::withIntraMatrix(m_sequenceHeader, flatIntraMatrix(chosenMatrixValue), &nonIntra));
+    } else {
+        intra.append(mpeg::withIntraMatrix(m_sequenceHeader, flatIntraMatrix(chosenMatrixValue)));
+    }
     intra.append(m_sequenceExtensions);
     intra.startCode(mpeg::groupStartCode);
     intra.put(0, 32); // time code and flags, set for each copy
     intra.append(chosen);
     m_intraCopy = intra.take();
     m_unchanged = std::move(unchanged);
+    m_refinement = std::move(refinement);
+    m_refinementDue = false;
     m_heldFrame.reset(av_frame_clone(&picture));
     m_holding = m_heldFrame != nullptr;
     return m_holding;
@@ -335,7 +463,9 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
 
 PacketPtr HeldPictureSplicer::picture(std::int64_t outputFrame, bool intra, bool lastOfHold)
 {
-    std::vector<std::uint8_t> coded = intra ? m_intraCopy : m_unchanged;
+    const bool refining = !intra && m_refinementDue && !m_refinement.empty();
+    m_refinementDue = intra;
+    std::vector<std::uint8_t> coded = intra ? m_intraCopy : refining ? m_refinement : m_unchanged;
     if (intra)
         m_groupStartFrame = outputFrame;
     mpeg::renumberPicture(coded, outputFrame, m_groupStartFrame, m_timeCodeRate);
@@ -385,6 +515,8 @@ void HeldPictureSplicer::end()
     m_heldFrame.reset();
     m_intraCopy.clear();
     m_unchanged.clear();
+    m_refinement.clear();
+    m_refinementDue = false;
 }
 
 } // namespace lumetta::encoder

@@ -25,6 +25,10 @@ namespace lumetta::encoder {
 // the hold therefore gives the buffer back exactly as full as it found it, padding its small
 // pictures with zero stuffing, and writes the vbv_delay of each of its pictures.
 //
+// When the decoder buffer cannot take so faithful an intra picture, each group instead starts
+// with a coarser intra picture followed by a P picture that refines it: only the first frame of
+// each group is then a little less faithful, as when the frames are coded one by one.
+//
 // For MPEG-1 and MPEG-2 video without B pictures.
 class HeldPictureSplicer
 {
@@ -64,17 +68,25 @@ public:
 
 private:
     // The intra encoder of one flat matrix value, opened on first use; null when it cannot be.
-    AVCodecContext* intraEncoder(int matrixValue);
+    // A flat non-intra matrix value asks for the one that codes an intra picture followed by a P
+    // picture.
+    AVCodecContext* intraEncoder(int matrixValue, int nonIntraValue = 0);
     std::vector<std::uint8_t> encodeIntra(const AVFrame& picture, int quantiser, int matrixValue,
                                           double& psnr);
-    bool fits(std::int64_t intraBytes, std::int64_t unchangedBytes, const std::vector<bool>& plan,
-              double startBits) const;
+    // A coarser intra picture and a P picture that refines it at `quantiser`; `faithful` when
+    // the refined picture is as faithful as wanted. False when the encoder fails.
+    bool encodeRefined(const AVFrame& picture, int intraQuantiser, int matrixValue, int quantiser,
+                       int nonIntraValue, double wantedPsnr, std::vector<std::uint8_t>& intra,
+                       std::vector<std::uint8_t>& refinement, bool& faithful);
+    bool fits(std::int64_t intraBytes, std::int64_t refinementBytes, std::int64_t unchangedBytes,
+              const std::vector<bool>& plan, double startBits) const;
     double afterPicture(double level, std::int64_t bits, double ceiling) const;
     double heldCeiling(double intraBits) const;
 
     const AVCodecContext& m_encoder;
     const EncoderSettings& m_settings;
     std::map<int, CodecContextPtr> m_intraEncoders;
+    std::map<int, CodecContextPtr> m_refiningEncoders;
     std::int64_t m_intraEncodes = 0;
     int m_timeCodeRate = 25;
 
@@ -98,6 +110,11 @@ private:
     FramePtr m_heldFrame;
     std::vector<std::uint8_t> m_intraCopy;
     std::vector<std::uint8_t> m_unchanged;
+    // When the faithful intra picture is too large for the decoder buffer, each group starts
+    // with a coarser one and its second frame is this P picture, which brings it back to the
+    // wanted fidelity (the same bytes each time, since its reference is always the same).
+    std::vector<std::uint8_t> m_refinement;
+    bool m_refinementDue = false;
 };
 
 } // namespace lumetta::encoder

@@ -181,7 +181,8 @@ void setVbvDelay(std::span<std::uint8_t> coded, std::uint16_t delay90kHz)
 }
 
 std::vector<std::uint8_t> withIntraMatrix(std::span<const std::uint8_t> sequenceHeader,
-                                          const std::array<std::uint8_t, 64>& intraMatrix)
+                                          const std::array<std::uint8_t, 64>& intraMatrix,
+                                          const std::array<std::uint8_t, 64>* nonIntraMatrix)
 {
     // After the start code: size, aspect, rate, bit rate, marker, buffer size and the
     // constrained parameters flag take 62 bits; then the two matrices, each behind its flag.
@@ -201,6 +202,12 @@ std::vector<std::uint8_t> withIntraMatrix(std::span<const std::uint8_t> sequence
     for (const std::uint8_t value : intraMatrix)
         out.put(value, 8);
     const bool nonIntra = readBits(sequenceHeader, at, 1) != 0;
+    if (nonIntraMatrix != nullptr) {
+        out.put(1, 1);
+        for (const std::uint8_t value : *nonIntraMatrix)
+            out.put(value, 8);
+        return out.take();
+    }
     out.put(nonIntra ? 1 : 0, 1);
     ++at;
     if (nonIntra) {

@@ -59,9 +59,12 @@ std::optional<std::size_t> vbvDelayByte(std::span<const std::uint8_t> coded);
 void setVbvDelay(std::span<std::uint8_t> coded, std::uint16_t delay90kHz);
 
 // A sequence header (from its start code up to, not including, the next start code) that loads
-// `intraMatrix` (in zigzag order, first value 8) in place of whatever intra matrix it had.
-std::vector<std::uint8_t> withIntraMatrix(std::span<const std::uint8_t> sequenceHeader,
-                                          const std::array<std::uint8_t, 64>& intraMatrix);
+// `intraMatrix` (in zigzag order, first value 8) in place of whatever intra matrix it had, and
+// `nonIntraMatrix` in place of the non-intra one when given.
+std::vector<std::uint8_t>
+withIntraMatrix(std::span<const std::uint8_t> sequenceHeader,
+                const std::array<std::uint8_t, 64>& intraMatrix,
+                const std::array<std::uint8_t, 64>* nonIntraMatrix = nullptr);
 
 struct PictureShape
 {
