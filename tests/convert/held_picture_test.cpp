@@ -23,8 +23,9 @@
 namespace lumetta {
 namespace {
 
-// Something like a photograph fitted to the frame: soft gradients, hard edges and fine grain.
-QImage photoLike(int width, int height, std::uint32_t seed)
+// Something like a photograph fitted to the frame: soft gradients, hard edges and fine grain
+// of up to `grainLevel` either way.
+QImage photoLike(int width, int height, std::uint32_t seed, int grainLevel = 3)
 {
     QImage image(width, height, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -47,7 +48,7 @@ QImage photoLike(int width, int height, std::uint32_t seed)
         painter.drawEllipse(QPoint(x, y), r, r * 2 / 3);
     }
     painter.end();
-    std::uniform_int_distribution<int> grain(-3, 3);
+    std::uniform_int_distribution<int> grain(-grainLevel, grainLevel);
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
@@ -302,6 +303,110 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, HeldPictureTest, ::testing::Range(1, 7),
                              QString name = findOutputType(param.param)->shortName;
                              return name.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
                          });
+
+// A detailed picture on a DVD: an intra picture as faithful as the settled frames is too large
+// for the decoder buffer, so each group of the hold starts with a coarser intra picture and a P
+// picture that refines it. Every frame but the groups' first shows the same picture, as faithful
+// as the settled frames; each group's first is the same coarser picture; the stream stays legal.
+TEST(HeldPictureRefinedTest, DetailedPictureOnDvd)
+{
+    const OutputType& type = *findOutputType(static_cast<int>(OutputTypeNumber::NtscDvd));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString music = folder.filePath(QStringLiteral("music.wav"));
+    ASSERT_TRUE(encoder_testing::writeWav(music, type.audioSampleRateHz, 2, 16, 2.0));
+    ConversionOptions options;
+    options.outputType = static_cast<OutputTypeNumber>(type.number);
+    options.outputFileName = folder.filePath(QStringLiteral("hold.mpg"));
+    HoldShow show;
+    show.frameRate = type.outputFrameRate;
+    show.fadeFrames = type.framesPerSecond;
+    show.holdSeconds = 4.0;
+    show.first = photoLike(type.width, type.height, 7, 14);
+    show.second = photoLike(type.width, type.height, 8);
+
+    EncoderJobControl control;
+    EncoderJobCallbacks callbacks;
+    callbacks.videoSource = [&show](encoder::VideoSource& source) {
+        show.next(source);
+    };
+    callbacks.progress = [&](encoder::ProgressStatus status, std::int64_t, std::int64_t) {
+        if (status == encoder::ProgressStatus::Encoding && show.allHandedOver())
+            control.abort();
+    };
+    const Result<EncoderJobOutcome> outcome = runEncoderJob(options, {music}, callbacks, control);
+    ASSERT_TRUE(outcome.ok()) << outcome.errorMessage().toStdString();
+
+    FramePtr reference = makeFrame();
+    reference->format = AV_PIX_FMT_YUV420P;
+    reference->width = type.width;
+    reference->height = type.height;
+    ASSERT_GE(av_frame_get_buffer(reference.get(), 0), 0);
+    encoder::convertBgrxToYuv420(show.first, *reference);
+    const int holdStart = show.fadeFrames;
+    const int holdEnd =
+        holdStart + static_cast<int>(std::floor(show.holdSeconds * type.outputFrameRate));
+    int index = 0;
+    std::vector<double> holdPsnr;
+    std::vector<QByteArray> holdHashes;
+    ASSERT_TRUE(
+        encoder_testing::forEachDecodedPicture(options.outputFileName, [&](const AVFrame& frame) {
+            if (index >= holdStart && index < holdEnd) {
+                holdPsnr.push_back(psnr(frame, *reference));
+                holdHashes.push_back(pictureHash(frame));
+            }
+            ++index;
+        }));
+    ASSERT_EQ(static_cast<int>(holdPsnr.size()), holdEnd - holdStart);
+    const std::vector<encoder_testing::CodedPicture> pictures =
+        encoder_testing::codedPictures(options.outputFileName);
+    ASSERT_GE(static_cast<int>(pictures.size()), holdEnd);
+
+    // Copies start at the group start whose next frame already shows what the hold ends with.
+    const auto hold = static_cast<std::size_t>(holdStart);
+    const auto end = static_cast<std::size_t>(holdEnd);
+    const auto bytes = [&](std::size_t i) {
+        return pictures[i].bytes - pictures[i].stuffingBytes;
+    };
+    std::size_t copiedFrom = hold + 1;
+    while (copiedFrom + 2 < end && (pictures[copiedFrom].type != 'I' ||
+                                    holdHashes[copiedFrom + 1 - hold] != holdHashes.back()))
+        ++copiedFrom;
+    ASSERT_LT(copiedFrom + 2, end) << "the hold is never copied";
+    EXPECT_GT(bytes(copiedFrom + 1), 600) << "no refinement: the fixture does not need one";
+    const double settledPsnr =
+        *std::max_element(holdPsnr.begin(), holdPsnr.begin() + (copiedFrom - hold));
+    const QByteArray& groupStart = holdHashes[copiedFrom - hold];
+    const QByteArray& refined = holdHashes[copiedFrom + 1 - hold];
+    int groups = 0;
+    for (std::size_t i = copiedFrom; i < static_cast<std::size_t>(holdEnd); ++i) {
+        const bool first = pictures[i].type == 'I';
+        const bool second = !first && pictures[i - 1].type == 'I';
+        groups += first ? 1 : 0;
+        EXPECT_EQ(holdHashes[i - hold], first ? groupStart : refined) << "frame " << i;
+        if (!first)
+            EXPECT_GE(holdPsnr[i - hold], settledPsnr - 0.2) << "frame " << i;
+        if (!first && !second)
+            EXPECT_LE(bytes(i), 600) << "frame " << i;
+    }
+    EXPECT_GE(groups, 2);
+    std::cout << "refined hold: settled " << settledPsnr << " dB, group start "
+              << holdPsnr[copiedFrom - hold] << " dB (" << bytes(copiedFrom) << " bytes), refined "
+              << holdPsnr[copiedFrom + 1 - hold] << " dB (" << bytes(copiedFrom + 1) << " bytes)\n";
+
+    int sinceIntra = 0;
+    std::vector<std::int64_t> sizes;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        sinceIntra = pictures[i].type == 'I' ? 1 : sinceIntra + 1;
+        ASSERT_LE(sinceIntra, type.codec.gopSize) << "picture " << i;
+        sizes.push_back(pictures[i].bytes);
+    }
+    EXPECT_EQ(authoringComplaints(type, options.outputFileName), QString());
+    EXPECT_EQ(encoder_testing::bufferUnderflows(
+                  sizes, static_cast<double>(type.codec.vbvBufferBits),
+                  static_cast<double>(options.dvdMaxBitrate) * 1000.0, type.outputFrameRate),
+              0);
+}
 
 } // namespace
 } // namespace lumetta

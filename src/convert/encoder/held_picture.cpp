@@ -57,6 +57,8 @@ std::array<std::uint8_t, 64> flatIntraMatrix(int value)
 constexpr double largestShareOfCapacity = 0.6;
 constexpr double largestShareOfFullness = 0.9;
 
+constexpr std::uint8_t sequenceEndCode = 0xb7;
+
 bool isSliceCode(std::uint8_t code)
 {
     return code >= 0x01 && code <= 0xaf;
@@ -301,8 +303,79 @@ bool HeldPictureSplicer::encodeRefined(const AVFrame& picture, int intraQuantise
         if (!first && mpeg::readBits(refinement, 32 + 10, 3) != 2)
             return false;
     }
-    faithful = psnr >= wantedPsnr;
+    if (psnr < wantedPsnr)
+        return true;
+    // The encoder's own measure of a P picture has been seen to promise more than a decoder
+    // then shows: the pair is decoded as a player will, and that decides.
+    mpeg::BitWriter stream;
+    stream.append(sequenceHeader(matrixValue, nonIntraValue));
+    stream.append(m_sequenceExtensions);
+    stream.startCode(mpeg::groupStartCode);
+    stream.put(0, 32);
+    stream.append(intra);
+    std::vector<std::uint8_t> second = refinement;
+    second.insert(second.end(), {0, 0, 1, sequenceEndCode});
+    faithful = decodedPsnr({stream.take(), std::move(second)}, picture) >= wantedPsnr;
     return true;
+}
+
+std::vector<std::uint8_t> HeldPictureSplicer::sequenceHeader(int matrixValue,
+                                                             int nonIntraValue) const
+{
+    if (nonIntraValue <= 0)
+        return mpeg::withIntraMatrix(m_sequenceHeader, flatIntraMatrix(matrixValue));
+    std::array<std::uint8_t, 64> nonIntra{};
+    nonIntra.fill(static_cast<std::uint8_t>(nonIntraValue));
+    return mpeg::withIntraMatrix(m_sequenceHeader, flatIntraMatrix(matrixValue), &nonIntra);
+}
+
+double HeldPictureSplicer::decodedPsnr(const std::array<std::vector<std::uint8_t>, 2>& pictures,
+                                       const AVFrame& picture) const
+{
+    const AVCodec* codec = avcodec_find_decoder(m_encoder.codec_id);
+    if (codec == nullptr)
+        return 0.0;
+    CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return 0.0;
+    for (const std::vector<std::uint8_t>& coded : pictures) {
+        const PacketPtr packet = makePacket();
+        if (!packet || av_new_packet(packet.get(), static_cast<int>(coded.size())) < 0)
+            return 0.0;
+        std::copy(coded.begin(), coded.end(), packet->data);
+        if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
+            return 0.0;
+    }
+    if (avcodec_send_packet(decoder.get(), nullptr) < 0)
+        return 0.0;
+    FramePtr last = makeFrame();
+    FramePtr frame = makeFrame();
+    int frames = 0;
+    while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+        std::swap(last, frame);
+        av_frame_unref(frame.get());
+        ++frames;
+    }
+    if (frames != 2 || last->format != picture.format || last->width != picture.width ||
+        last->height != picture.height)
+        return 0.0;
+    double squares = 0.0;
+    double samples = 0.0;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int width = plane == 0 ? picture.width : (picture.width + 1) / 2;
+        const int height = plane == 0 ? picture.height : (picture.height + 1) / 2;
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* a = last->data[plane] + std::ptrdiff_t{y} * last->linesize[plane];
+            const std::uint8_t* b =
+                picture.data[plane] + std::ptrdiff_t{y} * picture.linesize[plane];
+            for (int x = 0; x < width; ++x) {
+                const double difference = double{a[x]} - double{b[x]};
+                squares += difference * difference;
+            }
+        }
+        samples += double{width} * height;
+    }
+    return squares > 0 ? 10.0 * std::log10(255.0 * 255.0 * samples / squares) : 99.0;
 }
 
 bool HeldPictureSplicer::fits(std::int64_t intraBytes, std::int64_t refinementBytes,
@@ -440,14 +513,7 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
     }
 
     mpeg::BitWriter intra;
-    if (chosenNonIntraValue > 0) {
-        std::array<std::uint8_t, 64> nonIntra{};
-        nonIntra.fill(static_cast<std::uint8_t>(chosenNonIntraValue));
-        intra.append(
-            mpeg::withIntraMatrix(m_sequenceHeader, flatIntraMatrix(chosenMatrixValue), &nonIntra));
-    } else {
-        intra.append(mpeg::withIntraMatrix(m_sequenceHeader, flatIntraMatrix(chosenMatrixValue)));
-    }
+    intra.append(sequenceHeader(chosenMatrixValue, chosenNonIntraValue));
     intra.append(m_sequenceExtensions);
     intra.startCode(mpeg::groupStartCode);
     intra.put(0, 32); // time code and flags, set for each copy

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -78,6 +79,13 @@ private:
     bool encodeRefined(const AVFrame& picture, int intraQuantiser, int matrixValue, int quantiser,
                        int nonIntraValue, double wantedPsnr, std::vector<std::uint8_t>& intra,
                        std::vector<std::uint8_t>& refinement, bool& faithful);
+    // The sequence header that starts each group of the hold: the encoder's, with flat
+    // matrices (the non-intra one only when given).
+    std::vector<std::uint8_t> sequenceHeader(int matrixValue, int nonIntraValue) const;
+    // The peak signal-to-noise ratio against `picture` of the second of two coded pictures
+    // (the first with the headers it needs) as decoded; 0 when they do not decode.
+    double decodedPsnr(const std::array<std::vector<std::uint8_t>, 2>& pictures,
+                       const AVFrame& picture) const;
     bool fits(std::int64_t intraBytes, std::int64_t refinementBytes, std::int64_t unchangedBytes,
               const std::vector<bool>& plan, double startBits) const;
     double afterPicture(double level, std::int64_t bits, double ceiling) const;
