@@ -508,6 +508,8 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
             if (index + 1 == intraSteps.size())
                 break;
         }
+        // Each keeps its pictures; few holds need one.
+        m_refiningEncoders.clear();
         if (!found)
             return false;
     }
