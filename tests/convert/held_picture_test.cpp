@@ -384,10 +384,12 @@ TEST(HeldPictureRefinedTest, DetailedPictureOnDvd)
         const bool second = !first && pictures[i - 1].type == 'I';
         groups += first ? 1 : 0;
         EXPECT_EQ(holdHashes[i - hold], first ? groupStart : refined) << "frame " << i;
-        if (!first)
+        if (!first) {
             EXPECT_GE(holdPsnr[i - hold], settledPsnr - 0.2) << "frame " << i;
-        if (!first && !second)
+        }
+        if (!first && !second) {
             EXPECT_LE(bytes(i), 600) << "frame " << i;
+        }
     }
     EXPECT_GE(groups, 2);
     std::cout << "refined hold: settled " << settledPsnr << " dB, group start "

@@ -369,11 +369,11 @@ double HeldPictureSplicer::decodedPsnr(const std::array<std::vector<std::uint8_t
             const std::uint8_t* b =
                 picture.data[plane] + std::ptrdiff_t{y} * picture.linesize[plane];
             for (int x = 0; x < width; ++x) {
-                const double difference = double{a[x]} - double{b[x]};
-                squares += difference * difference;
+                const int difference = int{a[x]} - int{b[x]};
+                squares += static_cast<double>(difference * difference);
             }
         }
-        samples += double{width} * height;
+        samples += static_cast<double>(width) * height;
     }
     return squares > 0 ? 10.0 * std::log10(255.0 * 255.0 * samples / squares) : 99.0;
 }
