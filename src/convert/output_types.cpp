@@ -23,10 +23,12 @@ constexpr double palFrameRate = 25.0;
 // coarsen hard pictures well past the usual quantiser limit. VCD is constant rate: the encoder
 // stuffs pictures that would overfill the buffer.
 // GOPs of 18 frames for NTSC and 15 for PAL keep within the standards' 0.6 s limit.
+// Held pictures are coded once and repeated by copies of coded data.
 encoder::CodecPreset vcdPreset(int gopSize)
 {
     encoder::CodecPreset preset;
     preset.gopSize = gopSize;
+    preset.holdsByCopy = true;
     preset.vbvBufferBits = 40 * 1024 * 8;
     preset.vbvInitialFill = 0.9;
     preset.trellisQuantisation = true;
@@ -42,6 +44,7 @@ encoder::CodecPreset svcdPreset(int gopSize)
 {
     encoder::CodecPreset preset;
     preset.gopSize = gopSize;
+    preset.holdsByCopy = true;
     preset.vbvBufferBits = 224 * 1024 * 8;
     preset.vbvInitialFill = 0.6;
     preset.nonLinearQuantiser = true;
@@ -56,6 +59,7 @@ encoder::CodecPreset dvdPreset(int gopSize)
 {
     encoder::CodecPreset preset;
     preset.gopSize = gopSize;
+    preset.holdsByCopy = true;
     preset.vbvBufferBits = 224 * 1024 * 8;
     preset.vbvInitialFill = 0.9;
     preset.nonLinearQuantiser = true;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Looks inside a written program stream with libavformat and libavcodec: the coded size of every
-// picture in decoding order, and the decoded sound.
+// Looks inside a written program stream with libavformat and libavcodec: the coded size and type
+// of every picture in decoding order, the decoded pictures and the decoded sound.
 
 extern "C" {
 #include <libavutil/samplefmt.h>
@@ -43,24 +43,90 @@ struct StreamFile
     }
 };
 
-// The bytes of each coded picture, in decoding order (the demuxer's parser joins each picture's
-// packets, headers included).
+struct CodedPicture
+{
+    std::int64_t bytes = 0;
+    std::int64_t stuffingBytes = 0; // zero bytes after the last slice
+    char type = '?';                // 'I', 'P' or 'B'
+    bool groupStart = false;        // a GOP header comes first
+};
+
+// Each coded picture in decoding order (the demuxer's parser joins each picture's packets,
+// headers included).
+inline std::vector<CodedPicture> codedPictures(const QString& path)
+{
+    std::vector<CodedPicture> pictures;
+    StreamFile file(path);
+    if (file.context == nullptr)
+        return pictures;
+    const int video = av_find_best_stream(file.context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video < 0)
+        return pictures;
+    const PacketPtr packet = makePacket();
+    while (av_read_frame(file.context, packet.get()) >= 0) {
+        if (packet->stream_index == video) {
+            CodedPicture picture;
+            picture.bytes = packet->size;
+            const std::uint8_t* data = packet->data;
+            const int size = packet->size;
+            for (int i = 0; i + 5 < size; ++i) {
+                if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+                    continue;
+                if (data[i + 3] == 0xb8)
+                    picture.groupStart = true;
+                if (data[i + 3] == 0x00) {
+                    picture.type = "?IPB"[std::min((data[i + 5] >> 3) & 7, 3)];
+                    break;
+                }
+            }
+            for (int i = size - 1; i >= 0 && data[i] == 0; --i)
+                ++picture.stuffingBytes;
+            pictures.push_back(picture);
+        }
+        av_packet_unref(packet.get());
+    }
+    return pictures;
+}
+
 inline std::vector<std::int64_t> codedPictureBytes(const QString& path)
 {
     std::vector<std::int64_t> sizes;
+    for (const CodedPicture& picture : codedPictures(path))
+        sizes.push_back(picture.bytes);
+    return sizes;
+}
+
+// Calls `visit` with each decoded picture of the video stream, in display order.
+template <typename Visit> bool forEachDecodedPicture(const QString& path, Visit visit)
+{
     StreamFile file(path);
     if (file.context == nullptr)
-        return sizes;
-    const int video = av_find_best_stream(file.context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (video < 0)
-        return sizes;
+        return false;
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(file.context, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index < 0 || codec == nullptr)
+        return false;
+    const CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(decoder.get(), file.context->streams[index]->codecpar);
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return false;
     const PacketPtr packet = makePacket();
+    const FramePtr frame = makeFrame();
+    auto drain = [&] {
+        while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+            visit(*frame);
+            av_frame_unref(frame.get());
+        }
+    };
     while (av_read_frame(file.context, packet.get()) >= 0) {
-        if (packet->stream_index == video)
-            sizes.push_back(packet->size);
+        if (packet->stream_index == index)
+            avcodec_send_packet(decoder.get(), packet.get());
         av_packet_unref(packet.get());
+        drain();
     }
-    return sizes;
+    avcodec_send_packet(decoder.get(), nullptr);
+    drain();
+    return true;
 }
 
 // The decoder buffer of the disc standards: full at the start, filled at the maximum rate up to

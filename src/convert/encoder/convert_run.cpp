@@ -18,6 +18,7 @@
 #include "convert/encoder/blocking_queue.h"
 #include "convert/encoder/encoder_job.h"
 #include "convert/encoder/encoder_state.h"
+#include "convert/encoder/held_picture.h"
 #include "convert/encoder/yuv_conversion.h"
 
 namespace lumetta::encoder {
@@ -101,6 +102,7 @@ private:
     FramePtr toYuv(const QImage& image);
     void videoThreadMain();
     bool encodeVideoFrame(AVFrame* frame, std::int64_t index);
+    bool writeHeldFrame(std::int64_t index, bool intra, bool lastOfHold);
     bool receiveVideoPackets();
     bool pumpAudio(std::int64_t untilSample);
     bool writePacket(OutputFile& output, AVStream* stream, AVPacket* packet, AVRational from);
@@ -127,6 +129,12 @@ private:
     ScalerPtr m_scaler;
     int m_scalerWidth = 0;
     int m_scalerHeight = 0;
+    // Held pictures as copies of coded data; null when the output type codes every frame.
+    std::unique_ptr<HeldPictureSplicer> m_splicer;
+    // The encoder sees only the frames it codes, numbered without gaps; these are their output
+    // frames, in the order their packets come.
+    std::int64_t m_encoderFrames = 0;
+    std::deque<std::int64_t> m_encoderOutputFrames;
 
     // A few frames of slack let the encoder go on while the caller loads the next picture.
     BlockingQueue<VideoItem> m_videoQueue{8};
@@ -345,6 +353,12 @@ Result<void> ConvertRun::openVideoEncoder()
     }
     if (s.codec.trellisQuantisation)
         c->trellis = 1;
+    const bool holdsByCopy = s.codec.holdsByCopy && s.codec.maxBFrames == 0;
+    if (holdsByCopy) {
+        HeldPictureSplicer::withoutDelay(*c);
+        // The fidelity of each picture tells when a held picture has settled.
+        c->flags |= AV_CODEC_FLAG_PSNR;
+    }
     if (s.codec.highestLambdaQuantiser > 0)
         av_opt_set_int(c->priv_data, "lmax", s.codec.highestLambdaQuantiser * FF_QP2LAMBDA, 0);
     const int status = avcodec_open2(c, codec, nullptr);
@@ -355,6 +369,8 @@ Result<void> ConvertRun::openVideoEncoder()
                          .arg(s.videoBitRateKbps)
                          .arg(ffmpegErrorText(status))};
     }
+    if (holdsByCopy)
+        m_splicer = std::make_unique<HeldPictureSplicer>(*c, s);
     return {};
 }
 
@@ -635,6 +651,10 @@ bool ConvertRun::receiveVideoPackets()
                                                     ffmpegErrorText(status)));
             return false;
         }
+        if (m_splicer && !m_encoderOutputFrames.empty()) {
+            m_splicer->takeEncoderPacket(*packet, m_encoderOutputFrames.front());
+            m_encoderOutputFrames.pop_front();
+        }
         if (!writePacket(m_videoOutput, m_videoOutput.videoStream, packet.get(),
                          m_videoEncoder->time_base))
             return false;
@@ -647,7 +667,10 @@ bool ConvertRun::encodeVideoFrame(AVFrame* frame, std::int64_t index)
     if (!pumpAudio(samplesAt(index + 1)))
         return false;
     // A held frame is sent again and again; the encoder takes its own reference each time.
-    frame->pts = index;
+    frame->pts = m_splicer ? m_encoderFrames : index;
+    ++m_encoderFrames;
+    if (m_splicer)
+        m_encoderOutputFrames.push_back(index);
     const Clock::time_point started = Clock::now();
     const int status = avcodec_send_frame(m_videoEncoder.get(), frame);
     m_encodeSeconds += secondsSince(started);
@@ -658,6 +681,22 @@ bool ConvertRun::encodeVideoFrame(AVFrame* frame, std::int64_t index)
     }
     ++m_outputFrames;
     return receiveVideoPackets();
+}
+
+bool ConvertRun::writeHeldFrame(std::int64_t index, bool intra, bool lastOfHold)
+{
+    if (!pumpAudio(samplesAt(index + 1)))
+        return false;
+    const Clock::time_point started = Clock::now();
+    PacketPtr packet = m_splicer->picture(index, intra, lastOfHold);
+    m_encodeSeconds += secondsSince(started);
+    if (!packet) {
+        fail(writeError(m_videoOutput.path, QStringLiteral("out of memory while writing a frame")));
+        return false;
+    }
+    ++m_outputFrames;
+    return writePacket(m_videoOutput, m_videoOutput.videoStream, packet.get(),
+                       m_videoEncoder->time_base);
 }
 
 bool ConvertRun::finishFiles(std::int64_t videoFrames)
@@ -736,6 +775,37 @@ void ConvertRun::videoThreadMain()
         return -1;
     };
     std::int64_t lastIntra = 0;
+    // Whether output frame k of `item`, the next to be coded, is an intra frame.
+    auto wantsIntra = [&](const VideoItem& item, std::int64_t k, std::int64_t frame,
+                          std::int64_t lastIntraFrame) {
+        const std::int64_t sinceIntra = frame - lastIntraFrame;
+        bool intra = frame == 0 || (k == 0 && item.startsGroup);
+        if (!intra && (sinceIntra + leadFrames >= gopSize)) {
+            const std::int64_t toGroup = framesToGroupStart(item.outputFrames - k);
+            if (toGroup < 0)
+                intra = sinceIntra >= gopSize;
+            else if (toGroup == leadFrames)
+                intra = sinceIntra + toGroup > gopSize;
+        }
+        return intra;
+    };
+    // A hold shorter than the lead would put its intra frame where no group may start.
+    const std::int64_t shortestHold = std::max<std::int64_t>(leadFrames, 3);
+    // After a hold the encoder's reference is not what the decoder shows: it starts afresh.
+    bool intraAfterHold = false;
+    // A held picture is coded as usual for a group's length, which is how long its
+    // refinements take to settle, then held by copies of an intra picture at least as faithful
+    // as the best of those frames (within allowedPsnrLoss), if the decoder buffer takes one;
+    // if not, it tries again a group later, a few times.
+    constexpr double allowedPsnrLoss = 0.1;
+    constexpr int holdTries = 3;
+    double bestPsnr = 0.0;
+    auto endHold = [&] {
+        if (m_splicer && m_splicer->holding()) {
+            m_splicer->end();
+            intraAfterHold = true;
+        }
+    };
     while (!stopNow()) {
         lookAhead(1);
         if (ahead.empty()) {
@@ -744,30 +814,91 @@ void ConvertRun::videoThreadMain()
         }
         VideoItem item = std::move(ahead.front());
         ahead.pop_front();
+        endHold();
         current = std::move(item.frame);
-        for (std::int64_t k = 0; k < item.outputFrames && !stopNow(); ++k) {
-            const std::int64_t sinceIntra = encoded - lastIntra;
-            bool intra = encoded == 0 || (k == 0 && item.startsGroup);
-            if (!intra && (sinceIntra + leadFrames >= gopSize)) {
-                const std::int64_t toGroup = framesToGroupStart(item.outputFrames - k);
-                if (toGroup < 0)
-                    intra = sinceIntra >= gopSize;
-                else if (toGroup == leadFrames)
-                    intra = sinceIntra + toGroup > gopSize;
+        const std::int64_t frames = item.outputFrames;
+        const bool mayHold = m_splicer && frames >= shortestHold;
+        // When the pictures end here, the last one stays: the hold goes on.
+        bool holdGoesOn = false;
+        if (mayHold) {
+            lookAhead(1);
+            holdGoesOn = ahead.empty();
+        }
+        std::int64_t holdStart = -1;
+        std::int64_t lastTry = 0;
+        int tries = 0;
+        bestPsnr = 0.0;
+        for (std::int64_t k = 0; k < frames && !stopNow(); ++k) {
+            if (mayHold && !m_splicer->holding() && frames - k >= shortestHold &&
+                k - lastTry >= gopSize && tries < holdTries) {
+                lastTry = k;
+                ++tries;
+                std::vector<bool> plan(static_cast<std::size_t>(frames - k));
+                std::int64_t planIntra = lastIntra;
+                for (std::int64_t j = k; j < frames; ++j) {
+                    const bool intra = j == k || wantsIntra(item, j, encoded + j - k, planIntra);
+                    plan[static_cast<std::size_t>(j - k)] = intra;
+                    if (intra)
+                        planIntra = encoded + j - k;
+                }
+                if (m_splicer->begin(*current, plan, bestPsnr - allowedPsnrLoss))
+                    holdStart = k;
             }
+            if (m_splicer && m_splicer->holding()) {
+                const bool intra = k == holdStart || wantsIntra(item, k, encoded, lastIntra);
+                if (intra)
+                    lastIntra = encoded;
+                const bool last = k + 1 == frames && !holdGoesOn;
+                if (!writeHeldFrame(encoded++, intra, last))
+                    return;
+                continue;
+            }
+            const bool intra = wantsIntra(item, k, encoded, lastIntra) || intraAfterHold;
+            intraAfterHold = false;
             current->pict_type = intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
             if (intra)
                 lastIntra = encoded;
             if (!encodeVideoFrame(current.get(), encoded++))
                 return;
+            if (m_splicer)
+                bestPsnr = std::max(bestPsnr, m_splicer->encoderPsnr());
         }
     }
     if (stopNow())
         m_videoQueue.clearAndClose();
-    if (current)
-        current->pict_type = AV_PICTURE_TYPE_NONE;
-    // The pictures are over; the last one stays until the music ends.
-    if (sourceFinished) {
+    // The pictures are over; the last one stays until the music ends, with a group started
+    // at least every gopSize frames.
+    if (sourceFinished && current) {
+        // How long the music goes on is not known yet: the intra picture must fit a steady run
+        // of groups.
+        std::vector<bool> steadyPlan(static_cast<std::size_t>(gopSize * 4));
+        for (std::size_t k = 0; k < steadyPlan.size(); k += static_cast<std::size_t>(gopSize))
+            steadyPlan[k] = true;
+        std::int64_t tailFrames = 0;
+        std::int64_t lastTry = 0;
+        int tries = 0;
+        auto nextFrame = [&] {
+            if (m_splicer && !m_splicer->holding() && encoded > 0 &&
+                tailFrames - lastTry >= gopSize && tries < holdTries) {
+                lastTry = tailFrames;
+                ++tries;
+                if (m_splicer->begin(*current, steadyPlan, bestPsnr - allowedPsnrLoss))
+                    lastIntra = encoded - gopSize;
+            }
+            ++tailFrames;
+            const bool intra = encoded - lastIntra >= gopSize || intraAfterHold;
+            intraAfterHold = false;
+            if (intra)
+                lastIntra = encoded;
+            if (m_splicer && m_splicer->holding())
+                return writeHeldFrame(encoded++, intra, false);
+            current->pict_type = intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+            if (!encodeVideoFrame(current.get(), encoded++))
+                return false;
+            if (m_splicer)
+                bestPsnr = std::max(bestPsnr, m_splicer->encoderPsnr());
+            return true;
+        };
         while (!failed() && abortRequest() == EncoderJob::State::noAbort) {
             // Music that starts before the video's present end is written; if the mark of its
             // end has not come by then, the music goes on past the video.
@@ -776,12 +907,12 @@ void ConvertRun::videoThreadMain()
             if (m_musicEndSample >= 0) {
                 const std::int64_t end = framesAt(m_musicEndSample);
                 while (encoded < end && !stopNow()) {
-                    if (!encodeVideoFrame(current.get(), encoded++))
+                    if (!nextFrame())
                         return;
                 }
                 break;
             }
-            if (!encodeVideoFrame(current.get(), encoded++))
+            if (!nextFrame())
                 return;
         }
     }

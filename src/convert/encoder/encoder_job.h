@@ -26,7 +26,10 @@ struct CodecPreset
     int highestLambdaQuantiser = 0;   // how far a hard picture's rate-distortion weight may rise,
                                       // in quantiser steps; 0 keeps the encoder's limit
     std::int64_t highestVideoBitRateKbps = 0; // the standard's ceiling for the maximum; 0 none
-    bool scanOffset = false;               // SVCD: write the scan information offsets in user data
+    bool scanOffset = false; // SVCD: write the scan information offsets in user data
+    // MPEG-1 and MPEG-2 without B frames: a held picture is coded once and its further frames
+    // are copies of coded data (see HeldPictureSplicer).
+    bool holdsByCopy = false;
     QString muxerName;                     // libavformat program-stream muxer: "vcd", "svcd", "dvd"
     std::int64_t muxRateBitsPerSecond = 0; // 0 lets the muxer compute it from the streams
     int packetSizeBytes = 2048;            // pack size of the program stream

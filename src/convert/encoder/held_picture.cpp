@@ -1,0 +1,590 @@
+#include "convert/encoder/held_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "convert/encoder/mpeg_video_syntax.h"
+
+namespace lumetta::encoder {
+
+namespace {
+
+// Quantisers tried for the intra picture, finest first. 2 is the finest step the encoder's own
+// refinements of a still picture reach, so a hold never looks worse than one coded frame by
+// frame; coarser ones are taken only when the decoder buffer cannot take the finer.
+// A flat intra matrix (the same step for every frequency gives the most fidelity for the bits)
+// whose value, with the quantiser, sets the step: values between 16 and 32 give the steps
+// between the quantisers 2 and 3 and 3 and 4, where a hold usually settles.
+struct IntraStep
+{
+    int quantiser;
+    int matrixValue;
+};
+constexpr std::array<IntraStep, 22> intraSteps = {{
+    {2, 16},  {2, 18},  {2, 20},  {2, 22},  {3, 16},  {3, 18},  {3, 20},  {4, 16},
+    {4, 20},  {5, 16},  {6, 16},  {7, 16},  {8, 16},  {10, 16}, {12, 16}, {14, 16},
+    {16, 16}, {18, 16}, {20, 16}, {22, 16}, {24, 16}, {28, 16},
+}};
+
+// Steps of the P picture that refines a coarser intra picture, coarsest first (never coarser
+// than the intra picture it stands in for): a flat non-intra matrix below 16 gives the steps
+// between the quantisers 1 and 2.
+struct RefinementStep
+{
+    int quantiser;
+    int nonIntraValue;
+};
+constexpr std::array<RefinementStep, 5> refinementSteps = {{
+    {3, 16},
+    {2, 16},
+    {2, 14},
+    {2, 12},
+    {2, 10},
+}};
+
+std::array<std::uint8_t, 64> flatIntraMatrix(int value)
+{
+    std::array<std::uint8_t, 64> matrix{};
+    matrix.fill(static_cast<std::uint8_t>(value));
+    matrix[0] = 8; // the intra DC entry is always 8
+    return matrix;
+}
+
+// Share of the buffer an intra picture may take, and of what the buffer holds when it is due.
+// The multiplexer needs slack of its own: it cannot send a copy ahead of the small pictures
+// before it, so a copy that needs most of the buffer arrives late.
+constexpr double largestShareOfCapacity = 0.6;
+constexpr double largestShareOfFullness = 0.9;
+
+constexpr std::uint8_t sequenceEndCode = 0xb7;
+
+bool isSliceCode(std::uint8_t code)
+{
+    return code >= 0x01 && code <= 0xaf;
+}
+
+// Without B pictures and without the low-delay flag a picture is shown one frame period after
+// it is decoded.
+std::int64_t decodingTime(std::int64_t outputFrame)
+{
+    return outputFrame - 1;
+}
+
+// The peak signal-to-noise ratio, over all three planes, of the picture a packet codes against
+// the frame it was coded from, as the encoder reports it; 0 when it does not.
+double packetPsnr(const AVPacket& packet, int width, int height)
+{
+    std::size_t size = 0;
+    const std::uint8_t* stats = av_packet_get_side_data(&packet, AV_PKT_DATA_QUALITY_STATS, &size);
+    if (stats == nullptr || size < 8 + 3 * 8 || stats[5] < 3)
+        return 0.0;
+    double squares = 0.0;
+    for (int plane = 0; plane < 3; ++plane) {
+        std::uint64_t error = 0;
+        for (int byte = 7; byte >= 0; --byte)
+            error = (error << 8) | stats[8 + plane * 8 + byte];
+        squares += static_cast<double>(error);
+    }
+    const double samples = 1.5 * width * height;
+    return squares > 0 ? 10.0 * std::log10(255.0 * 255.0 * samples / squares) : 99.0;
+}
+
+std::span<const std::uint8_t> bytesOf(const AVPacket& packet)
+{
+    return {packet.data, static_cast<std::size_t>(packet.size)};
+}
+
+} // namespace
+
+HeldPictureSplicer::HeldPictureSplicer(const AVCodecContext& encoder,
+                                       const EncoderSettings& settings)
+    : m_encoder(encoder), m_settings(settings)
+{
+    const AVRational rate = av_inv_q(encoder.time_base);
+    m_timeCodeRate = static_cast<int>((rate.num + rate.den / 2) / rate.den);
+    m_capacityBits = static_cast<double>(encoder.rc_buffer_size);
+    m_bufferBits = static_cast<double>(encoder.rc_initial_buffer_occupancy);
+    m_encoderBufferBits = m_bufferBits;
+    m_constantRate = settings.videoConstantRate;
+    m_maxRateBitsPerSecond = static_cast<double>(encoder.rc_max_rate);
+    m_inflowBitsPerFrame = m_maxRateBitsPerSecond * av_q2d(encoder.time_base);
+    // The encoder writes a real vbv_delay only at a constant rate, and only when the buffer's
+    // delay fits the field.
+    m_writeVbvDelay = m_constantRate && encoder.rc_max_rate > 0 &&
+                      90000.0 * (m_capacityBits - 1) <= m_maxRateBitsPerSecond * 0xffff;
+}
+
+HeldPictureSplicer::~HeldPictureSplicer() = default;
+
+void HeldPictureSplicer::withoutDelay(AVCodecContext& encoder)
+{
+    encoder.flags |= AV_CODEC_FLAG_LOW_DELAY;
+    // MPEG-1 has no low-delay flag in its syntax; the encoder asks to be told that this is
+    // meant.
+    if (encoder.codec_id == AV_CODEC_ID_MPEG1VIDEO)
+        encoder.strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
+}
+
+double HeldPictureSplicer::afterPicture(double level, std::int64_t bits, double ceiling) const
+{
+    const double after = std::max(0.0, level - static_cast<double>(bits)) + m_inflowBitsPerFrame;
+    return ceiling > 0 ? std::min(after, ceiling) : after;
+}
+
+double HeldPictureSplicer::heldCeiling(double intraBits) const
+{
+    // At a constant rate the hold keeps the buffer no fuller than the encoder kept it, unless
+    // the intra picture needs more: the multiplexer's own buffer is sized for that.
+    if (!m_constantRate)
+        return m_capacityBits;
+    return std::min(
+        m_capacityBits,
+        std::max(m_encoderBufferBits, intraBits / largestShareOfFullness + m_inflowBitsPerFrame));
+}
+
+void HeldPictureSplicer::takeEncoderPacket(AVPacket& packet, std::int64_t outputFrame)
+{
+    const std::span<std::uint8_t> coded(packet.data, static_cast<std::size_t>(packet.size));
+    if (m_settings.mpeg2) {
+        // The stream keeps the one-picture decoding delay of a sequence without B pictures:
+        // the low_delay flag of the sequence extension goes back to 0.
+        std::size_t at = 0;
+        while (const std::optional<std::size_t> found =
+                   mpeg::findStartCode(coded, at, mpeg::extensionStartCode)) {
+            constexpr std::uint32_t sequenceExtensionId = 1;
+            constexpr std::size_t lowDelayBit = 40;
+            const std::size_t payload = (*found + 4) * 8;
+            if (*found + 10 <= coded.size() &&
+                mpeg::readBits(coded, payload, 4) == sequenceExtensionId)
+                mpeg::writeBits(coded, payload + lowDelayBit, 1, 0);
+            at = *found + 4;
+        }
+    }
+    const std::optional<std::size_t> sequence =
+        mpeg::findStartCode(coded, 0, mpeg::sequenceHeaderCode);
+    if (sequence) {
+        const std::optional<std::size_t> next = mpeg::findStartCode(coded, *sequence + 4);
+        const std::optional<std::size_t> group =
+            mpeg::findStartCode(coded, *sequence + 4, mpeg::groupStartCode);
+        if (next && group) {
+            m_sequenceHeader.assign(coded.begin() + static_cast<std::ptrdiff_t>(*sequence),
+                                    coded.begin() + static_cast<std::ptrdiff_t>(*next));
+            m_sequenceExtensions.assign(coded.begin() + static_cast<std::ptrdiff_t>(*next),
+                                        coded.begin() + static_cast<std::ptrdiff_t>(*group));
+        }
+    }
+    if (mpeg::findStartCode(coded, 0, mpeg::groupStartCode))
+        m_groupStartFrame = outputFrame;
+    mpeg::renumberPicture(coded, outputFrame, m_groupStartFrame, m_timeCodeRate);
+    m_encoderPsnr = packetPsnr(packet, m_encoder.width, m_encoder.height);
+    const std::int64_t bits = std::int64_t{packet.size} * 8;
+    m_bufferBits = afterPicture(m_bufferBits, bits, m_capacityBits);
+    m_encoderBufferBits = afterPicture(m_encoderBufferBits, bits, m_capacityBits);
+    packet.pts = outputFrame;
+    packet.dts = decodingTime(outputFrame);
+    packet.duration = 1;
+}
+
+AVCodecContext* HeldPictureSplicer::intraEncoder(int matrixValue, int nonIntraValue)
+{
+    const bool refining = nonIntraValue > 0;
+    CodecContextPtr& slot = refining ? m_refiningEncoders[matrixValue * 256 + nonIntraValue]
+                                     : m_intraEncoders[matrixValue];
+    if (slot)
+        return slot.get();
+    const AVCodec* codec = avcodec_find_encoder(m_encoder.codec_id);
+    if (codec == nullptr)
+        return nullptr;
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    AVCodecContext* c = context.get();
+    c->width = m_encoder.width;
+    c->height = m_encoder.height;
+    c->pix_fmt = m_encoder.pix_fmt;
+    c->time_base = m_encoder.time_base;
+    c->framerate = m_encoder.framerate;
+    c->sample_aspect_ratio = m_encoder.sample_aspect_ratio;
+    // Intra pictures only, or an intra picture and the P picture after it, as asked for.
+    c->gop_size = refining ? 1000 : 0;
+    c->max_b_frames = 0;
+    if (refining) {
+        av_opt_set_int(c->priv_data, "sc_threshold", 1000000000, 0);
+        auto* inter = static_cast<std::uint16_t*>(av_malloc(64 * sizeof(std::uint16_t)));
+        if (inter == nullptr)
+            return nullptr;
+        std::fill(inter, inter + 64, static_cast<std::uint16_t>(nonIntraValue));
+        c->inter_matrix = inter;
+    }
+    c->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_PSNR;
+    c->qmin = 1;
+    c->qmax = m_settings.codec.nonLinearQuantiser ? 28 : 31;
+    c->thread_count = 2;
+    c->thread_type = FF_THREAD_SLICE;
+    withoutDelay(*c);
+    auto* matrix = static_cast<std::uint16_t*>(av_malloc(64 * sizeof(std::uint16_t)));
+    if (matrix == nullptr)
+        return nullptr;
+    const std::array<std::uint8_t, 64> values = flatIntraMatrix(matrixValue);
+    for (std::size_t i = 0; i < 64; ++i)
+        matrix[i] = values[i];
+    c->intra_matrix = matrix;
+    if (m_settings.mpeg2) {
+        // Ten bits of DC keep smooth skies free of steps; the second coefficient table suits
+        // intra blocks.
+        av_opt_set_int(c, "dc", 10, 0);
+        av_opt_set_int(c->priv_data, "intra_vlc", 1, 0);
+    }
+    if (m_settings.codec.nonLinearQuantiser)
+        av_opt_set_int(c->priv_data, "non_linear_quant", 1, 0);
+    if (m_settings.codec.scanOffset)
+        av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
+    if (avcodec_open2(c, codec, nullptr) < 0)
+        return nullptr;
+    slot = std::move(context);
+    return slot.get();
+}
+
+std::vector<std::uint8_t> HeldPictureSplicer::encodeIntra(const AVFrame& picture, int quantiser,
+                                                          int matrixValue, double& psnr)
+{
+    AVCodecContext* encoder = intraEncoder(matrixValue);
+    if (encoder == nullptr)
+        return {};
+    FramePtr frame(av_frame_clone(&picture));
+    if (!frame)
+        return {};
+    frame->pict_type = AV_PICTURE_TYPE_I;
+    frame->quality = quantiser * FF_QP2LAMBDA;
+    frame->pts = m_intraEncodes++;
+    if (avcodec_send_frame(encoder, frame.get()) < 0)
+        return {};
+    const PacketPtr packet = makePacket();
+    if (avcodec_receive_packet(encoder, packet.get()) < 0 || packet->pts != frame->pts)
+        return {};
+    psnr = packetPsnr(*packet, m_encoder.width, m_encoder.height);
+    const std::span<const std::uint8_t> coded = bytesOf(*packet);
+    const std::optional<std::size_t> start = mpeg::findStartCode(coded, 0, mpeg::pictureStartCode);
+    if (!start)
+        return {};
+    return {coded.begin() + static_cast<std::ptrdiff_t>(*start), coded.end()};
+}
+
+bool HeldPictureSplicer::encodeRefined(const AVFrame& picture, int intraQuantiser, int matrixValue,
+                                       int quantiser, int nonIntraValue, double wantedPsnr,
+                                       std::vector<std::uint8_t>& intra,
+                                       std::vector<std::uint8_t>& refinement, bool& faithful)
+{
+    faithful = false;
+    AVCodecContext* encoder = intraEncoder(matrixValue, nonIntraValue);
+    if (encoder == nullptr)
+        return false;
+    double psnr = 0.0;
+    for (const bool first : {true, false}) {
+        FramePtr frame(av_frame_clone(&picture));
+        if (!frame)
+            return false;
+        frame->pict_type = first ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_P;
+        frame->quality = (first ? intraQuantiser : quantiser) * FF_QP2LAMBDA;
+        frame->pts = m_intraEncodes++;
+        if (avcodec_send_frame(encoder, frame.get()) < 0)
+            return false;
+        const PacketPtr packet = makePacket();
+        if (avcodec_receive_packet(encoder, packet.get()) < 0 || packet->pts != frame->pts)
+            return false;
+        const std::span<const std::uint8_t> coded = bytesOf(*packet);
+        const std::optional<std::size_t> start =
+            mpeg::findStartCode(coded, 0, mpeg::pictureStartCode);
+        if (!start)
+            return false;
+        std::vector<std::uint8_t>& into = first ? intra : refinement;
+        into.assign(coded.begin() + static_cast<std::ptrdiff_t>(*start), coded.end());
+        psnr = packetPsnr(*packet, m_encoder.width, m_encoder.height);
+        // The P picture must be one: a picture coding type of 2.
+        if (!first && mpeg::readBits(refinement, 32 + 10, 3) != 2)
+            return false;
+    }
+    if (psnr < wantedPsnr)
+        return true;
+    // The encoder's own measure of a P picture has been seen to promise more than a decoder
+    // then shows: the pair is decoded as a player will, and that decides.
+    mpeg::BitWriter stream;
+    stream.append(sequenceHeader(matrixValue, nonIntraValue));
+    stream.append(m_sequenceExtensions);
+    stream.startCode(mpeg::groupStartCode);
+    stream.put(0, 32);
+    stream.append(intra);
+    std::vector<std::uint8_t> second = refinement;
+    second.insert(second.end(), {0, 0, 1, sequenceEndCode});
+    faithful = decodedPsnr({stream.take(), std::move(second)}, picture) >= wantedPsnr;
+    return true;
+}
+
+std::vector<std::uint8_t> HeldPictureSplicer::sequenceHeader(int matrixValue,
+                                                             int nonIntraValue) const
+{
+    if (nonIntraValue <= 0)
+        return mpeg::withIntraMatrix(m_sequenceHeader, flatIntraMatrix(matrixValue));
+    std::array<std::uint8_t, 64> nonIntra{};
+    nonIntra.fill(static_cast<std::uint8_t>(nonIntraValue));
+    return mpeg::withIntraMatrix(m_sequenceHeader, flatIntraMatrix(matrixValue), &nonIntra);
+}
+
+double HeldPictureSplicer::decodedPsnr(const std::array<std::vector<std::uint8_t>, 2>& pictures,
+                                       const AVFrame& picture) const
+{
+    const AVCodec* codec = avcodec_find_decoder(m_encoder.codec_id);
+    if (codec == nullptr)
+        return 0.0;
+    CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return 0.0;
+    for (const std::vector<std::uint8_t>& coded : pictures) {
+        const PacketPtr packet = makePacket();
+        if (!packet || av_new_packet(packet.get(), static_cast<int>(coded.size())) < 0)
+            return 0.0;
+        std::copy(coded.begin(), coded.end(), packet->data);
+        if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
+            return 0.0;
+    }
+    if (avcodec_send_packet(decoder.get(), nullptr) < 0)
+        return 0.0;
+    FramePtr last = makeFrame();
+    FramePtr frame = makeFrame();
+    int frames = 0;
+    while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+        std::swap(last, frame);
+        av_frame_unref(frame.get());
+        ++frames;
+    }
+    if (frames != 2 || last->format != picture.format || last->width != picture.width ||
+        last->height != picture.height)
+        return 0.0;
+    double squares = 0.0;
+    double samples = 0.0;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int width = plane == 0 ? picture.width : (picture.width + 1) / 2;
+        const int height = plane == 0 ? picture.height : (picture.height + 1) / 2;
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* a = last->data[plane] + std::ptrdiff_t{y} * last->linesize[plane];
+            const std::uint8_t* b =
+                picture.data[plane] + std::ptrdiff_t{y} * picture.linesize[plane];
+            for (int x = 0; x < width; ++x) {
+                const int difference = int{a[x]} - int{b[x]};
+                squares += static_cast<double>(difference * difference);
+            }
+        }
+        samples += static_cast<double>(width) * height;
+    }
+    return squares > 0 ? 10.0 * std::log10(255.0 * 255.0 * samples / squares) : 99.0;
+}
+
+bool HeldPictureSplicer::fits(std::int64_t intraBytes, std::int64_t refinementBytes,
+                              std::int64_t unchangedBytes, const std::vector<bool>& plan,
+                              double startBits) const
+{
+    if (m_capacityBits <= 0)
+        return true;
+    const double intraBits = static_cast<double>(intraBytes) * 8;
+    const double refinementBits = static_cast<double>(refinementBytes) * 8;
+    if (intraBits > largestShareOfCapacity * m_capacityBits ||
+        refinementBits > largestShareOfCapacity * m_capacityBits)
+        return false;
+    const double ceiling = heldCeiling(intraBits);
+    double level = startBits;
+    bool afterIntra = false;
+    for (const bool intra : plan) {
+        double bits = static_cast<double>(unchangedBytes) * 8;
+        if (intra)
+            bits = intraBits;
+        else if (afterIntra && refinementBytes > 0)
+            bits = refinementBits;
+        afterIntra = intra;
+        if (bits > largestShareOfFullness * level)
+            return false;
+        level = afterPicture(level, static_cast<std::int64_t>(bits), ceiling);
+    }
+    // The encoder goes on believing the buffer is as full as before the hold: it must be.
+    return level >= std::min(m_encoderBufferBits, ceiling);
+}
+
+bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& intraPlan,
+                               double wantedPsnr)
+{
+    if (m_sequenceHeader.empty() || intraPlan.empty())
+        return false;
+    const mpeg::PictureShape shape{(m_encoder.width + 15) / 16, (m_encoder.height + 15) / 16,
+                                   m_settings.mpeg2};
+    const auto headerBytes =
+        static_cast<std::int64_t>(m_sequenceHeader.size() + 64 + m_sequenceExtensions.size() + 8);
+    std::vector<std::uint8_t> chosen;
+    std::vector<std::uint8_t> unchanged;
+    int chosenMatrixValue = 16;
+    std::size_t chosenIndex = 0;
+    int chosenNonIntraValue = 0;
+    bool encoderFailed = false;
+    // The coarsest quantiser whose picture is as faithful as wanted: it must then fit.
+    auto attempt = [&](std::size_t index) {
+        double psnr = 0.0;
+        const IntraStep step = intraSteps[index];
+        std::vector<std::uint8_t> coded =
+            encodeIntra(picture, step.quantiser, step.matrixValue, psnr);
+        if (coded.empty()) {
+            encoderFailed = true;
+            return false;
+        }
+        if (psnr < wantedPsnr)
+            return false;
+        // User data between the picture's headers and its first slice (the scan offsets of a
+        // SVCD) goes into the unchanged pictures too.
+        std::vector<std::uint8_t> userData;
+        std::size_t at = 4;
+        while (const std::optional<std::size_t> found = mpeg::findStartCode(coded, at)) {
+            const std::uint8_t code = coded[*found + 3];
+            if (isSliceCode(code))
+                break;
+            const std::size_t end = mpeg::findStartCode(coded, *found + 4).value_or(coded.size());
+            if (code == mpeg::userDataStartCode)
+                userData.insert(userData.end(), coded.begin() + static_cast<std::ptrdiff_t>(*found),
+                                coded.begin() + static_cast<std::ptrdiff_t>(end));
+            at = end;
+        }
+        std::vector<std::uint8_t> skip = mpeg::unchangedPicture(shape, userData);
+        chosen = std::move(coded);
+        chosenMatrixValue = step.matrixValue;
+        chosenIndex = index;
+        unchanged = std::move(skip);
+        return true;
+    };
+    // Fidelity falls as the quantiser rises: a binary search for the last one good enough.
+    std::size_t low = 0;
+    std::size_t high = intraSteps.size();
+    while (low < high && !encoderFailed) {
+        const std::size_t middle = (low + high) / 2;
+        if (attempt(middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (chosen.empty())
+        return false;
+    std::vector<std::uint8_t> refinement;
+    if (!fits(static_cast<std::int64_t>(chosen.size()) + headerBytes, 0,
+              static_cast<std::int64_t>(unchanged.size()), intraPlan, m_bufferBits)) {
+        // Too large for the buffer: a coarser intra picture, refined by the P picture after it
+        // to the quantiser found. A few steps coarser at a time, while the buffer cannot take
+        // the pair.
+        const IntraStep fine = intraSteps[chosenIndex];
+        constexpr std::array<std::size_t, 3> coarserBy = {3, 6, 9};
+        bool found = false;
+        // The P picture's non-intra steps lose a little more than the intra picture's at the
+        // same quantiser: finer ones when needed.
+        std::size_t refinementIndex = 0;
+        for (const std::size_t by : coarserBy) {
+            const std::size_t index = std::min(chosenIndex + by, intraSteps.size() - 1);
+            std::vector<std::uint8_t> intra;
+            bool faithful = false;
+            for (; refinementIndex < refinementSteps.size(); ++refinementIndex) {
+                const RefinementStep step = refinementSteps[refinementIndex];
+                if (refinementIndex > 0 && step.nonIntraValue == 16 &&
+                    refinementSteps[refinementIndex - 1].quantiser > fine.quantiser)
+                    continue; // the same as the step before
+                if (!encodeRefined(picture, intraSteps[index].quantiser, fine.matrixValue,
+                                   std::min(step.quantiser, fine.quantiser), step.nonIntraValue,
+                                   wantedPsnr, intra, refinement, faithful))
+                    break;
+                if (faithful)
+                    break;
+            }
+            if (!faithful)
+                break;
+            if (fits(static_cast<std::int64_t>(intra.size()) + headerBytes,
+                     static_cast<std::int64_t>(refinement.size()),
+                     static_cast<std::int64_t>(unchanged.size()), intraPlan, m_bufferBits)) {
+                chosen = std::move(intra);
+                chosenNonIntraValue = refinementSteps[refinementIndex].nonIntraValue;
+                found = true;
+                break;
+            }
+            if (index + 1 == intraSteps.size())
+                break;
+        }
+        // Each keeps its pictures; few holds need one.
+        m_refiningEncoders.clear();
+        if (!found)
+            return false;
+    }
+
+    mpeg::BitWriter intra;
+    intra.append(sequenceHeader(chosenMatrixValue, chosenNonIntraValue));
+    intra.append(m_sequenceExtensions);
+    intra.startCode(mpeg::groupStartCode);
+    intra.put(0, 32); // time code and flags, set for each copy
+    intra.append(chosen);
+    m_intraCopy = intra.take();
+    m_unchanged = std::move(unchanged);
+    m_refinement = std::move(refinement);
+    m_refinementDue = false;
+    m_heldFrame.reset(av_frame_clone(&picture));
+    m_holding = m_heldFrame != nullptr;
+    return m_holding;
+}
+
+PacketPtr HeldPictureSplicer::picture(std::int64_t outputFrame, bool intra, bool lastOfHold)
+{
+    const bool refining = !intra && m_refinementDue && !m_refinement.empty();
+    m_refinementDue = intra;
+    std::vector<std::uint8_t> coded = intra ? m_intraCopy : refining ? m_refinement : m_unchanged;
+    if (intra)
+        m_groupStartFrame = outputFrame;
+    mpeg::renumberPicture(coded, outputFrame, m_groupStartFrame, m_timeCodeRate);
+    if (m_constantRate && m_capacityBits > 0) {
+        // Stuffing keeps the buffer from overflowing; after the last picture the buffer is
+        // where the encoder believes it is, never above.
+        const double bits = static_cast<double>(coded.size()) * 8;
+        double excess = m_bufferBits - bits + m_inflowBitsPerFrame -
+                        heldCeiling(static_cast<double>(m_intraCopy.size()) * 8);
+        if (lastOfHold)
+            excess =
+                std::max(excess, m_bufferBits - bits + m_inflowBitsPerFrame - m_encoderBufferBits);
+        const double room = m_bufferBits - bits;
+        const auto stuffing =
+            static_cast<std::size_t>(std::clamp(std::ceil(excess / 8), 0.0, std::floor(room / 8)));
+        coded.resize(coded.size() + stuffing, 0);
+        if (m_writeVbvDelay) {
+            // From the picture start code's last byte entering the buffer to the picture's
+            // decoding time, at the constant rate.
+            const std::size_t field = mpeg::vbvDelayByte(coded).value_or(1);
+            const double before = static_cast<double>(field - 1) * 8;
+            const double total = static_cast<double>(coded.size()) * 8;
+            const double delay =
+                std::max(std::floor((m_bufferBits - before) * 90000 / m_maxRateBitsPerSecond),
+                         std::ceil((total - before) * 90000 / m_maxRateBitsPerSecond));
+            mpeg::setVbvDelay(coded, static_cast<std::uint16_t>(std::clamp(delay, 0.0, 65534.0)));
+        }
+    }
+    m_bufferBits =
+        afterPicture(m_bufferBits, static_cast<std::int64_t>(coded.size()) * 8, m_capacityBits);
+
+    PacketPtr packet = makePacket();
+    if (!packet || av_new_packet(packet.get(), static_cast<int>(coded.size())) < 0)
+        return {};
+    std::copy(coded.begin(), coded.end(), packet->data);
+    packet->pts = outputFrame;
+    packet->dts = decodingTime(outputFrame);
+    packet->duration = 1;
+    if (intra)
+        packet->flags |= AV_PKT_FLAG_KEY;
+    return packet;
+}
+
+void HeldPictureSplicer::end()
+{
+    m_holding = false;
+    m_heldFrame.reset();
+    m_intraCopy.clear();
+    m_unchanged.clear();
+    m_refinement.clear();
+    m_refinementDue = false;
+}
+
+} // namespace lumetta::encoder

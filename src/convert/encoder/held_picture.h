@@ -1,0 +1,128 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "base/ffmpeg.h"
+#include "convert/encoder/encoder_job.h"
+
+namespace lumetta::encoder {
+
+// Holds a still picture at the cost of copying coded data. The encoder codes the first frames
+// of a hold as usual while its refinements settle; then the picture is coded once more, as an
+// intra picture at least as faithful as the best of those frames, and every further output
+// frame of the hold is either a P picture that repeats its reference unchanged (a few hundred
+// bytes) or, where a group of pictures must start, a copy of that intra picture. From there on
+// every frame of the hold decodes to the same picture, so nothing pulses where a group starts.
+// The intra picture has a flat quantiser matrix of its own, carried in the sequence header
+// before each copy; the encoder's next sequence header restores the usual one.
+//
+// Every packet of the stream, the encoder's own included, passes through here in output order,
+// so that one place owns the numbering (group time codes and temporal references) and the
+// decoder buffer model. The encoder never sees the held frames: its rate control and buffer
+// model go on from the frame before the hold as if the hold were not there. At a constant rate
+// the hold therefore gives the buffer back exactly as full as it found it, padding its small
+// pictures with zero stuffing, and writes the vbv_delay of each of its pictures.
+//
+// When the decoder buffer cannot take so faithful an intra picture, each group instead starts
+// with a coarser intra picture followed by a P picture that refines it: only the first frame of
+// each group is then a little less faithful, as when the frames are coded one by one.
+//
+// For MPEG-1 and MPEG-2 video without B pictures.
+class HeldPictureSplicer
+{
+public:
+    // `encoder` is the open main encoder; the intra encoder copies its set-up.
+    HeldPictureSplicer(const AVCodecContext& encoder, const EncoderSettings& settings);
+    ~HeldPictureSplicer();
+    HeldPictureSplicer(const HeldPictureSplicer&) = delete;
+    HeldPictureSplicer& operator=(const HeldPictureSplicer&) = delete;
+
+    // Asks an encoder about to be opened for each picture's packet as soon as the picture is
+    // sent, not one picture later, so that the encoder's packets and the copies take turns in
+    // output order. The stream still says it has the usual decoding delay (see
+    // takeEncoderPacket).
+    static void withoutDelay(AVCodecContext& encoder);
+
+    // A packet of the main encoder, for output frame `outputFrame`: renumbered, counted, its
+    // timestamps set.
+    void takeEncoderPacket(AVPacket& packet, std::int64_t outputFrame);
+
+    // Starts holding `picture` for frames of which those marked in `intraPlan` start a group
+    // (the first always does; the plan may be a guess of the frames to come when the length is
+    // not known), with the coarsest intra picture whose peak signal-to-noise ratio against
+    // `picture` is at least `wantedPsnr`. False when that picture does not fit the decoder
+    // buffer at every group start of the plan, or there is no sequence header of the encoder
+    // to start groups with yet: the caller then codes the frame itself and may try again.
+    bool begin(const AVFrame& picture, const std::vector<bool>& intraPlan, double wantedPsnr);
+    // The fidelity of the encoder's latest picture (see begin); 0 when unknown.
+    double encoderPsnr() const { return m_encoderPsnr; }
+    bool holding() const { return m_holding; }
+    // The coded picture of one output frame of the hold: the intra picture with a sequence and
+    // a group header, or the unchanged picture. `lastOfHold` gives the buffer back.
+    PacketPtr picture(std::int64_t outputFrame, bool intra, bool lastOfHold);
+    // The hold is over; the encoder's next picture must be an intra picture, since its
+    // reference is not what the decoder holds.
+    void end();
+
+private:
+    // The intra encoder of one flat matrix value, opened on first use; null when it cannot be.
+    // A flat non-intra matrix value asks for the one that codes an intra picture followed by a P
+    // picture.
+    AVCodecContext* intraEncoder(int matrixValue, int nonIntraValue = 0);
+    std::vector<std::uint8_t> encodeIntra(const AVFrame& picture, int quantiser, int matrixValue,
+                                          double& psnr);
+    // A coarser intra picture and a P picture that refines it at `quantiser`; `faithful` when
+    // the refined picture is as faithful as wanted. False when the encoder fails.
+    bool encodeRefined(const AVFrame& picture, int intraQuantiser, int matrixValue, int quantiser,
+                       int nonIntraValue, double wantedPsnr, std::vector<std::uint8_t>& intra,
+                       std::vector<std::uint8_t>& refinement, bool& faithful);
+    // The sequence header that starts each group of the hold: the encoder's, with flat
+    // matrices (the non-intra one only when given).
+    std::vector<std::uint8_t> sequenceHeader(int matrixValue, int nonIntraValue) const;
+    // The peak signal-to-noise ratio against `picture` of the second of two coded pictures
+    // (the first with the headers it needs) as decoded; 0 when they do not decode.
+    double decodedPsnr(const std::array<std::vector<std::uint8_t>, 2>& pictures,
+                       const AVFrame& picture) const;
+    bool fits(std::int64_t intraBytes, std::int64_t refinementBytes, std::int64_t unchangedBytes,
+              const std::vector<bool>& plan, double startBits) const;
+    double afterPicture(double level, std::int64_t bits, double ceiling) const;
+    double heldCeiling(double intraBits) const;
+
+    const AVCodecContext& m_encoder;
+    const EncoderSettings& m_settings;
+    std::map<int, CodecContextPtr> m_intraEncoders;
+    std::map<int, CodecContextPtr> m_refiningEncoders;
+    std::int64_t m_intraEncodes = 0;
+    int m_timeCodeRate = 25;
+
+    // The latest sequence header of the encoder and the extensions after it.
+    std::vector<std::uint8_t> m_sequenceHeader;
+    std::vector<std::uint8_t> m_sequenceExtensions;
+    std::int64_t m_groupStartFrame = 0;
+
+    // Decoder buffer, in bits: as it really is before the next picture is taken out, and as the
+    // encoder's rate control believes (it has not seen the held frames).
+    double m_bufferBits = 0.0;
+    double m_encoderBufferBits = 0.0;
+    double m_capacityBits = 0.0;
+    double m_inflowBitsPerFrame = 0.0;
+    double m_maxRateBitsPerSecond = 0.0;
+    bool m_constantRate = false;
+    bool m_writeVbvDelay = false;
+
+    bool m_holding = false;
+    double m_encoderPsnr = 0.0;
+    FramePtr m_heldFrame;
+    std::vector<std::uint8_t> m_intraCopy;
+    std::vector<std::uint8_t> m_unchanged;
+    // When the faithful intra picture is too large for the decoder buffer, each group starts
+    // with a coarser one and its second frame is this P picture, which brings it back to the
+    // wanted fidelity (the same bytes each time, since its reference is always the same).
+    std::vector<std::uint8_t> m_refinement;
+    bool m_refinementDue = false;
+};
+
+} // namespace lumetta::encoder
