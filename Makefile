@@ -13,14 +13,14 @@ build: deps
 	cmake --build --preset default
 
 # The whole check CI runs, on 2 cores within its time: a build of everything with warnings as
-# errors (the desktop program and the benchmarks too); every test once, under AddressSanitizer
-# and UndefinedBehaviorSanitizer; a short run of every fuzz target. The optimised build's tests
-# are not run again here (`make test-release` runs them).
+# errors (the desktop program and the benchmarks too) and every test once, under AddressSanitizer
+# and UndefinedBehaviorSanitizer. The optimised build's tests are not run again here (`make
+# test-release` runs them); the fuzz targets' short run (`make fuzz-ci`, about 5 minutes with its
+# build) does not fit the time yet and is run on its own.
 test: deps
 	cmake --preset ci
 	cmake --build --preset ci
 	$(MAKE) --no-print-directory test-asan
-	$(MAKE) --no-print-directory fuzz-ci
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer with leak checking
 # (tests/sanitizers/lsan.supp lists the libraries' own leaks). The build preset makes only the
