@@ -94,6 +94,7 @@ private:
     Result<void> checkMusicFiles();
     Result<void> openVideoEncoder();
     Result<void> openNamedVideoEncoder();
+    AVCodecContext* allocateVideoEncoder(const AVCodec* codec);
     bool muxerNeedsGlobalHeaders() const;
     Result<void> openOutputs();
     Result<void> openOutput(OutputFile& output, const QString& muxerName, bool withVideo,
@@ -233,6 +234,20 @@ bool ConvertRun::muxerNeedsGlobalHeaders() const
     return format != nullptr && (format->flags & AVFMT_GLOBALHEADER) != 0;
 }
 
+// The encoder's context with the frame's size, 4:2:0 samples and the output rate; each caller
+// sets what its codec needs on top.
+AVCodecContext* ConvertRun::allocateVideoEncoder(const AVCodec* codec)
+{
+    m_videoEncoder.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = m_videoEncoder.get();
+    c->width = m_settings.width;
+    c->height = m_settings.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->framerate = m_outputRate;
+    c->time_base = av_inv_q(m_outputRate);
+    return c;
+}
+
 // An encoder for files beyond the disc standards (H.264): a quality-based rate under the cap of
 // its video buffer, square or given pixels, the colour matrix tagged.
 Result<void> ConvertRun::openNamedVideoEncoder()
@@ -243,13 +258,7 @@ Result<void> ConvertRun::openNamedVideoEncoder()
     if (codec == nullptr || codec->type != AVMEDIA_TYPE_VIDEO)
         return Error{
             QStringLiteral("this FFmpeg has no %1 video encoder").arg(s.codec.videoCodecName)};
-    m_videoEncoder.reset(avcodec_alloc_context3(codec));
-    AVCodecContext* c = m_videoEncoder.get();
-    c->width = s.width;
-    c->height = s.height;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->framerate = m_outputRate;
-    c->time_base = av_inv_q(m_outputRate);
+    AVCodecContext* c = allocateVideoEncoder(codec);
     // The video thread places the intra frames, never further apart than gopSize.
     c->gop_size = std::max(s.codec.gopSize, 1);
     c->max_b_frames = s.codec.maxBFrames;
@@ -308,13 +317,7 @@ Result<void> ConvertRun::openVideoEncoder()
     if (codec == nullptr)
         return Error{QStringLiteral("this FFmpeg has no %1 encoder")
                          .arg(QLatin1String(avcodec_get_name(codecId)))};
-    m_videoEncoder.reset(avcodec_alloc_context3(codec));
-    AVCodecContext* c = m_videoEncoder.get();
-    c->width = s.width;
-    c->height = s.height;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->framerate = m_outputRate;
-    c->time_base = av_inv_q(m_outputRate);
+    AVCodecContext* c = allocateVideoEncoder(codec);
     // The video thread places the intra frames itself, never further apart than this.
     c->gop_size = s.codec.gopSize * 2;
     c->max_b_frames = s.codec.maxBFrames;
