@@ -246,9 +246,10 @@ TEST_P(HeldPictureTest, TenSecondHold)
         holdBytes += pictures[static_cast<std::size_t>(i)].bytes;
         holdStuffing += pictures[static_cast<std::size_t>(i)].stuffingBytes;
     }
-    // The hold is coded as usual until it has settled, which takes less than a second; from
-    // then on every frame shows the same picture (no pulse where a group starts), at least as
-    // faithful as the settled frames coded one by one.
+    // The hold is copied from its first frame, or after less than a second coded as usual when
+    // the decoder buffer needs time: from then on every frame shows the same picture (no pulse
+    // where a group starts), at least as faithful as the frames coded before and as the same
+    // picture coded frame by frame at the finest step.
     auto copiedFrom = static_cast<std::size_t>(holdHashes.size());
     while (copiedFrom > 1 && holdHashes[copiedFrom - 2] == holdHashes.back())
         --copiedFrom;
@@ -368,14 +369,16 @@ TEST(HeldPictureRefinedTest, DetailedPictureOnDvd)
     const auto bytes = [&](std::size_t i) {
         return pictures[i].bytes - pictures[i].stuffingBytes;
     };
-    std::size_t copiedFrom = hold + 1;
+    std::size_t copiedFrom = hold;
     while (copiedFrom + 2 < end && (pictures[copiedFrom].type != 'I' ||
                                     holdHashes[copiedFrom + 1 - hold] != holdHashes.back()))
         ++copiedFrom;
     ASSERT_LT(copiedFrom + 2, end) << "the hold is never copied";
     EXPECT_GT(bytes(copiedFrom + 1), 600) << "no refinement: the fixture does not need one";
     const double settledPsnr =
-        *std::max_element(holdPsnr.begin(), holdPsnr.begin() + (copiedFrom - hold));
+        copiedFrom == hold
+            ? 0.0
+            : *std::max_element(holdPsnr.begin(), holdPsnr.begin() + (copiedFrom - hold));
     const QByteArray& groupStart = holdHashes[copiedFrom - hold];
     const QByteArray& refined = holdHashes[copiedFrom + 1 - hold];
     int groups = 0;

@@ -353,6 +353,10 @@ Result<void> ConvertRun::openVideoEncoder()
     if (s.codec.nonLinearQuantiser) {
         av_opt_set_int(c->priv_data, "non_linear_quant", 1, 0);
         c->qmax = 28;
+        // The non-linear scale goes down to steps of 1 and 2, which the linear scale (and
+        // MPEG-1) never reaches: moving frames spent twice the bits there for a difference no
+        // one sees. Held pictures have an encoder of their own and keep the finest steps.
+        c->qmin = 4;
     }
     if (s.codec.trellisQuantisation)
         c->trellis = 1;
@@ -796,12 +800,13 @@ void ConvertRun::videoThreadMain()
     const std::int64_t shortestHold = std::max<std::int64_t>(leadFrames, 3);
     // After a hold the encoder's reference is not what the decoder shows: it starts afresh.
     bool intraAfterHold = false;
-    // A held picture is coded as usual for a group's length, which is how long its
-    // refinements take to settle, then held by copies of an intra picture at least as faithful
-    // as the best of those frames (within allowedPsnrLoss), if the decoder buffer takes one;
-    // if not, it tries again a group later, a few times.
+    // A held picture is held from its first frame by copies of an intra picture as faithful as
+    // frames coded one by one settle to (see HeldPictureSplicer::begin). When the decoder
+    // buffer cannot take one yet, the picture is coded as usual for a group's length and tried
+    // again, a few times, with an intra picture no less faithful than that or than the best of
+    // the frames so far (within allowedPsnrLoss).
     constexpr double allowedPsnrLoss = 0.1;
-    constexpr int holdTries = 3;
+    constexpr int holdTries = 4;
     double bestPsnr = 0.0;
     auto endHold = [&] {
         if (m_splicer && m_splicer->holding()) {
@@ -833,7 +838,7 @@ void ConvertRun::videoThreadMain()
         bestPsnr = 0.0;
         for (std::int64_t k = 0; k < frames && !stopNow(); ++k) {
             if (mayHold && !m_splicer->holding() && frames - k >= shortestHold &&
-                k - lastTry >= gopSize && tries < holdTries) {
+                (k == 0 || k - lastTry >= gopSize) && tries < holdTries) {
                 lastTry = k;
                 ++tries;
                 std::vector<bool> plan(static_cast<std::size_t>(frames - k));
@@ -844,7 +849,12 @@ void ConvertRun::videoThreadMain()
                     if (intra)
                         planIntra = encoded + j - k;
                 }
-                if (m_splicer->begin(*current, plan, bestPsnr - allowedPsnrLoss))
+                // Nothing coded of this picture yet: the start step's fidelity; later no
+                // less than that either.
+                const double wanted =
+                    k == 0 ? 0.0
+                           : std::max(bestPsnr - allowedPsnrLoss, m_splicer->settledPsnr());
+                if (m_splicer->begin(*current, plan, wanted))
                     holdStart = k;
             }
             if (m_splicer && m_splicer->holding()) {

@@ -55,6 +55,15 @@ std::array<std::uint8_t, 64> flatIntraMatrix(int value)
 // The multiplexer needs slack of its own: it cannot send a copy ahead of the small pictures
 // before it, so a copy that needs most of the buffer arrives late.
 constexpr double largestShareOfCapacity = 0.6;
+
+// When a hold starts there are no coded frames of it yet to measure against. The goal is then
+// the intra step that is at least as faithful as a still picture coded frame by frame settles
+// to on the finest step of the scale (measured: {2, 20} for MPEG-2's non-linear scale, whose
+// finest step is 2; {3, 16} for the linear scale, whose finest step is 4). Such frames settle
+// about this much below that intra picture: a refined pair, or a later try, must reach that.
+constexpr std::size_t nonLinearStartStep = 2;
+constexpr std::size_t linearStartStep = 4;
+constexpr double settledBelowStart = 0.8;
 constexpr double largestShareOfFullness = 0.9;
 
 constexpr std::uint8_t sequenceEndCode = 0xb7;
@@ -422,6 +431,12 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
     std::size_t chosenIndex = 0;
     int chosenNonIntraValue = 0;
     bool encoderFailed = false;
+    // Without a fidelity to reach, the start step is the goal.
+    const bool fromStart = wantedPsnr <= 0.0;
+    if (fromStart)
+        m_settledPsnr = 0.0;
+    const std::size_t startStep =
+        m_settings.codec.nonLinearQuantiser ? nonLinearStartStep : linearStartStep;
     // The coarsest quantiser whose picture is as faithful as wanted: it must then fit.
     auto attempt = [&](std::size_t index) {
         double psnr = 0.0;
@@ -431,6 +446,10 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
         if (coded.empty()) {
             encoderFailed = true;
             return false;
+        }
+        if (fromStart) {
+            wantedPsnr = psnr - settledBelowStart;
+            m_settledPsnr = wantedPsnr;
         }
         if (psnr < wantedPsnr)
             return false;
@@ -455,9 +474,27 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
         unchanged = std::move(skip);
         return true;
     };
-    // Fidelity falls as the quantiser rises: a binary search for the last one good enough.
+    // Fidelity falls as the quantiser rises. The wanted fidelity is usually near the fine end,
+    // so the steps are tried from there in growing strides (0, 2, 6, 14), then the last
+    // stride is halved: few pictures are coded either way.
     std::size_t low = 0;
     std::size_t high = intraSteps.size();
+    if (fromStart) {
+        if (!attempt(startStep))
+            return false;
+        low = startStep + 1;
+        high = low;
+    }
+    for (std::size_t stride = 1; low < high && !encoderFailed; stride *= 2) {
+        const std::size_t index = low + stride - 1;
+        if (index >= high)
+            break;
+        if (!attempt(index)) {
+            high = index;
+            break;
+        }
+        low = index + 1;
+    }
     while (low < high && !encoderFailed) {
         const std::size_t middle = (low + high) / 2;
         if (attempt(middle))

@@ -53,10 +53,15 @@ public:
     // Starts holding `picture` for frames of which those marked in `intraPlan` start a group
     // (the first always does; the plan may be a guess of the frames to come when the length is
     // not known), with the coarsest intra picture whose peak signal-to-noise ratio against
-    // `picture` is at least `wantedPsnr`. False when that picture does not fit the decoder
+    // `picture` is at least `wantedPsnr` (when that is 0: an intra picture at least as
+    // faithful as frames coded one by one settle to on the finest step, or a refined pair as
+    // faithful as those frames). False when that picture does not fit the decoder
     // buffer at every group start of the plan, or there is no sequence header of the encoder
     // to start groups with yet: the caller then codes the frame itself and may try again.
     bool begin(const AVFrame& picture, const std::vector<bool>& intraPlan, double wantedPsnr);
+    // What the picture of the latest begin without a wanted fidelity would settle to if it
+    // were coded frame by frame, as estimated there; 0 when there was none.
+    double settledPsnr() const { return m_settledPsnr; }
     // The fidelity of the encoder's latest picture (see begin); 0 when unknown.
     double encoderPsnr() const { return m_encoderPsnr; }
     bool holding() const { return m_holding; }
@@ -115,6 +120,7 @@ private:
 
     bool m_holding = false;
     double m_encoderPsnr = 0.0;
+    double m_settledPsnr = 0.0;
     FramePtr m_heldFrame;
     std::vector<std::uint8_t> m_intraCopy;
     std::vector<std::uint8_t> m_unchanged;
