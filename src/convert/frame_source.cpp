@@ -363,6 +363,9 @@ void FrameSource::deliverFrame(encoder::VideoSource& source)
     }
     if (m_lastFramePicture >= 0 && m_frameCounter - 1 == m_segmentStart)
         source.startGroup();
+    if (m_lastFramePicture < 0 || m_engine.progress() == 100 ||
+        transitions::picturesStayInPlace(m_engine.style()))
+        source.setStill();
     source.setFrame(frame);
     if (m_frameObserver)
         m_frameObserver(frame);

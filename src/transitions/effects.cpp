@@ -662,6 +662,24 @@ EffectFamily styleFamily(int style)
     return effect(style).family;
 }
 
+bool picturesStayInPlace(int style)
+{
+    if (style < 1 || style > kStyleCount)
+        return false;
+    const Effect& entry = effect(style);
+    switch (entry.family) {
+    case EffectFamily::Reveal:
+    case EffectFamily::Region:
+    case EffectFamily::None:
+        return true;
+    case EffectFamily::Pixels:
+        // The fade; the pivots turn the picture.
+        return style == kFadeStyle;
+    default:
+        return false;
+    }
+}
+
 int styleByName(std::string_view name)
 {
     for (int style = 1; style <= kStyleCount; ++style) {

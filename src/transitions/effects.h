@@ -10,6 +10,7 @@ namespace lumetta::transitions {
 // Number of transition styles in the effect table: styles 1 to kStyleCount. Style 0 is the
 // engine's custom drawing and has no entry.
 inline constexpr int kStyleCount = 154;
+inline constexpr int kFadeStyle = 118;
 
 // How a style draws its frames.
 enum class EffectFamily
@@ -73,6 +74,10 @@ const Effect& effect(int style);
 // The name of `style` ("" outside 1 to kStyleCount).
 std::string_view styleName(int style);
 EffectFamily styleFamily(int style);
+// Whether every frame of `style` shows both pictures only where they stand (the reveals, the
+// clip regions, the fade), so that nothing in it moves from one frame to the next. False for
+// styles that move, squeeze or turn a picture, and outside 1 to kStyleCount.
+bool picturesStayInPlace(int style);
 
 // The first style from 1 to kStyleCount whose name equals `name` without regard to letter case
 // (ASCII); 0 when none does. "Custom" is not a table name: the engine handles it.

@@ -52,6 +52,38 @@ int incomingCount(const Bitmap& screen)
     return count;
 }
 
+// Styles said to keep both pictures in place show, at every pixel, the outgoing picture or the
+// incoming picture's pixel of the same position: the encoder need not look for motion in them.
+TEST(EffectTable, PicturesThatStayInPlaceDoNotMove)
+{
+    constexpr int width = 96;
+    constexpr int height = 64;
+    int stillStyles = 0;
+    for (int style = 1; style <= kStyleCount; ++style) {
+        if (!picturesStayInPlace(style) || style == kFadeStyle)
+            continue;
+        ++stillStyles;
+        for (const int progress : {7, 35, 50, 81, 99}) {
+            const Bitmap screen = frame(style, width, height, progress);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const std::uint32_t pixel = screen.pixel(x, y) & 0x00ffffffu;
+                    const std::uint32_t inPlace = 0x00800000u | static_cast<std::uint32_t>(x) << 9 |
+                                                  static_cast<std::uint32_t>(y);
+                    ASSERT_TRUE(pixel == kOutgoing || pixel == inPlace)
+                        << "style " << style << " progress " << progress << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+    EXPECT_GT(stillStyles, 60);
+    EXPECT_TRUE(picturesStayInPlace(kFadeStyle));
+    for (const int moving : {1, 3, 119, 128, 130})
+        EXPECT_FALSE(picturesStayInPlace(moving)) << moving;
+    EXPECT_FALSE(picturesStayInPlace(0));
+    EXPECT_FALSE(picturesStayInPlace(kStyleCount + 1));
+}
+
 TEST(EffectTable, NamesFamiliesAndPreviewEffects)
 {
     EXPECT_EQ(styleName(1), "Expand from right");

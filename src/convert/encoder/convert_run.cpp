@@ -37,6 +37,7 @@ struct VideoItem
     FramePtr frame;                // YUV; null marks the end of the video
     std::int64_t outputFrames = 0; // output frames that show it
     bool startsGroup = false;      // its first output frame is an intra frame
+    bool still = false;            // nothing in it has moved since the frame before
 };
 
 struct OutputFile
@@ -103,6 +104,7 @@ private:
     FramePtr toYuv(const QImage& image);
     void videoThreadMain();
     bool encodeVideoFrame(AVFrame* frame, std::int64_t index);
+    void searchMotion(bool search);
     bool writeHeldFrame(std::int64_t index, bool intra, bool lastOfHold);
     bool receiveVideoPackets();
     bool pumpAudio(std::int64_t untilSample);
@@ -132,6 +134,9 @@ private:
     int m_scalerHeight = 0;
     // Held pictures as copies of coded data; null when the output type codes every frame.
     std::unique_ptr<HeldPictureSplicer> m_splicer;
+    // Whether the encoder's motion search can be switched off for still frames, and is on.
+    bool m_motionSearchSwitchable = false;
+    bool m_searchingMotion = true;
     // The encoder sees only the frames it codes, numbered without gaps; these are their output
     // frames, in the order their packets come.
     std::int64_t m_encoderFrames = 0;
@@ -341,9 +346,11 @@ Result<void> ConvertRun::openVideoEncoder()
         av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den,
                   std::int64_t{aspect.num} * s.height, std::int64_t{aspect.den} * s.width, 1 << 30);
     }
-    // Slices encode in parallel while the caller renders the next frame.
-    c->thread_count = 2;
+    // On two cores the encoder takes one while the caller renders, decodes and mixes the
+    // music on the other; with more, it codes two slices at once.
+    c->thread_count = std::thread::hardware_concurrency() > 2 ? 2 : 1;
     c->thread_type = FF_THREAD_SLICE;
+    m_motionSearchSwitchable = true;
     if (s.codec.scanOffset)
         av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
     // Hard pictures may rise above the usual quantiser so that the decoder buffer never runs
@@ -579,6 +586,7 @@ void ConvertRun::feedVideo()
             }
             item.outputFrames = count;
             item.startsGroup = groupPending;
+            item.still = source.isStill();
             groupPending = false;
             assignedFrames += count;
             if (!m_videoQueue.push(std::move(item)))
@@ -666,6 +674,17 @@ bool ConvertRun::receiveVideoPackets()
                          m_videoEncoder->time_base))
             return false;
     }
+}
+
+// The MPEG encoders read their motion search method afresh for each picture: frames where
+// nothing moved (a fade, a held picture) are predicted in place, which costs a fraction of the
+// search and finds the same prediction.
+void ConvertRun::searchMotion(bool search)
+{
+    if (!m_motionSearchSwitchable || search == m_searchingMotion)
+        return;
+    if (av_opt_set(m_videoEncoder->priv_data, "motion_est", search ? "epzs" : "zero", 0) >= 0)
+        m_searchingMotion = search;
 }
 
 bool ConvertRun::encodeVideoFrame(AVFrame* frame, std::int64_t index)
@@ -852,8 +871,7 @@ void ConvertRun::videoThreadMain()
                 // Nothing coded of this picture yet: the start step's fidelity; later no
                 // less than that either.
                 const double wanted =
-                    k == 0 ? 0.0
-                           : std::max(bestPsnr - allowedPsnrLoss, m_splicer->settledPsnr());
+                    k == 0 ? 0.0 : std::max(bestPsnr - allowedPsnrLoss, m_splicer->settledPsnr());
                 if (m_splicer->begin(*current, plan, wanted))
                     holdStart = k;
             }
@@ -871,6 +889,7 @@ void ConvertRun::videoThreadMain()
             current->pict_type = intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
             if (intra)
                 lastIntra = encoded;
+            searchMotion(k == 0 && !item.still);
             if (!encodeVideoFrame(current.get(), encoded++))
                 return;
             if (m_splicer)
@@ -906,6 +925,7 @@ void ConvertRun::videoThreadMain()
             if (m_splicer && m_splicer->holding())
                 return writeHeldFrame(encoded++, intra, false);
             current->pict_type = intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+            searchMotion(false);
             if (!encodeVideoFrame(current.get(), encoded++))
                 return false;
             if (m_splicer)

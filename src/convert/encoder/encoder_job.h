@@ -66,18 +66,23 @@ public:
     // The frame handed over in this call begins a new group of pictures: its first output frame
     // is an intra frame with a sequence header, a point where players can start and seek.
     void startGroup() { m_startsGroup = true; }
+    // Nothing in the frame handed over in this call has moved since the frame before (a fade, a
+    // reveal, a held picture): the encoder spares itself the search for motion.
+    void setStill() { m_still = true; }
 
     const QImage& frame() const { return m_frame; }
     bool hasFrame() const { return !m_frame.isNull(); }
     const std::optional<double>& frameRate() const { return m_frameRate; }
     bool isFinished() const { return m_finished; }
     bool startsGroup() const { return m_startsGroup; }
+    bool isStill() const { return m_still; }
 
 private:
     QImage m_frame;
     std::optional<double> m_frameRate;
     bool m_finished = false;
     bool m_startsGroup = false;
+    bool m_still = false;
 };
 
 enum class ProgressStatus
