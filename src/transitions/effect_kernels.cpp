@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace lumetta::transitions {
 
@@ -603,6 +606,41 @@ std::uint8_t mixByte(std::uint32_t outgoingWeight, std::uint32_t a, std::uint32_
     return static_cast<std::uint8_t>((outgoingWeight * a + incomingWeight * b) / 100u);
 }
 
+#if defined(__x86_64__)
+// The fade's four-pixel step below, eight pixels at a time where the processor has AVX2. The
+// byte unpacking and packing work within each 128-bit half, so the halves keep their order.
+// Returns how many pixels of the row it did.
+[[gnu::target("avx2")]] int fadeRowWide(std::uint32_t* target, const std::uint32_t* source,
+                                        int width, short outgoingWeight, short incomingWeight)
+{
+    const short wo = outgoingWeight;
+    const short wi = incomingWeight;
+    const __m256i outgoingWeights =
+        _mm256_set_epi16(100, wo, wo, wo, 100, wo, wo, wo, 100, wo, wo, wo, 100, wo, wo, wo);
+    const __m256i incomingWeights =
+        _mm256_set_epi16(0, wi, wi, wi, 0, wi, wi, wi, 0, wi, wi, wi, 0, wi, wi, wi);
+    const __m256i reciprocal = _mm256_set1_epi16(10486);
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i outgoing = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + x));
+        const __m256i incoming = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x));
+        __m256i low = _mm256_add_epi16(
+            _mm256_mullo_epi16(_mm256_unpacklo_epi8(outgoing, zero), outgoingWeights),
+            _mm256_mullo_epi16(_mm256_unpacklo_epi8(incoming, zero), incomingWeights));
+        __m256i high = _mm256_add_epi16(
+            _mm256_mullo_epi16(_mm256_unpackhi_epi8(outgoing, zero), outgoingWeights),
+            _mm256_mullo_epi16(_mm256_unpackhi_epi8(incoming, zero), incomingWeights));
+        low = _mm256_srli_epi16(_mm256_mulhi_epu16(low, reciprocal), 4);
+        high = _mm256_srli_epi16(_mm256_mulhi_epu16(high, reciprocal), 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + x), _mm256_packus_epi16(low, high));
+    }
+    return x;
+}
+
+const bool wideFade = __builtin_cpu_supports("avx2");
+#endif
+
 } // namespace
 
 // Cross-fade of the three colour bytes; the fourth byte keeps the outgoing picture's value.
@@ -625,6 +663,11 @@ void fade(const EffectFrame& f)
         std::uint32_t* target = f.screen.row(y);
         const std::uint32_t* source = f.image.row(y);
         int x = 0;
+#if defined(__x86_64__)
+        if (wideFade)
+            x = fadeRowWide(target, source, width, static_cast<short>(outgoingWeight),
+                            static_cast<short>(incomingWeight));
+#endif
 #if defined(__SSE2__)
         for (; x + 4 <= width; x += 4) {
             const __m128i outgoing = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
