@@ -155,12 +155,21 @@ double HeldPictureSplicer::heldCeiling(double intraBits) const
 void HeldPictureSplicer::takeEncoderPacket(AVPacket& packet, std::int64_t outputFrame)
 {
     const std::span<std::uint8_t> coded(packet.data, static_cast<std::size_t>(packet.size));
+    // Every header looked at here comes before the picture's first slice: the slices, nearly
+    // all of the packet, need no search.
+    std::size_t firstSlice = 0;
+    while (const std::optional<std::size_t> found = mpeg::findStartCode(coded, firstSlice)) {
+        if (isSliceCode(coded[*found + 3]))
+            break;
+        firstSlice = *found + 4;
+    }
+    const std::span<std::uint8_t> headers = coded.first(firstSlice);
     if (m_settings.mpeg2) {
         // The stream keeps the one-picture decoding delay of a sequence without B pictures:
         // the low_delay flag of the sequence extension goes back to 0.
         std::size_t at = 0;
         while (const std::optional<std::size_t> found =
-                   mpeg::findStartCode(coded, at, mpeg::extensionStartCode)) {
+                   mpeg::findStartCode(headers, at, mpeg::extensionStartCode)) {
             constexpr std::uint32_t sequenceExtensionId = 1;
             constexpr std::size_t lowDelayBit = 40;
             const std::size_t payload = (*found + 4) * 8;
@@ -171,11 +180,11 @@ void HeldPictureSplicer::takeEncoderPacket(AVPacket& packet, std::int64_t output
         }
     }
     const std::optional<std::size_t> sequence =
-        mpeg::findStartCode(coded, 0, mpeg::sequenceHeaderCode);
+        mpeg::findStartCode(headers, 0, mpeg::sequenceHeaderCode);
     if (sequence) {
-        const std::optional<std::size_t> next = mpeg::findStartCode(coded, *sequence + 4);
+        const std::optional<std::size_t> next = mpeg::findStartCode(headers, *sequence + 4);
         const std::optional<std::size_t> group =
-            mpeg::findStartCode(coded, *sequence + 4, mpeg::groupStartCode);
+            mpeg::findStartCode(headers, *sequence + 4, mpeg::groupStartCode);
         if (next && group) {
             m_sequenceHeader.assign(coded.begin() + static_cast<std::ptrdiff_t>(*sequence),
                                     coded.begin() + static_cast<std::ptrdiff_t>(*next));
@@ -183,7 +192,7 @@ void HeldPictureSplicer::takeEncoderPacket(AVPacket& packet, std::int64_t output
                                         coded.begin() + static_cast<std::ptrdiff_t>(*group));
         }
     }
-    if (mpeg::findStartCode(coded, 0, mpeg::groupStartCode))
+    if (mpeg::findStartCode(headers, 0, mpeg::groupStartCode))
         m_groupStartFrame = outputFrame;
     mpeg::renumberPicture(coded, outputFrame, m_groupStartFrame, m_timeCodeRate);
     m_encoderPsnr = packetPsnr(packet, m_encoder.width, m_encoder.height);
