@@ -554,8 +554,11 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
             if (index + 1 == intraSteps.size())
                 break;
         }
-        // Each keeps its pictures; few holds need one.
-        m_refiningEncoders.clear();
+        // Each keeps its pictures. The next holds usually need the same few (opening one costs
+        // more than a picture): more than that are let go.
+        constexpr std::size_t refiningEncodersKept = 4;
+        if (m_refiningEncoders.size() > refiningEncodersKept)
+            m_refiningEncoders.clear();
         if (!found)
             return false;
     }
