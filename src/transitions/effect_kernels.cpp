@@ -638,7 +638,10 @@ std::uint8_t mixByte(std::uint32_t outgoingWeight, std::uint32_t a, std::uint32_
     return x;
 }
 
-const bool wideFade = __builtin_cpu_supports("avx2");
+const bool wideFade = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 } // namespace
