@@ -55,6 +55,7 @@ std::array<std::uint8_t, 64> flatIntraMatrix(int value)
 // The multiplexer needs slack of its own: it cannot send a copy ahead of the small pictures
 // before it, so a copy that needs most of the buffer arrives late.
 constexpr double largestShareOfCapacity = 0.6;
+constexpr double largestShareOfFullness = 0.9;
 
 // When a hold starts there are no coded frames of it yet to measure against. The goal is then
 // the intra step that is at least as faithful as a still picture coded frame by frame settles
@@ -64,7 +65,6 @@ constexpr double largestShareOfCapacity = 0.6;
 constexpr std::size_t nonLinearStartStep = 2;
 constexpr std::size_t linearStartStep = 4;
 constexpr double settledBelowStart = 0.8;
-constexpr double largestShareOfFullness = 0.9;
 
 constexpr std::uint8_t sequenceEndCode = 0xb7;
 
