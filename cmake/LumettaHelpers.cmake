@@ -10,9 +10,10 @@ function(lumetta_collect_sources out_var)
 endfunction()
 
 # Adds one GoogleTest executable made of every .cpp file under the given test folders and
-# registers each of its tests with CTest. Folders without sources add nothing.
+# registers each of its tests with CTest. Folders without sources add nothing. PRECOMPILE names
+# headers to precompile beside GoogleTest's.
 function(lumetta_add_test_suite name)
-    cmake_parse_arguments(ARG "" "" "DIRS;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DIRS;LIBS;LABELS;PRECOMPILE" ${ARGN})
     lumetta_collect_sources(sources ${ARG_DIRS})
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     if(NOT sources)
@@ -21,6 +22,7 @@ function(lumetta_add_test_suite name)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main lumetta::warnings)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    lumetta_precompile_headers(${name} <gtest/gtest.h> ${ARG_PRECOMPILE})
     target_compile_definitions(${name} PRIVATE
         LUMETTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         LUMETTA_BINARY_DIR="${PROJECT_BINARY_DIR}")
@@ -29,4 +31,13 @@ function(lumetta_add_test_suite name)
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
         PROPERTIES LABELS "${ARG_LABELS}"
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMETTA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# Precompiles the heavy headers most of a target's files include (GoogleTest, Qt), when
+# LUMETTA_PRECOMPILED_HEADERS is on. The strict gcc build leaves it off, so that a missing
+# #include still shows there.
+function(lumetta_precompile_headers name)
+    if(LUMETTA_PRECOMPILED_HEADERS)
+        target_precompile_headers(${name} PRIVATE ${ARGN})
+    endif()
 endfunction()

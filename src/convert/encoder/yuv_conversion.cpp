@@ -6,6 +6,8 @@ extern "C" {
 
 #include <cstdint>
 
+#include "base/sanitizers.h"
+
 namespace lumetta::encoder {
 
 namespace {
@@ -62,8 +64,11 @@ inline std::uint8_t redDifference(const Coefficients& k, int r, int g, int b)
 }
 
 // The row loop is compiled twice on x86-64, for AVX2 and for the baseline, and the loader picks
-// the one the processor runs: twice as fast again as the baseline's 128-bit vectors.
-#if defined(__x86_64__) && defined(__GNUC__)
+// the one the processor runs: twice as fast again as the baseline's 128-bit vectors. Not under
+// ThreadSanitizer: the loader calls the compiler's chooser while it relocates the program, before
+// the sanitizer's run-time is set up, and the chooser is instrumented like any other function
+// (the program crashed before main()).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(LUMETTA_THREAD_SANITIZER)
 #define LUMETTA_WIDE_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
 #else
 #define LUMETTA_WIDE_VECTOR_CLONES
