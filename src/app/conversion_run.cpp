@@ -101,8 +101,10 @@ void ConversionRun::convert()
         m_window.conversionProgressBar()->setValue(percent);
         m_processForm->setProgress(percent);
     });
-    connect(conversion, &Conversion::frameShown, this,
-            [this](const QImage& frame) { m_processForm->showFrame(frame); });
+    connect(conversion, &Conversion::frameShown, this, [this, conversion](const QImage& frame) {
+        m_processForm->showFrame(frame);
+        conversion->frameTaken();
+    });
     // A held frame takes the whole interval to encode; "&Cancel" waits for the next segment.
     connect(conversion, &Conversion::holdingChanged, this,
             [this](bool holding) { m_processForm->cancelButton()->setEnabled(!holding); });

@@ -1,6 +1,7 @@
 #include "convert/conversion.h"
 
 #include <chrono>
+#include <utility>
 
 #include <QMetaMethod>
 
@@ -83,6 +84,38 @@ void Conversion::wait()
         m_worker.join();
 }
 
+void Conversion::frameTaken()
+{
+    QImage next;
+    {
+        const std::lock_guard lock(m_frameMutex);
+        if (m_waitingFrame.isNull()) {
+            m_frameOnItsWay = false;
+            return;
+        }
+        next = std::exchange(m_waitingFrame, QImage());
+    }
+    // Through the event queue: a receiver that calls this from its slot is not entered again.
+    QMetaObject::invokeMethod(
+        this, [this, next] { emit frameShown(next); }, Qt::QueuedConnection);
+}
+
+void Conversion::offerFrame(const QImage& frame)
+{
+    // The frame source draws the next frame over this one once nothing else holds it; the
+    // receiver, on another thread, gets pixels of its own.
+    QImage copy = frame.copy();
+    {
+        const std::lock_guard lock(m_frameMutex);
+        if (m_frameOnItsWay) {
+            m_waitingFrame = std::move(copy);
+            return;
+        }
+        m_frameOnItsWay = true;
+    }
+    emit frameShown(copy);
+}
+
 ConversionResult Conversion::result() const
 {
     const std::lock_guard lock(m_mutex);
@@ -129,12 +162,14 @@ ConversionResult Conversion::convert()
 
     const bool showFrames = isSignalConnected(QMetaMethod::fromSignal(&Conversion::frameShown));
     Clock::time_point lastFrameShown = Clock::now() - std::chrono::seconds(1);
+    bool lastFrameOffered = true;
     if (showFrames) {
-        frames.setFrameObserver([this, &lastFrameShown](const QImage& frame) {
+        frames.setFrameObserver([this, &lastFrameShown, &lastFrameOffered](const QImage& frame) {
             const Clock::time_point now = Clock::now();
-            if (now - lastFrameShown >= std::chrono::milliseconds(40)) {
+            lastFrameOffered = now - lastFrameShown >= std::chrono::milliseconds(40);
+            if (lastFrameOffered) {
                 lastFrameShown = now;
-                emit frameShown(frame);
+                offerFrame(frame);
             }
         });
     }
@@ -187,6 +222,8 @@ ConversionResult Conversion::convert()
         m_control->job.abort(encoder::AbortMode::Immediately);
     Result<EncoderJobOutcome> outcome =
         runEncoderJob(m_options, soundtrackPaths, callbacks, m_control->job);
+    if (!lastFrameOffered)
+        offerFrame(frames.lastFrame());
 
     ConversionResult result;
     result.unreadablePictures = frames.unreadablePictures();

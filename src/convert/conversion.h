@@ -71,6 +71,10 @@ public:
     // Valid after finished().
     ConversionResult result() const;
 
+    // The receiver of frameShown calls this once it has taken the frame. Until then no other
+    // frame is sent: the newest waits, and is sent when this is called.
+    void frameTaken();
+
     // Called on the converting thread at every progress report, before progressChanged.
     void setProgressHandler(std::function<void(int percent)> handler)
     {
@@ -79,8 +83,9 @@ public:
 
 signals:
     void progressChanged(int percent);
-    // Frames as they are handed to the encoder, at most about 25 per second; only made when
-    // something is connected.
+    // Frames as they are handed to the encoder, at most about 25 per second and one at a time
+    // (see frameTaken()), the last frame of the show always among them; only made when
+    // something is connected. Each is the receiver's own copy.
     void frameShown(const QImage& frame);
     // A held frame is being handed over (cancel may wait until the next segment starts), or
     // the next segment has begun.
@@ -89,6 +94,9 @@ signals:
 
 private:
     ConversionResult convert();
+    // Sends a copy of `frame` unless a frame is on its way to the receiver; then the copy waits
+    // in place of any frame waiting before.
+    void offerFrame(const QImage& frame);
 
     ProjectData m_project;
     ConversionOptions m_options;
@@ -99,6 +107,9 @@ private:
     std::atomic<int> m_percent{0};
     mutable std::mutex m_mutex;
     ConversionResult m_result;
+    std::mutex m_frameMutex;
+    bool m_frameOnItsWay = false; // sent and not taken yet
+    QImage m_waitingFrame;        // the newest frame made meanwhile
     struct Control;
     std::unique_ptr<Control> m_control;
 };

@@ -128,6 +128,9 @@ public:
     QStringList damagedPictures() const { return m_damaged; }
     FrameSourceTimes times() const;
 
+    // The last frame delivered, until the next is made.
+    const QImage& lastFrame() const { return m_capture; }
+
     // Called with every frame delivered, on the caller's thread (to show the conversion).
     void setFrameObserver(std::function<void(const QImage& frame)> observer)
     {

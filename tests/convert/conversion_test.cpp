@@ -208,6 +208,38 @@ TEST_F(ConversionTest, CancelEndsPromptlyAsCancelled)
     EXPECT_EQ(worker.result().outcome, ConversionOutcome::Cancelled);
 }
 
+// Frames go to the window one at a time: while one is not taken, the newer ones do not pile up
+// behind it; only the newest waits, and the show's last frame (the last picture, blue, held)
+// reaches the window once it takes the one before.
+TEST_F(ConversionTest, FramesWaitForTheWindowToTakeTheLast)
+{
+    const ProjectData show = testing::makeShow(QDir(m_dir.path()));
+    Conversion conversion(show, options(3, QStringLiteral("frames.mpg")));
+    QList<QImage> received;
+    QObject::connect(&conversion, &Conversion::frameShown,
+                     [&received](const QImage& frame) { received.append(frame); });
+    const ConversionResult result = conversion.run();
+    ASSERT_EQ(result.outcome, ConversionOutcome::Completed) << result.errorMessage.toStdString();
+    ASSERT_EQ(received.size(), 1);
+
+    const auto deliver = [] {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    };
+    conversion.frameTaken();
+    deliver();
+    ASSERT_EQ(received.size(), 2);
+    const QImage last = received.last();
+    const QRgb centre = last.pixel(last.width() / 2, last.height() / 2);
+    EXPECT_GT(qBlue(centre), 150);
+    EXPECT_LT(qRed(centre), 90);
+    EXPECT_LT(qGreen(centre), 90);
+
+    conversion.frameTaken();
+    deliver();
+    EXPECT_EQ(received.size(), 2);
+}
+
 TEST_F(ConversionTest, FailuresSayWhy)
 {
     const ProjectData show = testing::makeShow(QDir(m_dir.path()));
