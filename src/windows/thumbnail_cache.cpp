@@ -1,9 +1,11 @@
 #include "windows/thumbnail_cache.h"
 
+#include <atomic>
 #include <climits>
+#include <utility>
 
 #include <QFileInfo>
-#include <QMetaObject>
+#include <QRunnable>
 
 #include "media/picture_decoder.h"
 
@@ -31,18 +33,56 @@ Thumbnail makeThumbnail(const QString& path, QSize size)
 
 } // namespace
 
+// One thumbnail to make on a decoding thread.
+class ThumbnailCache::Job : public QRunnable
+{
+public:
+    Job(ThumbnailCache& cache, QString key, QString path, QSize size)
+        : m_cache(cache), m_key(std::move(key)), m_path(std::move(path)), m_size(size)
+    {}
+
+    // Called once the job is made, before it goes to the pool.
+    void handOver() { m_handedOver.store(true, std::memory_order_release); }
+
+    void run() override
+    {
+        // Pairs with handOver(): the pool passes the job on under its own locks, which
+        // ThreadSanitizer does not see.
+        static_cast<void>(m_handedOver.load(std::memory_order_acquire));
+        Thumbnail made = makeThumbnail(m_path, m_size);
+        {
+            const std::lock_guard lock(m_cache.m_madeMutex);
+            m_cache.m_made.push_back(
+                {m_key, m_path, std::move(made.image), std::move(made.damage)});
+        }
+        emit m_cache.thumbnailsMade();
+    }
+
+private:
+    ThumbnailCache& m_cache;
+    const QString m_key;
+    const QString m_path;
+    const QSize m_size;
+    std::atomic<bool> m_handedOver{false};
+};
+
 ThumbnailCache::ThumbnailCache(QSize thumbnailSize, QObject* parent)
     : QObject(parent), m_thumbnailSize(thumbnailSize), m_images(kCacheKilobytes)
 {
     m_pool.setMaxThreadCount(kMaxThreads);
     // Decoding must not take the processor from painting and scrolling.
     m_pool.setThreadPriority(QThread::LowPriority);
+    connect(this, &ThumbnailCache::thumbnailsMade, this, &ThumbnailCache::storeMade,
+            Qt::QueuedConnection);
 }
 
 ThumbnailCache::~ThumbnailCache()
 {
     m_pool.clear();
     m_pool.waitForDone();
+    // After the last job's hand-over, in a way ThreadSanitizer sees too.
+    const std::lock_guard lock(m_madeMutex);
+    m_made.clear();
 }
 
 QString ThumbnailCache::keyFor(const QString& path)
@@ -73,23 +113,27 @@ QImage ThumbnailCache::thumbnail(const QString& path, State* state)
 
     m_pending.insert(key);
     const int priority = m_nextPriority < INT_MAX ? ++m_nextPriority : INT_MAX;
-    const QSize size = m_thumbnailSize;
-    // The destructor waits for the pool, so `this` outlives every job; a result that arrives
-    // after the cache is gone is dropped by Qt with its context object.
-    m_pool.start(
-        [this, key, path, size] {
-            const Thumbnail made = makeThumbnail(path, size);
-            QMetaObject::invokeMethod(
-                this,
-                [this, key, path, made] {
-                    store(key, path, made.image);
-                    if (!made.damage.isEmpty())
-                        emit pictureDamaged(path, made.damage);
-                },
-                Qt::QueuedConnection);
-        },
-        priority);
+    // The destructor waits for the pool, so the cache outlives every job. The thumbnail comes
+    // back under m_madeMutex and the signal carries nothing; one that arrives after the cache
+    // is gone is dropped by Qt with its receiver.
+    auto* job = new Job(*this, key, path, m_thumbnailSize);
+    job->handOver();
+    m_pool.start(job, priority);
     return {};
+}
+
+void ThumbnailCache::storeMade()
+{
+    std::vector<Made> made;
+    {
+        const std::lock_guard lock(m_madeMutex);
+        made.swap(m_made);
+    }
+    for (const Made& thumbnail : made) {
+        store(thumbnail.key, thumbnail.path, thumbnail.image);
+        if (!thumbnail.damage.isEmpty())
+            emit pictureDamaged(thumbnail.path, thumbnail.damage);
+    }
 }
 
 void ThumbnailCache::store(const QString& key, const QString& path, const QImage& image)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <mutex>
+#include <vector>
+
 #include <QCache>
 #include <QDateTime>
 #include <QHash>
@@ -54,9 +57,22 @@ signals:
     // The file is damaged: its thumbnail shows only what could be decoded. `message` names the
     // file. Sent once each time the thumbnail is made.
     void pictureDamaged(const QString& path, const QString& message);
+    // Emitted on a decoding thread when thumbnails wait in m_made; queued to this object.
+    void thumbnailsMade();
 
 private:
+    class Job;
+
+    struct Made
+    {
+        QString key;
+        QString path;
+        QImage image;  // null when the file could not be decoded
+        QString damage; // a message naming the file when only part of it could be decoded
+    };
+
     QString keyFor(const QString& path);
+    void storeMade();
     void store(const QString& key, const QString& path, const QImage& image);
 
     QSize m_thumbnailSize;
@@ -66,6 +82,9 @@ private:
     QSet<QString> m_failed;
     QHash<QString, QDateTime> m_modifiedTimes;
     int m_nextPriority = 0;
+    // Thumbnails made on the decoding threads, taken over on this object's thread.
+    std::mutex m_madeMutex;
+    std::vector<Made> m_made;
 };
 
 } // namespace lumetta
