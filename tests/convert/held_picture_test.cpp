@@ -240,12 +240,9 @@ TEST_P(HeldPictureTest, TenSecondHold)
     ASSERT_EQ(static_cast<int>(holdPsnr.size()), holdEnd - holdStart);
     const std::vector<encoder_testing::CodedPicture> pictures =
         encoder_testing::codedPictures(options.outputFileName);
-    std::int64_t holdBytes = 0;
     std::int64_t holdStuffing = 0;
-    for (int i = holdStart; i < holdEnd; ++i) {
-        holdBytes += pictures[static_cast<std::size_t>(i)].bytes;
+    for (int i = holdStart; i < holdEnd; ++i)
         holdStuffing += pictures[static_cast<std::size_t>(i)].stuffingBytes;
-    }
     // The hold is copied from its first frame, or after less than a second coded as usual when
     // the decoder buffer needs time: from then on every frame shows the same picture (no pulse
     // where a group starts), at least as faithful as the frames coded before and as the same
