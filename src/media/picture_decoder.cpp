@@ -439,6 +439,10 @@ Result<DecodedPicture> decodePicture(const QString& path, const DecodeTarget& ta
         }
         decoded.image = orient(std::move(decoded.image), transformation);
         decoded.fullSize = storedSize.isValid() ? uprightSize : decoded.image.size();
+        // A GIF is decoded as its whole screen, which its first frame need not fill: its size
+        // is the screen's, as the header reader says too.
+        if (format == "gif")
+            decoded.fullSize = decoded.fullSize.expandedTo(headerSize);
         return decoded;
     }
 

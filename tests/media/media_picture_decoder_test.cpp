@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "media/picture_decoder.h"
+#include "media/picture_info.h"
 
 namespace lumetta {
 namespace {
@@ -251,6 +252,21 @@ TEST_F(PictureDecoderTest, DecodesPcxAndGifMadeByFfmpeg)
         EXPECT_TRUE(near(decoded->image.pixel(38, 2), qRgb(0, 255, 0))) << extension;
         EXPECT_TRUE(near(decoded->image.pixel(2, 28), qRgb(0, 0, 255))) << extension;
     }
+}
+
+// A GIF's first frame may cover only part of its screen (here 20 x 10 of 20 x 3000): the
+// whole screen is decoded, and the size reported is the screen's, as the header reader says.
+TEST_F(PictureDecoderTest, GifScreenLargerThanItsFirstFrameIsItsSize)
+{
+    const QString path = QStringLiteral(
+        LUMETTA_SOURCE_DIR "/fuzz/regressions/picture_decoder/gif-screen-taller-than-first-frame");
+    const Result<PictureInfo> header = readPictureInfo(path);
+    ASSERT_TRUE(header.ok()) << header.errorMessage().toStdString();
+    EXPECT_EQ(QSize(header->width, header->height), QSize(20, 3000));
+    const Result<DecodedPicture> decoded = decodePicture(path);
+    ASSERT_TRUE(decoded.ok()) << decoded.errorMessage().toStdString();
+    EXPECT_EQ(decoded->fullSize, QSize(20, 3000));
+    EXPECT_EQ(decoded->image.size(), decoded->fullSize);
 }
 
 // Pictures larger than Qt's default allocation limit allows are decoded all the same; the
