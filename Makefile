@@ -58,10 +58,8 @@ fuzz: deps
 	$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(SECONDS)
 
 # The short run CI makes: 30 seconds each, two targets at a time.
-fuzz-ci: deps
-	cmake --preset asan
-	cmake --build --preset fuzz
-	$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=30 FUZZ_JOBS=2
+fuzz-ci:
+	$(MAKE) --no-print-directory fuzz SECONDS=30 FUZZ_JOBS=2
 
 # Runs the fuzz targets already built.
 FUZZ_JOBS ?= 1

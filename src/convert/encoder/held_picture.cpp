@@ -428,6 +428,10 @@ bool HeldPictureSplicer::fits(std::int64_t intraBytes, std::int64_t refinementBy
 bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& intraPlan,
                                double wantedPsnr)
 {
+    // Without a fidelity to reach, the start step is the goal.
+    const bool fromStart = wantedPsnr <= 0.0;
+    if (fromStart)
+        m_settledPsnr = 0.0;
     if (m_sequenceHeader.empty() || intraPlan.empty())
         return false;
     const mpeg::PictureShape shape{(m_encoder.width + 15) / 16, (m_encoder.height + 15) / 16,
@@ -440,10 +444,6 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
     std::size_t chosenIndex = 0;
     int chosenNonIntraValue = 0;
     bool encoderFailed = false;
-    // Without a fidelity to reach, the start step is the goal.
-    const bool fromStart = wantedPsnr <= 0.0;
-    if (fromStart)
-        m_settledPsnr = 0.0;
     const std::size_t startStep =
         m_settings.codec.nonLinearQuantiser ? nonLinearStartStep : linearStartStep;
     // The coarsest quantiser whose picture is as faithful as wanted: it must then fit.
