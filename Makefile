@@ -18,14 +18,15 @@ build: deps
 #   1. every test under those two, with leak checking (test-asan);
 #   2. the conversion, disc image and window tests, where the threads are, in a gcc build under
 #      ThreadSanitizer (test-tsan);
-#   3. each fuzz target for 30 seconds, two at a time, after its kept regression inputs.
+#   3. each fuzz target for 30 seconds from a fixed seed, two at a time, after its kept regression
+#      inputs.
 # The optimised gcc build with warnings as errors and its tests (`make test-release`, with the
 # benchmarks) are not part of it. scripts/time-make-test.sh times each step: 744 s in all from a
 # fresh clone without a compiler cache, on 2 cores.
 test: deps
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-tsan
-	$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=30 FUZZ_JOBS=2
+	$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=30 FUZZ_JOBS=2 FUZZ_SEED=1
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer with leak checking
 # (tests/sanitizers/lsan.supp lists the libraries' own leaks), in the clang build of everything
@@ -61,10 +62,11 @@ fuzz: deps
 fuzz-ci:
 	$(MAKE) --no-print-directory fuzz SECONDS=30 FUZZ_JOBS=2
 
-# Runs the fuzz targets already built.
+# Runs the fuzz targets already built; FUZZ_SEED fixes the mutations' seed (make test's run uses 1).
 FUZZ_JOBS ?= 1
+FUZZ_SEED ?=
 fuzz-run:
-	FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/run-fuzzers.sh build/asan $(FUZZ_SECONDS)
+	FUZZ_JOBS=$(FUZZ_JOBS) FUZZ_SEED=$(FUZZ_SEED) bash scripts/run-fuzzers.sh build/asan $(FUZZ_SECONDS)
 
 demo: deps
 	cmake --preset default

@@ -3,9 +3,12 @@
 # (fuzz/regressions/<target>/), then fuzzes for the given time over its seed corpus with
 # AddressSanitizer, UndefinedBehaviorSanitizer and leak checking.
 #
-#   [FUZZ_JOBS=N] scripts/run-fuzzers.sh BUILD_DIR SECONDS_EACH [TARGET...]
+#   [FUZZ_JOBS=N] [FUZZ_SEED=S] scripts/run-fuzzers.sh BUILD_DIR SECONDS_EACH [TARGET...]
 #
-# FUZZ_JOBS targets run at a time (default 1); each fuzzes on one core.
+# FUZZ_JOBS targets run at a time (default 1); each fuzzes on one core. FUZZ_SEED fixes the
+# seed of the mutations, so that a run from the same corpus tries the same inputs in the same
+# order (CI's run does, so that what it tries can be tried here for longer); without it each
+# run draws its own.
 # New inputs go to BUILD_DIR/fuzz-work/<target>/, crashes, leaks and hangs to
 # BUILD_DIR/fuzz-artifacts/<target>/. Ends with a table of the executions each target ran and
 # fails when any target failed.
@@ -46,6 +49,7 @@ run_target() {
   # video, everything else reads one small file.
   if [ "$target" = conversion ]; then timeout_seconds=60; else timeout_seconds=10; fi
   local options=(-timeout="$timeout_seconds" -rss_limit_mb=3072)
+  [ -n "${FUZZ_SEED:-}" ] && options+=(-seed="$FUZZ_SEED")
   local work=$build/fuzz-work/$target
   local artifacts=$build/fuzz-artifacts/$target
   local log=$build/fuzz-logs/$target.log

@@ -52,12 +52,62 @@ CountedTime countedTime(AVFormatContext* context, int streamIndex)
     return counted;
 }
 
+// The audio decoders, named for the format context's codec whitelist.
+const QByteArray& audioDecoderNames()
+{
+    static const QByteArray names = [] {
+        QByteArray list;
+        void* iterator = nullptr;
+        while (const AVCodec* codec = av_codec_iterate(&iterator)) {
+            if (codec->type != AVMEDIA_TYPE_AUDIO || !av_codec_is_decoder(codec))
+                continue;
+            if (!list.isEmpty())
+                list += ',';
+            list += codec->name;
+        }
+        return list;
+    }();
+    return names;
+}
+
 InputContextPtr openFile(const QString& path)
 {
-    return openInputContext(QFile::encodeName(path));
+    return openMusicInput(path);
 }
 
 } // namespace
+
+InputContextPtr openMusicInput(const QString& path, int* status, AVFormatContext* prepared)
+{
+    // Containers of music. Format names are matched against every name a demuxer has, so "mov"
+    // admits M4A files.
+    static constexpr char musicFormats[] = "mp3,wav,w64,aiff,flac,ogg,mov,asf,matroska,aac,"
+                                           "ac3,eac3,mpc,mpc8,ape,wv,tta,caf,au,voc,amr";
+    AVFormatContext* context = prepared != nullptr ? prepared : avformat_alloc_context();
+    if (context == nullptr) {
+        if (status != nullptr)
+            *status = AVERROR(ENOMEM);
+        return InputContextPtr();
+    }
+    context->format_whitelist = av_strdup(musicFormats);
+    context->protocol_whitelist = av_strdup("file");
+    context->codec_whitelist = av_strdup(audioDecoderNames().constData());
+    if (context->format_whitelist == nullptr || context->protocol_whitelist == nullptr ||
+        context->codec_whitelist == nullptr) {
+        avformat_free_context(context);
+        if (status != nullptr)
+            *status = AVERROR(ENOMEM);
+        return InputContextPtr();
+    }
+    int opened = 0;
+    InputContextPtr input = openInputContext(QFile::encodeName(path), &opened, context);
+    // A format off the list is refused as an invalid argument; the file itself was fine.
+    if (opened == AVERROR(EINVAL))
+        opened = AVERROR_INVALIDDATA;
+    if (status != nullptr)
+        *status = opened;
+    return input;
+}
 
 std::optional<double> audioPlaySeconds(const QString& path)
 {

@@ -105,5 +105,30 @@ TEST_F(AudioInfoTest, NoTimeForMissingOrNonAudioFiles)
     EXPECT_EQ(audioPlaySeconds(picture), std::nullopt);
 }
 
+// The common audio containers read; a playlist or a concatenation script, which would have the
+// reader open other files, is no music file, even when what it names is.
+TEST_F(AudioInfoTest, OnlyMusicContainersAreRead)
+{
+    const QStringList tone{"-f", "lavfi", "-i", "sine=f=440:d=2"};
+    for (const char* name : {"tone.flac", "tone.ogg", "tone.m4a", "tone.mp2"}) {
+        const QString path = ffmpeg(QLatin1String(name), tone);
+        EXPECT_NEAR(audioPlaySeconds(path).value_or(-1), 2.0, 0.05) << name;
+    }
+
+    const QDir folder(m_folder.path());
+    ASSERT_FALSE(ffmpeg("named.mp2", tone).isEmpty());
+    const QString playlist = folder.filePath("list.m3u8");
+    ASSERT_TRUE(test::writeBytes(playlist, "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n"
+                                           "named.mp2\n#EXT-X-ENDLIST\n"));
+    const QString script = folder.filePath("script.wav");
+    ASSERT_TRUE(test::writeBytes(script, "ffconcat version 1.0\nfile named.mp2\n"));
+    for (const QString& path : {playlist, script}) {
+        EXPECT_EQ(audioPlaySeconds(path), std::nullopt) << path.toStdString();
+        int status = 0;
+        EXPECT_FALSE(openMusicInput(path, &status)) << path.toStdString();
+        EXPECT_EQ(status, AVERROR_INVALIDDATA) << path.toStdString();
+    }
+}
+
 } // namespace
 } // namespace lumetta

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <vector>
 
-#include <QFile>
 
+#include "media/audio_info.h"
 #include "media/input_file.h"
 
 namespace lumetta::encoder {
@@ -35,7 +35,7 @@ Result<OpenedInput> openInput(const QString& path, LibraryLogSink* log = nullptr
     if (log != nullptr)
         log->attach(prepared);
     int status = 0;
-    input.format = openInputContext(QFile::encodeName(path), &status, prepared);
+    input.format = openMusicInput(path, &status, prepared);
     if (status == AVERROR_INVALIDDATA)
         return musicError(path, QStringLiteral("not music in a format that can be read"));
     if (status < 0)
