@@ -361,9 +361,12 @@ Result<void> ConvertRun::openVideoEncoder()
         av_opt_set_int(c->priv_data, "non_linear_quant", 1, 0);
         c->qmax = 28;
         // The non-linear scale goes down to steps of 1 and 2, which the linear scale (and
-        // MPEG-1) never reaches: moving frames spent twice the bits there for a difference no
-        // one sees. Held pictures have an encoder of their own and keep the finest steps.
-        c->qmin = 4;
+        // MPEG-1) never reaches. Moving frames stop at step 6: steps 4 and 5 gave the intra
+        // pictures that start the groups of a transition a quarter more bits and made the
+        // whole conversion a fifth slower, for under two decibels in frames that are on
+        // screen for a thirtieth of a second each. Held pictures have an encoder of their
+        // own and keep the finest steps.
+        c->qmin = 6;
     }
     if (s.codec.trellisQuantisation)
         c->trellis = 1;
