@@ -105,6 +105,7 @@ private:
     void videoThreadMain();
     bool encodeVideoFrame(AVFrame* frame, std::int64_t index);
     void searchMotion(bool search);
+    void measureFidelity(bool measure);
     bool writeHeldFrame(std::int64_t index, bool intra, bool lastOfHold);
     bool receiveVideoPackets();
     bool pumpAudio(std::int64_t untilSample);
@@ -137,6 +138,9 @@ private:
     // Whether the encoder's motion search can be switched off for still frames, and is on.
     bool m_motionSearchSwitchable = false;
     bool m_searchingMotion = true;
+    // Whether the encoder measures the fidelity of each picture, which only frames of a
+    // picture that may yet be held need.
+    bool m_measuringFidelity = false;
     // The encoder sees only the frames it codes, numbered without gaps; these are their output
     // frames, in the order their packets come.
     std::int64_t m_encoderFrames = 0;
@@ -371,11 +375,8 @@ Result<void> ConvertRun::openVideoEncoder()
     if (s.codec.trellisQuantisation)
         c->trellis = 1;
     const bool holdsByCopy = s.codec.holdsByCopy && s.codec.maxBFrames == 0;
-    if (holdsByCopy) {
+    if (holdsByCopy)
         HeldPictureSplicer::withoutDelay(*c);
-        // The fidelity of each picture tells when a held picture has settled.
-        c->flags |= AV_CODEC_FLAG_PSNR;
-    }
     if (s.codec.highestLambdaQuantiser > 0)
         av_opt_set_int(c->priv_data, "lmax", s.codec.highestLambdaQuantiser * FF_QP2LAMBDA, 0);
     const int status = avcodec_open2(c, codec, nullptr);
@@ -679,6 +680,21 @@ bool ConvertRun::receiveVideoPackets()
     }
 }
 
+// The fidelity of the frames of a still picture tells how faithful its held copies must be
+// when the hold starts only after some frames were coded one by one (see videoThreadMain). The
+// MPEG encoders read the flag afresh for each picture; measuring costs a twentieth of the
+// coding, so the frames of transitions go without.
+void ConvertRun::measureFidelity(bool measure)
+{
+    if (!m_splicer || measure == m_measuringFidelity)
+        return;
+    if (measure)
+        m_videoEncoder->flags |= AV_CODEC_FLAG_PSNR;
+    else
+        m_videoEncoder->flags &= ~AV_CODEC_FLAG_PSNR;
+    m_measuringFidelity = measure;
+}
+
 // The MPEG encoders read their motion search method afresh for each picture: frames where
 // nothing moved (a fade, a held picture) are predicted in place, which costs a fraction of the
 // search and finds the same prediction.
@@ -893,6 +909,7 @@ void ConvertRun::videoThreadMain()
             if (intra)
                 lastIntra = encoded;
             searchMotion(k == 0 && !item.still);
+            measureFidelity(mayHold);
             if (!encodeVideoFrame(current.get(), encoded++))
                 return;
             if (m_splicer)
@@ -929,6 +946,7 @@ void ConvertRun::videoThreadMain()
                 return writeHeldFrame(encoded++, intra, false);
             current->pict_type = intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
             searchMotion(false);
+            measureFidelity(true);
             if (!encodeVideoFrame(current.get(), encoded++))
                 return false;
             if (m_splicer)
