@@ -83,7 +83,10 @@ private:
     CodecContextPtr m_encoder;
     AudioFifoPtr m_fifo;
     std::int64_t m_samplesEncoded = 0;
-    BlockingQueue<AudioItem> m_queue{48};
+    // Far enough ahead (45 to 55 s of audio, 1.4 MB of MPEG audio) that the music of a long hold is
+    // ready when the held frames, which cost almost nothing, race through it: with a second of
+    // audio ahead the video thread waited for the music on every hold.
+    BlockingQueue<AudioItem> m_queue{2048};
     std::thread m_thread;
     std::atomic<bool> m_stopRequested = false;
     std::atomic<double> m_busySeconds = 0.0;
