@@ -83,9 +83,9 @@ private:
     CodecContextPtr m_encoder;
     AudioFifoPtr m_fifo;
     std::int64_t m_samplesEncoded = 0;
-    // Far enough ahead (45 to 55 s of audio, 1.4 MB of MPEG audio) that the music of a long hold is
-    // ready when the held frames, which cost almost nothing, race through it: with a second of
-    // audio ahead the video thread waited for the music on every hold.
+    // Far enough ahead (45 to 55 s of audio, 1.4 MB of MPEG audio) that the music of a long
+    // hold is ready when the held frames, which cost almost nothing, race through it: with a
+    // second of audio ahead the video thread waited for the music on every hold.
     BlockingQueue<AudioItem> m_queue{2048};
     std::thread m_thread;
     std::atomic<bool> m_stopRequested = false;
