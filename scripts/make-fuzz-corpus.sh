@@ -12,6 +12,9 @@ out=${1:?usage: make-fuzz-corpus.sh OUT_DIR}
 for tool in convert ffmpeg; do
   command -v "$tool" >/dev/null || { echo "make-fuzz-corpus.sh: $tool is missing" >&2; exit 1; }
 done
+# Pictures without a time of making: the corpus is the same bytes wherever it is made, so a fuzz
+# run from a fixed seed tries the same inputs here as on CI.
+export SOURCE_DATE_EPOCH=0
 
 pictures=$out/picture_decoder
 mkdir -p "$pictures" "$out/picture_info" "$out/conversion" "$out/audio_info" \

@@ -6,9 +6,9 @@
 #   [FUZZ_JOBS=N] [FUZZ_SEED=S] scripts/run-fuzzers.sh BUILD_DIR SECONDS_EACH [TARGET...]
 #
 # FUZZ_JOBS targets run at a time (default 1); each fuzzes on one core. FUZZ_SEED fixes the
-# seed of the mutations, so that a run from the same corpus tries the same inputs in the same
-# order (CI's run does, so that what it tries can be tried here for longer); without it each
-# run draws its own.
+# seed of the mutations: over the same seed corpus (made the same everywhere) runs then follow
+# nearly the same path, so that what CI tried can be tried here again for longer; without it
+# each run draws its own.
 # New inputs go to BUILD_DIR/fuzz-work/<target>/, crashes, leaks and hangs to
 # BUILD_DIR/fuzz-artifacts/<target>/. Ends with a table of the executions each target ran and
 # fails when any target failed.

@@ -440,9 +440,11 @@ Result<DecodedPicture> decodePicture(const QString& path, const DecodeTarget& ta
         decoded.image = orient(std::move(decoded.image), transformation);
         decoded.fullSize = storedSize.isValid() ? uprightSize : decoded.image.size();
         // A GIF is decoded as its whole screen, which its first frame need not fill: its size
-        // is the screen's, as the header reader says too.
+        // is the screen's, as the header reader says too. A screen with no height or no width
+        // takes that length from the first frame, so the size is at least what was decoded.
         if (format == "gif")
-            decoded.fullSize = decoded.fullSize.expandedTo(headerSize);
+            decoded.fullSize = decoded.fullSize.expandedTo(headerSize).expandedTo(
+                decoded.image.size());
         return decoded;
     }
 

@@ -254,19 +254,35 @@ TEST_F(PictureDecoderTest, DecodesPcxAndGifMadeByFfmpeg)
     }
 }
 
-// A GIF's first frame may cover only part of its screen (here 20 x 10 of 20 x 3000): the
-// whole screen is decoded, and the size reported is the screen's, as the header reader says.
+// A GIF's first frame may cover only part of its screen (20 x 10 of 20 x 3000): the whole
+// screen is decoded, and the size reported is the screen's, as the header reader says. A screen
+// 6160 wide and 0 high takes its height from the 24 x 16 frame: the size reported is what was
+// decoded, never smaller.
 TEST_F(PictureDecoderTest, GifScreenLargerThanItsFirstFrameIsItsSize)
 {
-    const QString path = QStringLiteral(
-        LUMETTA_SOURCE_DIR "/fuzz/regressions/picture_decoder/gif-screen-taller-than-first-frame");
-    const Result<PictureInfo> header = readPictureInfo(path);
-    ASSERT_TRUE(header.ok()) << header.errorMessage().toStdString();
-    EXPECT_EQ(QSize(header->width, header->height), QSize(20, 3000));
-    const Result<DecodedPicture> decoded = decodePicture(path);
-    ASSERT_TRUE(decoded.ok()) << decoded.errorMessage().toStdString();
-    EXPECT_EQ(decoded->fullSize, QSize(20, 3000));
-    EXPECT_EQ(decoded->image.size(), decoded->fullSize);
+    struct Case
+    {
+        const char* input;
+        QSize size;
+        bool headerReadable;
+    };
+    const Case cases[] = {
+        {"gif-screen-taller-than-first-frame", QSize(20, 3000), true},
+        {"gif-screen-of-no-height", QSize(6160, 16), false},
+    };
+    for (const Case& c : cases) {
+        const QString path =
+            QStringLiteral(LUMETTA_SOURCE_DIR "/fuzz/regressions/picture_decoder/") +
+            QLatin1String(c.input);
+        const Result<PictureInfo> header = readPictureInfo(path);
+        ASSERT_EQ(header.ok(), c.headerReadable) << c.input;
+        if (header)
+            EXPECT_EQ(QSize(header->width, header->height), c.size) << c.input;
+        const Result<DecodedPicture> decoded = decodePicture(path);
+        ASSERT_TRUE(decoded.ok()) << c.input << ": " << decoded.errorMessage().toStdString();
+        EXPECT_EQ(decoded->fullSize, c.size) << c.input;
+        EXPECT_EQ(decoded->image.size(), decoded->fullSize) << c.input;
+    }
 }
 
 // Pictures larger than Qt's default allocation limit allows are decoded all the same; the
