@@ -255,6 +255,25 @@ constexpr std::int64_t megabyte = 1024 * 1024;
 // Qt's readers refuse pictures above a process-wide allocation limit (128 MB by default, less
 // than an 8000 x 6000 photo takes). The decoder checks every picture against its own limit
 // before reading it, so Qt's is raised to that.
+// A GIF's logical screen as its header gives it, either length possibly 0: Qt decodes the whole
+// screen, taking a length of 0 from the first frame, so the picture it allocates is the screen
+// and the first frame together (a file of 55 bytes named a screen 6160 wide and a frame 18761
+// high). Invalid when the header cannot be read.
+QSize gifScreenSize(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray header = file.read(10);
+    if (header.size() < 10)
+        return {};
+    const auto u16 = [&header](int at) {
+        return int(static_cast<unsigned char>(header.at(at))) |
+               int(static_cast<unsigned char>(header.at(at + 1))) << 8;
+    };
+    return QSize(u16(6), u16(8));
+}
+
 void raiseReaderAllocationLimit()
 {
     static std::once_flag raised;
@@ -404,7 +423,9 @@ Result<DecodedPicture> decodePicture(const QString& path, const DecodeTarget& ta
         // The reader reports a GIF's first frame but allocates the whole screen its header
         // names, which may be far larger; the checks below take the larger of the two.
         QSize headerSize;
-        if (const Result<PictureInfo> header = readPictureInfo(path))
+        if (format == "gif")
+            headerSize = gifScreenSize(path);
+        else if (const Result<PictureInfo> header = readPictureInfo(path))
             headerSize = QSize(header->width, header->height);
         if (format != "jpeg")
             decodedSize = decodedSize.expandedTo(headerSize);

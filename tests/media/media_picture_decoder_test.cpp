@@ -257,18 +257,20 @@ TEST_F(PictureDecoderTest, DecodesPcxAndGifMadeByFfmpeg)
 // A GIF's first frame may cover only part of its screen (20 x 10 of 20 x 3000): the whole
 // screen is decoded, and the size reported is the screen's, as the header reader says. A screen
 // 6160 wide and 0 high takes its height from the 24 x 16 frame: the size reported is what was
-// decoded, never smaller.
+// decoded, never smaller. Taken with a frame 18761 high, that makes 115 million pixels from 55
+// bytes: refused before anything is allocated.
 TEST_F(PictureDecoderTest, GifScreenLargerThanItsFirstFrameIsItsSize)
 {
     struct Case
     {
         const char* input;
-        QSize size;
+        QSize size; // invalid: refused
         bool headerReadable;
     };
     const Case cases[] = {
         {"gif-screen-taller-than-first-frame", QSize(20, 3000), true},
         {"gif-screen-of-no-height", QSize(6160, 16), false},
+        {"gif-screen-bomb-of-no-height", QSize(), false},
     };
     for (const Case& c : cases) {
         const QString path =
@@ -279,6 +281,12 @@ TEST_F(PictureDecoderTest, GifScreenLargerThanItsFirstFrameIsItsSize)
         if (header)
             EXPECT_EQ(QSize(header->width, header->height), c.size) << c.input;
         const Result<DecodedPicture> decoded = decodePicture(path);
+        if (!c.size.isValid()) {
+            ASSERT_FALSE(decoded.ok()) << c.input;
+            EXPECT_TRUE(decoded.errorMessage().contains(QStringLiteral("6160 x 18761")))
+                << decoded.errorMessage().toStdString();
+            continue;
+        }
         ASSERT_TRUE(decoded.ok()) << c.input << ": " << decoded.errorMessage().toStdString();
         EXPECT_EQ(decoded->fullSize, c.size) << c.input;
         EXPECT_EQ(decoded->image.size(), decoded->fullSize) << c.input;
