@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QFile>
+#include <QtEndian>
 
 #include "base/ffmpeg.h"
 #include "media/input_file.h"
@@ -70,6 +71,34 @@ const QByteArray& audioDecoderNames()
     return names;
 }
 
+// Whether a RIFF WAVE file has a chunk other than the sound that claims more bytes than the file
+// holds. FFmpeg allocates what an information chunk claims before it reads it (86 bytes of file
+// asked for 1.9 GB, zeroed). The sound chunk may run past the end: a file cut short plays what
+// it has.
+bool waveChunkOverrunsFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    const QByteArray head = file.read(12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        return false;
+    qint64 at = 12;
+    while (at + 8 <= size) {
+        if (!file.seek(at))
+            return false;
+        const QByteArray header = file.read(8);
+        if (header.size() < 8)
+            return false;
+        const auto length = static_cast<qint64>(qFromLittleEndian<quint32>(header.constData() + 4));
+        if (header.left(4) != "data" && at + 8 + length > size)
+            return true;
+        at += 8 + length + (length & 1);
+    }
+    return false;
+}
+
 InputContextPtr openFile(const QString& path)
 {
     return openMusicInput(path);
@@ -83,6 +112,13 @@ InputContextPtr openMusicInput(const QString& path, int* status, AVFormatContext
     // admits M4A files.
     static constexpr char musicFormats[] = "mp3,wav,w64,aiff,flac,ogg,mov,asf,matroska,aac,"
                                            "ac3,eac3,mpc,mpc8,ape,wv,tta,caf,au,voc,amr";
+    if (waveChunkOverrunsFile(path)) {
+        if (prepared != nullptr)
+            avformat_free_context(prepared);
+        if (status != nullptr)
+            *status = AVERROR_INVALIDDATA;
+        return InputContextPtr();
+    }
     AVFormatContext* context = prepared != nullptr ? prepared : avformat_alloc_context();
     if (context == nullptr) {
         if (status != nullptr)

@@ -11,8 +11,10 @@ namespace lumetta {
 // Opens a music file for reading. Its format is probed among audio containers only (MP3, WAV
 // and the other common ones, never a playlist or a format that makes its sound from a script),
 // nothing but the file itself is opened, and only audio decoders run while its streams are
-// examined, so a cover picture is never decoded. Null when the file cannot be opened, with the
-// FFmpeg status in `status` when given: AVERROR_INVALIDDATA when it is no such container.
+// examined, so a cover picture is never decoded. A WAV file whose header chunks claim more than
+// the file holds is refused before FFmpeg reads it. Null when the file cannot be opened, with
+// the FFmpeg status in `status` when given: AVERROR_INVALIDDATA when it is no such container or
+// a damaged one.
 // `prepared`, when given, is an allocated context to open with; it is consumed either way.
 InputContextPtr openMusicInput(const QString& path, int* status = nullptr,
                                AVFormatContext* prepared = nullptr);

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,37 @@ TEST_F(AudioInfoTest, OnlyMusicContainersAreRead)
     const QString script = folder.filePath("script.wav");
     ASSERT_TRUE(test::writeBytes(script, "ffconcat version 1.0\nfile named.mp2\n"));
     for (const QString& path : {playlist, script}) {
+        EXPECT_EQ(audioPlaySeconds(path), std::nullopt) << path.toStdString();
+        int status = 0;
+        EXPECT_FALSE(openMusicInput(path, &status)) << path.toStdString();
+        EXPECT_EQ(status, AVERROR_INVALIDDATA) << path.toStdString();
+    }
+}
+
+// FFmpeg allocates what a WAV file's information chunk claims before reading it, even in a chunk
+// after the sound: a chunk that claims more than the file holds refuses the file (a kept fuzz
+// input of 80 bytes asked for gigabytes); the same chunk with its true length is read as usual.
+TEST_F(AudioInfoTest, WavChunkClaimingMoreThanTheFileHoldsIsRefused)
+{
+    const QDir folder(m_folder.path());
+    QFile silence(test::writeSilentWav(folder, "silence.wav", 1000));
+    ASSERT_TRUE(silence.open(QIODevice::ReadOnly));
+    const QByteArray wav = silence.readAll();
+    const auto withInformation = [&wav](quint32 listLength, quint32 textLength) {
+        QByteArray chunk("LIST\0\0\0\0INFOISFT\0\0\0\0abc\0", 24);
+        qToLittleEndian<quint32>(listLength, chunk.data() + 4);
+        qToLittleEndian<quint32>(textLength, chunk.data() + 16);
+        return wav + chunk;
+    };
+    const QString honest = folder.filePath("honest.wav");
+    ASSERT_TRUE(test::writeBytes(honest, withInformation(16, 4)));
+    EXPECT_NEAR(audioPlaySeconds(honest).value_or(-1), 1.0, 0.001);
+
+    const QString claiming = folder.filePath("claiming.wav");
+    ASSERT_TRUE(test::writeBytes(claiming, withInformation(0x70000010, 0x70000000)));
+    const QString kept = QStringLiteral(
+        LUMETTA_SOURCE_DIR "/fuzz/regressions/audio_info/wav-info-chunk-claims-gigabytes");
+    for (const QString& path : {claiming, kept}) {
         EXPECT_EQ(audioPlaySeconds(path), std::nullopt) << path.toStdString();
         int status = 0;
         EXPECT_FALSE(openMusicInput(path, &status)) << path.toStdString();
