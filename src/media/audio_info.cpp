@@ -72,7 +72,7 @@ const QByteArray& audioDecoderNames()
 }
 
 // Whether a RIFF WAVE file has a chunk other than the sound that claims more bytes than the file
-// holds. FFmpeg allocates what an information chunk claims before it reads it (86 bytes of file
+// holds. FFmpeg allocates what an information chunk claims before it reads it (80 bytes of file
 // asked for 1.9 GB, zeroed). The sound chunk may run past the end: a file cut short plays what
 // it has.
 bool waveChunkOverrunsFile(const QString& path)

@@ -1,6 +1,7 @@
 #include "media/picture_decoder.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -252,9 +253,6 @@ QImage orient(QImage image, QImageIOHandler::Transformations transformation)
 
 constexpr std::int64_t megabyte = 1024 * 1024;
 
-// Qt's readers refuse pictures above a process-wide allocation limit (128 MB by default, less
-// than an 8000 x 6000 photo takes). The decoder checks every picture against its own limit
-// before reading it, so Qt's is raised to that.
 // A GIF's logical screen as its header gives it, either length possibly 0: Qt decodes the whole
 // screen, taking a length of 0 from the first frame, so the picture it allocates is the screen
 // and the first frame together (a file of 55 bytes named a screen 6160 wide and a frame 18761
@@ -267,13 +265,13 @@ QSize gifScreenSize(const QString& path)
     const QByteArray header = file.read(10);
     if (header.size() < 10)
         return {};
-    const auto u16 = [&header](int at) {
-        return int(static_cast<unsigned char>(header.at(at))) |
-               int(static_cast<unsigned char>(header.at(at + 1))) << 8;
-    };
-    return QSize(u16(6), u16(8));
+    return QSize(qFromLittleEndian<quint16>(header.constData() + 6),
+                 qFromLittleEndian<quint16>(header.constData() + 8));
 }
 
+// Qt's readers refuse pictures above a process-wide allocation limit (128 MB by default, less
+// than an 8000 x 6000 photo takes). The decoder checks every picture against its own limit
+// before reading it, so Qt's is raised to that.
 void raiseReaderAllocationLimit()
 {
     static std::once_flag raised;

@@ -278,8 +278,9 @@ TEST_F(PictureDecoderTest, GifScreenLargerThanItsFirstFrameIsItsSize)
             QLatin1String(c.input);
         const Result<PictureInfo> header = readPictureInfo(path);
         ASSERT_EQ(header.ok(), c.headerReadable) << c.input;
-        if (header)
+        if (header) {
             EXPECT_EQ(QSize(header->width, header->height), c.size) << c.input;
+        }
         const Result<DecodedPicture> decoded = decodePicture(path);
         if (!c.size.isValid()) {
             ASSERT_FALSE(decoded.ok()) << c.input;

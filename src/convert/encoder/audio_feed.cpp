@@ -3,7 +3,6 @@
 #include <chrono>
 #include <vector>
 
-
 #include "media/audio_info.h"
 #include "media/input_file.h"
 
