@@ -122,10 +122,17 @@ Result<int> Reader::readHeader()
         return Error{QStringLiteral("line 1: the picture count %1 is not a whole number from 0 up")
                          .arg(quoted(countText))};
     }
-    // Trimmed again once resolved: "pics /" resolves to a name that ends in a blank, which the
-    // header cannot hold, so the project would not read back as it is saved.
-    if (bar >= 0)
-        m_loaded.data.firstFrameFile = resolve(header.mid(bar + 1).trimmed()).trimmed();
+    // Trimmed and resolved until that changes nothing: "pics /" resolves to a name that ends in
+    // a blank, which the header cannot hold, and trimming it may leave a separator or a ".." to
+    // resolve again ("a / /", "x/.. /"). The name kept is then the one the saved file reads back.
+    if (bar >= 0) {
+        QString firstFrame = header.mid(bar + 1);
+        for (QString previous; firstFrame != previous;) {
+            previous = firstFrame;
+            firstFrame = resolve(firstFrame.trimmed());
+        }
+        m_loaded.data.firstFrameFile = firstFrame;
+    }
     if (!m_loaded.data.firstFrameFile.isEmpty()) {
         const Result<PictureInfo> firstFrame = readPictureInfo(m_loaded.data.firstFrameFile);
         if (!firstFrame)

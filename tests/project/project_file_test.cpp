@@ -130,7 +130,10 @@ TEST_F(ProjectFileTest, HeaderWithAndWithoutFirstFrame)
         {"3| C:\\a.jpg ", QStringLiteral("C:\\a.jpg")},
         {" 3 |@/c.png", path("c.png")},
         {"3|c.png", path("c.png")}, // relative to the project's folder
-        {"3|pics /", path("pics")}, // read back as saved: the header holds no trailing blank
+        // Read back as saved: the header holds no trailing blank.
+        {"3|pics /", path("pics")},
+        {"3|pics / /", path("pics")},
+        {"3|x/.. /", QDir::cleanPath(path("x/.."))},
     };
     for (const auto& [header, firstFrame] : cases) {
         const QString file = writeShow({QString::fromUtf8(header), "@/a.png", "0|3*3!", "@/b.png",
