@@ -79,6 +79,27 @@ void MainWindow::setProjectCommandsEnabled(bool enabled)
     m_playGroup.setEnabled(enabled);
 }
 
+void MainWindow::followPictures()
+{
+    refreshTotals();
+    // Convert, Preview and Play need a picture; while a conversion runs (Stop is on) they stay
+    // off whatever the edits do.
+    if (!m_stopGroup.menuItem->isEnabled())
+        setProjectCommandsEnabled(m_project.pictureCount() > 0);
+    if (m_project.pictureCount() == 0)
+        emit pictureTransitionViewCleared();
+}
+
+void MainWindow::updateUndoItems()
+{
+    m_undoItem->setEnabled(m_project.canUndo());
+    m_undoItem->setText(m_project.canUndo() ? QStringLiteral("&Undo %1").arg(m_project.undoName())
+                                            : QStringLiteral("&Undo"));
+    m_redoItem->setEnabled(m_project.canRedo());
+    m_redoItem->setText(m_project.canRedo() ? QStringLiteral("&Redo %1").arg(m_project.redoName())
+                                            : QStringLiteral("&Redo"));
+}
+
 void MainWindow::setStatusText(const QString& text)
 {
     m_statusText->setText(text);
@@ -136,9 +157,6 @@ void MainWindow::newProject()
     if (!offerToSaveChanges())
         return;
     m_project.newProject();
-    emit pictureTransitionViewCleared();
-    refreshTotals();
-    setProjectCommandsEnabled(false);
 }
 
 void MainWindow::openProject()
@@ -149,8 +167,6 @@ void MainWindow::openProject()
         this, QStringLiteral("Open"), kProjectFilter, FileSelection::Single);
     if (!files.isEmpty())
         loadProjectFile(files.first());
-    else
-        refreshTotals();
 }
 
 void MainWindow::openProjectFile(const QString& fileName)
@@ -166,16 +182,12 @@ void MainWindow::loadProjectFile(const QString& fileName)
         m_environment.dialogs->showMessage(this, MessageKind::Error,
                                            QStringLiteral("Could not open the project %1:\n%2")
                                                .arg(fileName, loaded.errorMessage()));
-        refreshTotals();
         return;
     }
     if (m_environment.settings.checkLargePictures && m_project.pictureCount() > 0)
         runLargePictureCheck();
     if (m_project.pictureCount() > 0)
         m_listviewForm->selectPicture(m_project.pictureCount() - 1);
-    refreshTotals();
-    if (m_project.pictureCount() > 0)
-        setProjectCommandsEnabled(true);
     // The problems are told over the opened show, with its list and totals already in view.
     if (!loaded->isEmpty()) {
         QStringList lines;
@@ -255,29 +267,24 @@ void MainWindow::addPictures()
 {
     const QStringList files = m_environment.dialogs->chooseFilesToOpen(
         this, QStringLiteral("Add pictures"), kPictureFilter, FileSelection::Several);
-    if (files.isEmpty()) {
-        refreshTotals();
-        if (m_project.pictureCount() > 0)
-            setProjectCommandsEnabled(true);
-        return;
-    }
-    addPictureFiles(files);
+    if (!files.isEmpty())
+        addPictureFiles(files);
 }
 
 void MainWindow::addPictureFiles(const QStringList& paths)
 {
     QStringList skipped;
-    for (const QString& path : paths) {
-        const Result<void> appended = m_project.appendPicture(path);
-        if (!appended.ok())
-            skipped.append(appended.errorMessage());
+    {
+        const Project::EditStep step(m_project, QStringLiteral("Add Pictures"));
+        for (const QString& path : paths) {
+            const Result<void> appended = m_project.appendPicture(path);
+            if (!appended.ok())
+                skipped.append(appended.errorMessage());
+        }
     }
     QApplication::processEvents();
     if (m_environment.settings.checkLargePictures && m_project.pictureCount() > 0)
         runLargePictureCheck();
-    refreshTotals();
-    if (m_project.pictureCount() > 0)
-        setProjectCommandsEnabled(true);
     if (!skipped.isEmpty()) {
         m_environment.dialogs->showMessage(
             this, MessageKind::Warning,
@@ -289,31 +296,20 @@ void MainWindow::removePictures()
 {
     if (m_project.pictureCount() > 0) {
         m_project.removePictures(m_listviewForm->selectedPictures());
-        if (m_project.pictureCount() == 0)
-            emit pictureTransitionViewCleared();
-        else if (m_project.pictureCount() > 1)
+        if (m_project.pictureCount() > 1)
             m_listviewForm->selectPicture(1);
     }
-    refreshTotals();
-    if (m_project.pictureCount() == 0)
-        setProjectCommandsEnabled(false);
 }
 
 void MainWindow::clearPictures()
 {
     m_project.clearPictures();
-    emit pictureTransitionViewCleared();
-    refreshTotals();
-    setProjectCommandsEnabled(false);
 }
 
 void MainWindow::refreshPictures()
 {
     const QList<Error> lost = m_project.refreshPictures();
     m_listviewForm->reloadThumbnails();
-    refreshTotals();
-    if (m_project.pictureCount() == 0)
-        setProjectCommandsEnabled(false);
     if (!lost.isEmpty()) {
         QStringList lines;
         for (const Error& error : lost)
@@ -374,15 +370,12 @@ void MainWindow::addSoundtrack()
         this, QStringLiteral("Add music"), kSoundFilter, FileSelection::Single);
     if (!files.isEmpty())
         addSoundtrackFiles(files);
-    else
-        refreshTotals();
 }
 
 void MainWindow::addSoundtrackFiles(const QStringList& paths)
 {
     const QStringList unreadable =
         m_project.addMusicFiles(paths, programFolder() + silentFileName());
-    refreshTotals();
     if (!unreadable.isEmpty()) {
         m_environment.dialogs->showMessage(
             this, MessageKind::Warning,
@@ -395,19 +388,16 @@ void MainWindow::addSoundtrackFiles(const QStringList& paths)
 void MainWindow::removeSoundtrackRow()
 {
     m_project.removeSoundtrackRow(m_soundtrackPage->selectedRow());
-    refreshTotals();
 }
 
 void MainWindow::clearSoundtrack()
 {
     m_project.clearSoundtrack();
-    refreshTotals();
 }
 
 void MainWindow::useSilentSoundtrack()
 {
     m_project.setSilentSoundtrack(programFolder() + silentFileName());
-    refreshTotals();
 }
 
 void MainWindow::selectAllSoundtrackRows()

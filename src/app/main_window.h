@@ -108,6 +108,9 @@ public:
     QAction* makeDiscImageItem() const { return m_makeDiscImageItem; }
     // Convert, Preview and Play.
     void setProjectCommandsEnabled(bool enabled);
+    // Edit > Undo and Redo, named after the step they take back or make again.
+    QAction* undoItem() const { return m_undoItem; }
+    QAction* redoItem() const { return m_redoItem; }
 
     // Shows the video and audio totals and their bars, and the first-frame button's glyph.
     void refreshTotals();
@@ -199,6 +202,9 @@ private:
     bool offerToSaveChanges();
     void loadProjectFile(const QString& fileName);
     void updateWindowTitle();
+    // The totals, the project commands and the picture window follow the pictures.
+    void followPictures();
+    void updateUndoItems();
 
     void runLargePictureCheck();
     void showColorDepthWarning();
@@ -217,6 +223,8 @@ private:
     CommandGroup m_stopGroup;
     CommandGroup m_playGroup;
     QAction* m_makeDiscImageItem = nullptr;
+    QAction* m_undoItem = nullptr;
+    QAction* m_redoItem = nullptr;
 
     QTabWidget* m_pages = nullptr;
     ImagePage* m_imagePage = nullptr;

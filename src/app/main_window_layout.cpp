@@ -87,7 +87,11 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
     createPages();
     createStatusBar();
 
+    // The window follows the project, whichever command, window or undo changed it.
+    connect(&m_project, &Project::picturesChanged, this, &MainWindow::followPictures);
+    connect(&m_project, &Project::soundtrackChanged, this, &MainWindow::refreshTotals);
     connect(&m_project, &Project::firstFrameFileChanged, this, &MainWindow::refreshTotals);
+    connect(&m_project, &Project::historyChanged, this, &MainWindow::updateUndoItems);
     connect(this, &MainWindow::firstFrameRequested, this,
             [this] { FirstFrameDialog::ask(this, m_project, *m_environment.dialogs); });
     connect(m_listviewForm, &ListviewForm::filesDropped, this, &MainWindow::addPictureFiles);
@@ -118,7 +122,8 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
     m_saveGroup.setEnabled(true);
     setProjectCommandsEnabled(false);
     m_stopGroup.setEnabled(false);
-    refreshTotals();
+    followPictures();
+    updateUndoItems();
     updateWindowTitle();
 
     // The smallest size at which every control still fits; the program starts at it.
@@ -159,6 +164,13 @@ void MainWindow::createMenus()
     m_saveGroup.menuItem = saveItem;
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    m_undoItem = addItem(edit, QStringLiteral("Undo1"), QStringLiteral("&Undo"));
+    m_undoItem->setShortcut(QKeySequence::Undo);
+    connect(m_undoItem, &QAction::triggered, &m_project, &Project::undo);
+    m_redoItem = addItem(edit, QStringLiteral("Redo1"), QStringLiteral("&Redo"));
+    m_redoItem->setShortcut(QKeySequence::Redo);
+    connect(m_redoItem, &QAction::triggered, &m_project, &Project::redo);
+    edit->addSeparator();
     connect(addItem(edit, QStringLiteral("Add1"), QStringLiteral("&Add")), &QAction::triggered,
             this, &MainWindow::addToCurrentPage);
     QAction* removeItem = addItem(edit, QStringLiteral("Remove1"), QStringLiteral("&Remove"));
@@ -351,7 +363,6 @@ void MainWindow::createToolWindows(DockSite* dockSite)
     m_image2Form = new Image2Form(m_project, *m_listviewForm, *m_transitionForm,
                                   m_showSettings.presetTransitionSeconds,
                                   m_showSettings.presetIntervalSeconds);
-    connect(m_image2Form, &Image2Form::timesChanged, this, &MainWindow::refreshTotals);
     connect(this, &MainWindow::pictureTransitionViewCleared, m_image2Form,
             &Image2Form::clearPictures);
     m_pictureDock = new ToolDock(QStringLiteral("Picture"), m_image2Form, refuse, dockSite);

@@ -31,6 +31,9 @@ PictureTime otherTime(PictureTime which)
 QList<int> setPictureTime(Project& project, PictureTime which, int seconds,
                           const QList<int>& pictures)
 {
+    Project::EditStep step(project, which == PictureTime::Transition
+                                        ? QStringLiteral("Transition Time")
+                                        : QStringLiteral("Interval Time"));
     QList<int> raised;
     for (const int index : pictures) {
         if (index < 0 || index >= project.pictureCount())
@@ -50,6 +53,7 @@ Synchronization synchronizeTimes(Project& project)
     const int count = project.pictureCount();
     if (count == 0)
         return Synchronization::NoPictures;
+    Project::EditStep step(project, QStringLiteral("Synchronize"));
     project.setModified(true);
 
     const int audioSeconds = project.totalAudioSeconds();

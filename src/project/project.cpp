@@ -1,7 +1,9 @@
 #include "project/project.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 #include "media/audio_info.h"
 #include "media/picture_info.h"
@@ -31,16 +33,19 @@ bool sameSavedContent(const ProjectData& left, const ProjectData& right)
 
 } // namespace
 
-Project::Project(QObject* parent) : QObject(parent)
+Project::Project(QObject* parent) : QObject(parent) {}
+
+Project::~Project() = default;
+
+Project::EditStep::EditStep(Project& project, const QString& name, const QString& mergeKey)
+    : m_project(project)
 {
-    // Every change of the show passes through one of these signals.
-    connect(this, &Project::pictureAppended, this, &Project::updateUnsavedChanges);
-    connect(this, &Project::pictureRemoved, this, &Project::updateUnsavedChanges);
-    connect(this, &Project::pictureChanged, this, &Project::updateUnsavedChanges);
-    connect(this, &Project::pictureMoved, this, &Project::updateUnsavedChanges);
-    connect(this, &Project::picturesReset, this, &Project::updateUnsavedChanges);
-    connect(this, &Project::soundtrackChanged, this, &Project::updateUnsavedChanges);
-    connect(this, &Project::firstFrameFileChanged, this, &Project::updateUnsavedChanges);
+    m_project.beginStep(name, mergeKey);
+}
+
+Project::EditStep::~EditStep()
+{
+    m_project.endStep();
 }
 
 Result<void> Project::appendPicture(const QString& path)
@@ -48,31 +53,28 @@ Result<void> Project::appendPicture(const QString& path)
     const Result<PictureInfo> info = readPictureInfo(path);
     if (!info)
         return info.error();
+    EditStep step(*this, QStringLiteral("Add Pictures"));
     PictureEntry entry;
     entry.path = path;
     entry.infoLabel = info->label();
-    m_data.pictures.append(std::move(entry));
-    const int index = pictureCount() - 1;
-    emit pictureAppended(index);
-    emit picturesChanged();
+    insertEntry(pictureCount(), std::move(entry));
+    emit pictureAppended(pictureCount() - 1);
     markModified();
     return {};
 }
 
 void Project::removePictures(const QList<int>& indexes)
 {
+    EditStep step(*this, QStringLiteral("Remove Pictures"));
     QList<int> sorted = indexes;
     std::sort(sorted.begin(), sorted.end(), std::greater<>());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     // Highest first, so every index still to go names the picture it named on entry.
     for (const int index : sorted) {
-        if (!validIndex(index))
-            continue;
-        m_data.pictures.removeAt(index);
-        emit pictureRemoved(index);
+        if (validIndex(index))
+            removeEntry(index);
     }
-    keepCurrentPictureInRange();
-    emit picturesChanged();
+    m_picturesTouched = true;
     markModified();
 }
 
@@ -80,41 +82,47 @@ void Project::movePicture(int from, int to)
 {
     if (!validIndex(from) || to < 0)
         return;
-    PictureEntry entry = m_data.pictures.takeAt(from);
-    to = std::min(to, pictureCount());
-    m_data.pictures.insert(to, std::move(entry));
-    emit pictureMoved(from, to);
-    emit picturesChanged();
+    EditStep step(*this, QStringLiteral("Move Picture"));
+    moveEntry(from, to);
     markModified();
 }
 
 void Project::clearPictures()
 {
-    m_data.pictures.clear();
+    EditStep step(*this, QStringLiteral("Clear Pictures"));
+    // Recorded one by one, last first, so that undo puts every picture back in its place; the
+    // list is told once.
+    while (!m_data.pictures.isEmpty()) {
+        const int last = pictureCount() - 1;
+        record(history::PictureRemoved{last, m_data.pictures.takeLast()});
+    }
     emit picturesReset();
-    emit picturesChanged();
+    m_picturesTouched = true;
     setCurrentPicture(0);
     markModified();
 }
 
 QList<Error> Project::refreshPictures()
 {
+    EditStep step(*this, QStringLiteral("Refresh"));
     QList<Error> dropped;
-    QList<PictureEntry> kept;
-    kept.reserve(m_data.pictures.size());
-    for (PictureEntry& entry : m_data.pictures) {
+    QList<int> unreadable;
+    for (int index = 0; index < pictureCount(); ++index) {
+        PictureEntry& entry = m_data.pictures[index];
         const Result<PictureInfo> info = readPictureInfo(entry.path);
         if (!info) {
             dropped.append(info.error());
+            unreadable.append(index);
             continue;
         }
         entry.infoLabel = info->label();
-        kept.append(std::move(entry));
     }
-    m_data.pictures = std::move(kept);
+    // The pictures that went can be brought back by undo.
+    for (auto index = unreadable.crbegin(); index != unreadable.crend(); ++index)
+        record(history::PictureRemoved{*index, m_data.pictures.takeAt(*index)});
     keepCurrentPictureInRange();
     emit picturesReset();
-    emit picturesChanged();
+    m_picturesTouched = true;
     return dropped;
 }
 
@@ -122,8 +130,9 @@ void Project::setStyle(int index, int style)
 {
     if (!validIndex(index))
         return;
-    m_data.pictures[index].style = style;
-    emit pictureChanged(index);
+    EditStep step(*this, QStringLiteral("Transition Effect"));
+    const PictureEntry& entry = m_data.pictures.at(index);
+    changeValues(index, style, entry.transitionSeconds, entry.intervalSeconds);
     markModified();
 }
 
@@ -131,9 +140,9 @@ void Project::setTransitionSeconds(int index, int seconds)
 {
     if (!validIndex(index))
         return;
-    m_data.pictures[index].transitionSeconds = seconds;
-    emit pictureChanged(index);
-    emit picturesChanged();
+    EditStep step(*this, QStringLiteral("Transition Time"));
+    const PictureEntry& entry = m_data.pictures.at(index);
+    changeValues(index, entry.style, seconds, entry.intervalSeconds);
     markModified();
 }
 
@@ -141,9 +150,9 @@ void Project::setIntervalSeconds(int index, int seconds)
 {
     if (!validIndex(index))
         return;
-    m_data.pictures[index].intervalSeconds = seconds;
-    emit pictureChanged(index);
-    emit picturesChanged();
+    EditStep step(*this, QStringLiteral("Interval Time"));
+    const PictureEntry& entry = m_data.pictures.at(index);
+    changeValues(index, entry.style, entry.transitionSeconds, seconds);
     markModified();
 }
 
@@ -151,24 +160,26 @@ void Project::setCaptionRecord(int index, const QString& record)
 {
     if (!validIndex(index))
         return;
-    m_data.pictures[index].captionRecord = record;
-    emit pictureChanged(index);
+    EditStep step(*this, QStringLiteral("Caption"));
+    changeCaption(index, record);
 }
 
 void Project::setCaptionsFromNames(CaptionName kind)
 {
+    EditStep step(*this, QStringLiteral("Picture Names as Text"));
     for (int index = 0; index < pictureCount(); ++index) {
         const QString& path = m_data.pictures[index].path;
         const QString name = kind == CaptionName::FileName ? pictureFileName(path)
                                                            : pictureFileNameWithoutExtension(path);
-        setCaptionRecord(index, captionRecordWithText(name));
+        changeCaption(index, captionRecordWithText(name));
     }
 }
 
 void Project::clearCaptions()
 {
+    EditStep step(*this, QStringLiteral("Clear Text"));
     for (int index = 0; index < pictureCount(); ++index)
-        setCaptionRecord(index, defaultCaptionRecordText());
+        changeCaption(index, defaultCaptionRecordText());
 }
 
 int totalVideoSeconds(const ProjectData& data)
@@ -196,37 +207,41 @@ void Project::keepCurrentPictureInRange()
 
 void Project::appendSoundtrack(const QString& path)
 {
-    m_data.soundtrack.append(SoundtrackRow{path, audioPlayWholeSeconds(path)});
-    emit soundtrackChanged();
+    EditStep step(*this, QStringLiteral("Add Music"));
+    QList<SoundtrackRow> rows = m_data.soundtrack;
+    rows.append(SoundtrackRow{path, audioPlayWholeSeconds(path)});
+    changeSoundtrack(std::move(rows));
     markModified();
 }
 
 void Project::removeSoundtrackRow(int row)
 {
+    EditStep step(*this, QStringLiteral("Remove Music"));
     if (row >= 0 && row < soundtrackCount()) {
-        m_data.soundtrack.removeAt(row);
-        emit soundtrackChanged();
+        QList<SoundtrackRow> rows = m_data.soundtrack;
+        rows.removeAt(row);
+        changeSoundtrack(std::move(rows));
     }
     markModified();
 }
 
 void Project::clearSoundtrack()
 {
-    m_data.soundtrack.clear();
-    emit soundtrackChanged();
+    EditStep step(*this, QStringLiteral("Clear Music"));
+    changeSoundtrack({});
     markModified();
 }
 
 void Project::setSilentSoundtrack(const QString& silentFilePath)
 {
-    m_data.soundtrack.clear();
-    m_data.soundtrack.append(SoundtrackRow{silentFilePath, audioPlayWholeSeconds(silentFilePath)});
-    emit soundtrackChanged();
+    EditStep step(*this, QStringLiteral("No Sound"));
+    changeSoundtrack({SoundtrackRow{silentFilePath, audioPlayWholeSeconds(silentFilePath)}});
     markModified();
 }
 
 QStringList Project::addMusicFiles(const QStringList& paths, const QString& silentFilePath)
 {
+    EditStep step(*this, QStringLiteral("Add Music"));
     if (soundtrackCount() == 1 && soundtrackRow(0).path == silentFilePath)
         clearSoundtrack();
     QStringList withoutTime;
@@ -250,8 +265,8 @@ void Project::setFirstFrameFile(const QString& path)
 {
     if (path == m_data.firstFrameFile)
         return;
-    m_data.firstFrameFile = path;
-    emit firstFrameFileChanged(path);
+    EditStep step(*this, QStringLiteral("First Frame"));
+    changeFirstFrame(path);
 }
 
 void Project::setProjectFileName(const QString& fileName)
@@ -282,6 +297,7 @@ void Project::updateUnsavedChanges()
 void Project::markSaved()
 {
     m_savedData = m_data;
+    m_mergeOpen = false;
     updateUnsavedChanges();
 }
 
@@ -294,15 +310,18 @@ void Project::newProject()
     emit picturesReset();
     emit picturesChanged();
     emit soundtrackChanged();
+    clearHistory();
     markSaved();
 }
 
 Result<QList<ProjectProblem>> Project::load(const QString& fileName)
 {
-    setProjectFileName(fileName);
+    // Nothing changes until the file has been read: a failed Open must not leave the project
+    // named after a file that holds another show, or the next Save would overwrite it.
     Result<LoadedProject> loaded = readProject(fileName);
     if (!loaded)
         return loaded.error();
+    setProjectFileName(fileName);
     replaceData(std::move(loaded->data));
     setCurrentPicture(std::max(0, pictureCount() - 1));
     setModified(false);
@@ -312,10 +331,11 @@ Result<QList<ProjectProblem>> Project::load(const QString& fileName)
 
 Result<void> Project::save(const QString& fileName)
 {
-    setProjectFileName(fileName);
     Result<void> written = writeProject(fileName, m_data);
-    if (written)
-        markSaved();
+    if (!written)
+        return written; // the project keeps the name of the file that holds it
+    setProjectFileName(fileName);
+    markSaved();
     return written;
 }
 
@@ -329,6 +349,221 @@ void Project::replaceData(ProjectData data)
     emit soundtrackChanged();
     if (firstFrameChanged)
         emit firstFrameFileChanged(m_data.firstFrameFile);
+    clearHistory();
+    updateUnsavedChanges();
+}
+
+// --- The edits and their record ----------------------------------------------------------------
+
+void Project::record(history::Change change)
+{
+    if (m_replaying)
+        return;
+    Q_ASSERT(m_openSteps > 0);
+    m_openStep.changes.push_back(std::move(change));
+}
+
+void Project::insertEntry(int index, PictureEntry entry)
+{
+    record(history::PictureInserted{index, entry});
+    m_data.pictures.insert(index, std::move(entry));
+    m_picturesTouched = true;
+    emit pictureInserted(index);
+}
+
+void Project::removeEntry(int index)
+{
+    record(history::PictureRemoved{index, m_data.pictures.takeAt(index)});
+    m_picturesTouched = true;
+    emit pictureRemoved(index);
+    keepCurrentPictureInRange();
+}
+
+void Project::moveEntry(int from, int to)
+{
+    PictureEntry entry = m_data.pictures.takeAt(from);
+    to = std::min(to, pictureCount());
+    m_data.pictures.insert(to, std::move(entry));
+    record(history::PictureMoved{from, to});
+    m_picturesTouched = true;
+    emit pictureMoved(from, to);
+}
+
+void Project::changeValues(int index, int style, int transitionSeconds, int intervalSeconds)
+{
+    PictureEntry& entry = m_data.pictures[index];
+    if (entry.style == style && entry.transitionSeconds == transitionSeconds &&
+        entry.intervalSeconds == intervalSeconds)
+        return;
+    record(history::PictureValues{index, entry.style, style, entry.transitionSeconds,
+                                  transitionSeconds, entry.intervalSeconds, intervalSeconds});
+    entry.style = style;
+    entry.transitionSeconds = transitionSeconds;
+    entry.intervalSeconds = intervalSeconds;
+    m_picturesTouched = true;
+    emit pictureChanged(index);
+}
+
+void Project::changeCaption(int index, const QString& record)
+{
+    QString& caption = m_data.pictures[index].captionRecord;
+    if (caption == record)
+        return;
+    this->record(history::PictureCaption{index, caption, record});
+    caption = record;
+    emit pictureChanged(index);
+}
+
+void Project::changeSoundtrack(QList<SoundtrackRow> rows)
+{
+    if (rows == m_data.soundtrack)
+        return;
+    record(history::SoundtrackReplaced{m_data.soundtrack, rows});
+    m_data.soundtrack = std::move(rows);
+    emit soundtrackChanged();
+}
+
+void Project::changeFirstFrame(const QString& path)
+{
+    if (path == m_data.firstFrameFile)
+        return;
+    record(history::FirstFrameReplaced{m_data.firstFrameFile, path});
+    m_data.firstFrameFile = path;
+    emit firstFrameFileChanged(path);
+}
+
+// --- Undo and redo -----------------------------------------------------------------------------
+
+void Project::beginStep(const QString& name, const QString& mergeKey)
+{
+    if (m_openSteps++ > 0)
+        return;
+    m_openStep = history::Step{};
+    m_openStep.name = name;
+    m_openStep.mergeKey = mergeKey;
+    m_openStep.modifiedBefore = m_projectModified;
+}
+
+void Project::endStep()
+{
+    if (--m_openSteps > 0)
+        return;
+    history::Step step = std::exchange(m_openStep, history::Step{});
+    step.modifiedAfter = m_projectModified;
+    if (!step.changes.empty())
+        keepStep(std::move(step));
+    if (std::exchange(m_picturesTouched, false))
+        emit picturesChanged();
+    updateUnsavedChanges();
+}
+
+void Project::keepStep(history::Step step)
+{
+    const bool merge = m_mergeOpen && !step.mergeKey.isEmpty() && m_doneSteps > 0 &&
+                       m_doneSteps == m_steps.size() && m_steps.back().mergeKey == step.mergeKey;
+    m_mergeOpen = !step.mergeKey.isEmpty();
+    if (merge) {
+        history::Step& last = m_steps.back();
+        std::move(step.changes.begin(), step.changes.end(), std::back_inserter(last.changes));
+        last.modifiedAfter = step.modifiedAfter;
+    } else {
+        m_steps.resize(m_doneSteps); // what was undone can no longer be redone
+        m_steps.push_back(std::move(step));
+        if (std::ssize(m_steps) > maximumUndoSteps)
+            m_steps.erase(m_steps.begin());
+        m_doneSteps = m_steps.size();
+    }
+    emit historyChanged();
+}
+
+QString Project::undoName() const
+{
+    return canUndo() ? m_steps.at(m_doneSteps - 1).name : QString();
+}
+
+QString Project::redoName() const
+{
+    return canRedo() ? m_steps.at(m_doneSteps).name : QString();
+}
+
+void Project::undo()
+{
+    if (!canUndo() || m_openSteps > 0)
+        return;
+    // A copy: the signals sent on the way reach windows that might add steps of their own.
+    const history::Step step = m_steps.at(--m_doneSteps);
+    m_replaying = true;
+    for (auto change = step.changes.crbegin(); change != step.changes.crend(); ++change)
+        replay(*change, Direction::Backward);
+    m_replaying = false;
+    finishReplay(step.modifiedBefore);
+}
+
+void Project::redo()
+{
+    if (!canRedo() || m_openSteps > 0)
+        return;
+    const history::Step step = m_steps.at(m_doneSteps++);
+    m_replaying = true;
+    for (const history::Change& change : step.changes)
+        replay(change, Direction::Forward);
+    m_replaying = false;
+    finishReplay(step.modifiedAfter);
+}
+
+void Project::clearHistory()
+{
+    const bool hadSteps = !m_steps.empty();
+    m_steps.clear();
+    m_doneSteps = 0;
+    m_mergeOpen = false;
+    if (hadSteps)
+        emit historyChanged();
+}
+
+void Project::replay(const history::Change& change, Direction direction)
+{
+    const bool forward = direction == Direction::Forward;
+    if (const auto* inserted = std::get_if<history::PictureInserted>(&change)) {
+        if (forward)
+            insertEntry(inserted->index, inserted->entry);
+        else
+            removeEntry(inserted->index);
+    } else if (const auto* removed = std::get_if<history::PictureRemoved>(&change)) {
+        if (forward)
+            removeEntry(removed->index);
+        else
+            insertEntry(removed->index, removed->entry);
+    } else if (const auto* moved = std::get_if<history::PictureMoved>(&change)) {
+        if (forward)
+            moveEntry(moved->from, moved->to);
+        else
+            moveEntry(moved->to, moved->from);
+    } else if (const auto* values = std::get_if<history::PictureValues>(&change)) {
+        if (forward)
+            changeValues(values->index, values->styleAfter, values->transitionAfter,
+                         values->intervalAfter);
+        else
+            changeValues(values->index, values->styleBefore, values->transitionBefore,
+                         values->intervalBefore);
+    } else if (const auto* caption = std::get_if<history::PictureCaption>(&change)) {
+        changeCaption(caption->index, forward ? caption->after : caption->before);
+    } else if (const auto* soundtrack = std::get_if<history::SoundtrackReplaced>(&change)) {
+        changeSoundtrack(forward ? soundtrack->after : soundtrack->before);
+    } else if (const auto* firstFrame = std::get_if<history::FirstFrameReplaced>(&change)) {
+        changeFirstFrame(forward ? firstFrame->after : firstFrame->before);
+    }
+}
+
+void Project::finishReplay(bool modified)
+{
+    m_mergeOpen = false;
+    keepCurrentPictureInRange();
+    if (std::exchange(m_picturesTouched, false))
+        emit picturesChanged();
+    setModified(modified);
+    updateUnsavedChanges();
+    emit historyChanged();
 }
 
 QString formatDuration(int seconds)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "project/project_data.h"
+#include "project/project_history.h"
 #include "base/result.h"
 
 namespace lumetta {
@@ -36,8 +37,13 @@ int totalAudioSeconds(const ProjectData& data);
 // hasUnsavedChanges() is kept apart from projectModified: it says whether the show differs from
 // what its file holds, that is from what was last read, written or started afresh by New. It
 // follows every change a save would write (captions and the first frame included), returns to
-// false when an edit is undone by hand, and only a successful load(), save() or newProject()
-// makes the current show the saved one.
+// false when an edit is undone (by hand or by undo()), and only a successful load(), save() or
+// newProject() makes the current show the saved one.
+//
+// Every edit is one step of the undo history: an edit function called on its own makes a step
+// named after it ("Add Pictures"), and a command made of several edits holds an EditStep for
+// their duration so that they undo together ("Synchronize"). A step records only the values it
+// changed. load(), newProject() and replaceData() start the history afresh.
 //
 // Indexes are positions in the show, from 0. Functions taking an index ignore one that is out of
 // range.
@@ -49,6 +55,23 @@ public:
     static constexpr char16_t untitledFileName[] = u"untitled.psp";
 
     explicit Project(QObject* parent = nullptr);
+    ~Project() override;
+
+    // Gathers the edits made while it lives into one undoable step called `name`. Steps opened
+    // inside another join the outer one. A step with a `mergeKey` is joined to the step before
+    // when that one has the same key and nothing else came between (typing "12" into an edit
+    // is one step, not two) until endMerging() is called.
+    class EditStep
+    {
+    public:
+        EditStep(Project& project, const QString& name, const QString& mergeKey = QString());
+        ~EditStep();
+        EditStep(const EditStep&) = delete;
+        EditStep& operator=(const EditStep&) = delete;
+
+    private:
+        Project& m_project;
+    };
 
     // The whole show as a value, for reading. snapshot() is the copy a conversion works on.
     const ProjectData& data() const { return m_data; }
@@ -134,21 +157,44 @@ public:
     // "untitled.psp"; the first frame and projectModified stay as they are.
     void newProject();
 
-    // The Open command: names the project after fileName, reads it and, when the file could be
-    // read, replaces pictures, soundtrack and first frame with its contents, makes the last
+    // The Open command: reads fileName and, when the file could be read, replaces pictures,
+    // soundtrack and first frame with its contents, names the project after it, makes the last
     // picture current and clears projectModified. The problems met while reading (pictures left
     // out, values replaced by defaults) come back in the result. When the file itself cannot be
-    // read the project stays as it was, apart from its name.
+    // read nothing changes: the show, its name and its unsaved state stay as they were.
     Result<QList<ProjectProblem>> load(const QString& fileName);
 
     // The Save command: writes the project to fileName safely (the old file stays intact when
-    // writing fails) and names the project after it. projectModified does not change.
+    // writing fails) and, once written, names the project after it. A failed save keeps the old
+    // name and the unsaved state. projectModified does not change.
     Result<void> save(const QString& fileName);
 
-    // Replaces the whole show with the given data (used by load(); handy for tests).
+    // Replaces the whole show with the given data (used by load(); handy for tests). The undo
+    // history starts afresh.
     void replaceData(ProjectData data);
 
+    // --- Undo and redo ----------------------------------------------------------------------
+
+    bool canUndo() const { return m_doneSteps > 0; }
+    bool canRedo() const { return m_doneSteps < m_steps.size(); }
+    // The names of the steps undo() and redo() would take back or make again ("Synchronize").
+    QString undoName() const;
+    QString redoName() const;
+    // Takes back the last step, or makes the last undone one again: the show, projectModified
+    // and the unsaved state become what they were after (before) it. Nothing happens while an
+    // EditStep is open.
+    void undo();
+    void redo();
+    // The next step with the same merge key starts a step of its own.
+    void endMerging() { m_mergeOpen = false; }
+    void clearHistory();
+    // The most steps kept; the oldest are forgotten beyond it.
+    static constexpr qsizetype maximumUndoSteps = 10000;
+
 signals:
+    // A picture came in at `index`: appended, or put back by undo or redo.
+    void pictureInserted(int index);
+    // After pictureInserted, for a picture the user appended (the list selects it).
     void pictureAppended(int index);
     // After one picture was removed; removals of a set come highest index first.
     void pictureRemoved(int index);
@@ -157,7 +203,8 @@ signals:
     void pictureChanged(int index);
     // The whole picture list was replaced: clear, refresh, new, load.
     void picturesReset();
-    // After any change of the picture list or of a picture's values: a cue for the totals.
+    // After any change of the picture list or of a picture's values, once per step: a cue for
+    // the totals.
     void picturesChanged();
     void soundtrackChanged();
     void firstFrameFileChanged(const QString& path);
@@ -165,6 +212,8 @@ signals:
     void modifiedChanged(bool modified);
     void unsavedChangesChanged(bool unsaved);
     void currentPictureChanged(int index);
+    // The steps that undo or redo would take changed (names included).
+    void historyChanged();
 
 private:
     bool validIndex(int index) const { return index >= 0 && index < pictureCount(); }
@@ -174,12 +223,41 @@ private:
     // The current show is what its file holds.
     void markSaved();
 
+    // The edits every command is made of; each records itself in the open step.
+    void insertEntry(int index, PictureEntry entry);
+    void removeEntry(int index);
+    void moveEntry(int from, int to);
+    void changeValues(int index, int style, int transitionSeconds, int intervalSeconds);
+    void changeCaption(int index, const QString& record);
+    void changeSoundtrack(QList<SoundtrackRow> rows);
+    void changeFirstFrame(const QString& path);
+    void record(history::Change change);
+
+    void beginStep(const QString& name, const QString& mergeKey);
+    void endStep();
+    void keepStep(history::Step step);
+    enum class Direction
+    {
+        Backward,
+        Forward,
+    };
+    void replay(const history::Change& change, Direction direction);
+    void finishReplay(bool modified);
+
     ProjectData m_data;
     QString m_projectFileName = QString::fromUtf16(untitledFileName);
     bool m_projectModified = false;
     ProjectData m_savedData; // the show as its file holds it
     bool m_unsavedChanges = false;
     int m_currentPicture = 0;
+
+    std::vector<history::Step> m_steps;
+    std::size_t m_doneSteps = 0; // steps before this index are done, the others undone
+    history::Step m_openStep;
+    int m_openSteps = 0; // EditSteps alive, nested
+    bool m_replaying = false;     // undo or redo at work: nothing is recorded
+    bool m_picturesTouched = false; // picturesChanged is due at the end of the step
+    bool m_mergeOpen = false;
 };
 
 // "hh:mm:ss" with at least two digits each: 65 gives "00:01:05", 360000 gives "100:00:00".

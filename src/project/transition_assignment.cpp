@@ -18,6 +18,19 @@ QList<int> picturesOf(const Project& project, const QList<int>& selection)
     return pictures;
 }
 
+QString stepName(TransitionAssignment assignment)
+{
+    switch (assignment) {
+    case TransitionAssignment::None:
+        return QStringLiteral("No Effect");
+    case TransitionAssignment::Random:
+        return QStringLiteral("Random Effects");
+    case TransitionAssignment::Serial:
+        break;
+    }
+    return QStringLiteral("Serial Effects");
+}
+
 } // namespace
 
 void assignTransitions(Project& project, TransitionAssignment assignment,
@@ -27,6 +40,7 @@ void assignTransitions(Project& project, TransitionAssignment assignment,
     if (pictures.isEmpty())
         return;
 
+    Project::EditStep step(project, stepName(assignment));
     switch (assignment) {
     case TransitionAssignment::None:
         for (const int index : pictures)
@@ -55,6 +69,7 @@ void assignStyle(Project& project, int style, const QList<int>& selection)
     const QList<int> pictures = picturesOf(project, selection);
     if (pictures.isEmpty())
         return;
+    Project::EditStep step(project, QStringLiteral("Transition Effect"));
     for (const int index : pictures)
         project.setStyle(index, style);
     project.setModified(true);

@@ -168,6 +168,14 @@ Image2Form::Image2Form(Project& project, ListviewForm& pictures, TransitionForm&
     connect(m_playButton, &QPushButton::clicked, this, &Image2Form::play);
     connect(m_synchronizeButton, &QPushButton::clicked, this, &Image2Form::synchronize);
     connect(&m_pictures, &ListviewForm::pictureSelected, this, &Image2Form::showSelectedPicture);
+    // Typing into one edit is one step until the user leaves it.
+    for (SecondsEdit* edit : {m_transitionEdit, m_intervalEdit})
+        connect(edit, &QAbstractSpinBox::editingFinished, &m_project, &Project::endMerging);
+    connect(m_applyToAll, &QCheckBox::toggled, &m_project, &Project::endMerging);
+    connect(&m_project, &Project::pictureRemoved, this, &Image2Form::followRemoval);
+    connect(&m_project, &Project::pictureInserted, this, &Image2Form::followInsertion);
+    connect(&m_project, &Project::pictureMoved, this, &Image2Form::followMove);
+    connect(&m_project, &Project::picturesReset, this, [this] { setShownPicture(-1); });
     connect(&m_chooser, &TransitionForm::quickPreviewRequested, this,
             [this](int index, int style) { quickPreview(index, style, kQuickPreviewMs); });
 }
@@ -180,6 +188,7 @@ void Image2Form::showSelectedPicture(int index)
     const int transitionSeconds = picture.transitionSeconds;
     const int intervalSeconds = picture.intervalSeconds;
 
+    setShownPicture(index);
     m_chooser.setFollowingChooser(false);
     m_chooser.showStyle(picture.style);
     setEditValue(PictureTime::Transition, transitionSeconds);
@@ -227,10 +236,9 @@ void Image2Form::synchronize()
         return;
     emit timesChanged();
     repaintThumbnails();
-    const int selected = m_pictures.selectedPicture();
-    if (selected < 0)
+    if (m_shownPicture < 0)
         return;
-    const PictureEntry& picture = m_project.picture(selected);
+    const PictureEntry& picture = m_project.picture(m_shownPicture);
     const int transitionSeconds = picture.transitionSeconds;
     const int intervalSeconds = picture.intervalSeconds;
     setEditValue(PictureTime::Transition, transitionSeconds);
@@ -246,25 +254,31 @@ void Image2Form::clearPictures()
 
 void Image2Form::editChanged(PictureTime which, int seconds)
 {
-    const ValueSource source = m_programValues > 0 ? ValueSource::Program : ValueSource::User;
-    const int selected = m_pictures.selectedPicture();
+    // What the window shows by itself is no edit.
+    if (m_programValues > 0)
+        return;
     QList<int> targets;
-    if (source == ValueSource::User) {
-        m_project.setModified(true);
-        if (m_applyToAll->isChecked()) {
-            for (int index = 0; index < m_project.pictureCount(); ++index)
-                targets.append(index);
-        } else if (selected >= 0) {
-            targets.append(selected);
-        }
-    } else if (selected >= 0) {
-        targets.append(selected);
+    if (m_applyToAll->isChecked()) {
+        for (int index = 0; index < m_project.pictureCount(); ++index)
+            targets.append(index);
+    } else if (m_shownPicture >= 0 && m_pictures.selectedPictures().contains(m_shownPicture)) {
+        targets.append(m_shownPicture);
     }
+    if (targets.isEmpty())
+        return;
 
-    const QList<int> raised = setPictureTime(m_project, which, seconds, targets);
-    // The other edit shows the selected picture's time, so it follows only when that picture's
+    QList<int> raised;
+    {
+        const bool transition = which == PictureTime::Transition;
+        const Project::EditStep step(
+            m_project, transition ? QStringLiteral("Transition Time") : QStringLiteral("Interval Time"),
+            transition ? QStringLiteral("transition edit") : QStringLiteral("interval edit"));
+        m_project.setModified(true);
+        raised = setPictureTime(m_project, which, seconds, targets);
+    }
+    // The other edit shows the shown picture's time, so it follows only when that picture's
     // time was raised; other pictures' times stay where they are.
-    if (raised.contains(selected))
+    if (raised.contains(m_shownPicture))
         setEditValue(
             which == PictureTime::Transition ? PictureTime::Interval : PictureTime::Transition, 1);
 
@@ -288,6 +302,39 @@ SecondsEdit* Image2Form::editFor(PictureTime which) const
 void Image2Form::repaintThumbnails()
 {
     m_pictures.view()->viewport()->update();
+}
+
+void Image2Form::setShownPicture(int index)
+{
+    if (index != m_shownPicture)
+        m_project.endMerging();
+    m_shownPicture = index;
+}
+
+void Image2Form::followRemoval(int index)
+{
+    if (index == m_shownPicture)
+        setShownPicture(-1);
+    else if (index < m_shownPicture)
+        --m_shownPicture;
+}
+
+void Image2Form::followInsertion(int index)
+{
+    if (m_shownPicture >= 0 && index <= m_shownPicture)
+        ++m_shownPicture;
+}
+
+void Image2Form::followMove(int from, int to)
+{
+    if (m_shownPicture < 0)
+        return;
+    if (m_shownPicture == from)
+        m_shownPicture = to;
+    else if (from < m_shownPicture && to >= m_shownPicture)
+        --m_shownPicture;
+    else if (from > m_shownPicture && to <= m_shownPicture)
+        ++m_shownPicture;
 }
 
 } // namespace lumetta

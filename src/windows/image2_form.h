@@ -21,9 +21,11 @@ class TransitionView;
 // edits its transition and interval seconds. "Apply to all" makes the user's edits apply to
 // every picture; "Synchronize" spreads the music's length over the pictures.
 //
-// A value the window puts into an edit itself (the times of the picture it shows, the other
-// time raised from 0 to 1, the times after "Synchronize") is handled like a typed one, but only
-// for the selected picture: showing a picture never copies its times to the others.
+// Looking never edits: a value the window puts into an edit itself (the times of the picture it
+// shows, the other time raised from 0 to 1, the times after "Synchronize") is only shown. Only
+// what the user types or steps is written, to the picture shown when the edit was made (while
+// it is still selected), or to every picture with "Apply to all". Typing into one edit is one
+// step of the undo history until the edit loses the focus.
 class Image2Form : public QWidget
 {
     Q_OBJECT
@@ -79,6 +81,10 @@ private:
     void setEditValue(PictureTime which, int seconds);
     SecondsEdit* editFor(PictureTime which) const;
     void repaintThumbnails();
+    void followRemoval(int index);
+    void followInsertion(int index);
+    void followMove(int from, int to);
+    void setShownPicture(int index);
 
     Project& m_project;
     ListviewForm& m_pictures;
@@ -91,9 +97,10 @@ private:
     QPushButton* m_playButton = nullptr;
     QPushButton* m_synchronizeButton = nullptr;
     QTimer* m_labelTimer = nullptr;
-    // How many values this window is putting into the edits right now (they nest: a value set
-    // by the zero rule arrives while another is being handled).
+    // How many values this window is putting into the edits right now.
     int m_programValues = 0;
+    // The picture whose times the edits show, followed through moves and removals; -1 for none.
+    int m_shownPicture = -1;
 };
 
 } // namespace lumetta

@@ -12,7 +12,7 @@ PictureListModel::PictureListModel(Project& project, ThumbnailCache& thumbnails,
     : QAbstractListModel(parent), m_project(project), m_thumbnails(thumbnails),
       m_rowCount(project.pictureCount())
 {
-    connect(&project, &Project::pictureAppended, this, &PictureListModel::insertPicture);
+    connect(&project, &Project::pictureInserted, this, &PictureListModel::insertPicture);
     connect(&project, &Project::pictureRemoved, this, &PictureListModel::removePicture);
     connect(&project, &Project::pictureMoved, this, &PictureListModel::movePicture);
     connect(&project, &Project::picturesReset, this, &PictureListModel::resetPictures);

@@ -157,6 +157,11 @@ void TransitionForm::choose(QTreeWidgetItem* node)
     } else {
         if (iconIndex == transitions::kGroupNode)
             return;
+        const Project::EditStep step(m_project, iconIndex == transitions::kRandomNode
+                                                    ? QStringLiteral("Random Effects")
+                                                : iconIndex == transitions::kSerialNode
+                                                    ? QStringLiteral("Serial Effects")
+                                                    : QStringLiteral("Transition Effect"));
         m_project.setModified(true);
         assignCatalogueChoice(m_project, iconIndex, m_pictures.selectionOrder());
     }

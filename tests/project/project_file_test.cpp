@@ -323,7 +323,8 @@ TEST_F(ProjectFileTest, FailedOpenLeavesTheProjectAsItWas)
     EXPECT_FALSE(project.load(broken).ok());
     EXPECT_EQ(project.data(), before);
     EXPECT_TRUE(project.projectModified());
-    EXPECT_EQ(project.projectFileName(), broken);
+    // Not named after the file that failed, which the next Save would overwrite.
+    EXPECT_EQ(project.projectFileName(), QStringLiteral("untitled.psp"));
 
     const Result<QList<ProjectProblem>> opened =
         project.load(writeShow({"2|", "@/b.png", "5|1*1!", "@/gone.png", "0", "0"}));
