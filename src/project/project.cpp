@@ -363,6 +363,26 @@ void Project::record(history::Change change)
     m_openStep.changes.push_back(std::move(change));
 }
 
+void Project::record(const history::PictureValues& values)
+{
+    if (m_replaying)
+        return;
+    std::vector<history::Change>& changes = m_openStep.changes;
+    if (changes.empty() || !std::holds_alternative<history::PictureValuesRun>(changes.back()))
+        record(history::PictureValuesRun{});
+    std::get<history::PictureValuesRun>(changes.back()).values.push_back(values);
+}
+
+void Project::record(history::PictureCaption caption)
+{
+    if (m_replaying)
+        return;
+    std::vector<history::Change>& changes = m_openStep.changes;
+    if (changes.empty() || !std::holds_alternative<history::PictureCaptionsRun>(changes.back()))
+        record(history::PictureCaptionsRun{});
+    std::get<history::PictureCaptionsRun>(changes.back()).captions.push_back(std::move(caption));
+}
+
 void Project::insertEntry(int index, PictureEntry entry)
 {
     record(history::PictureInserted{index, entry});
@@ -539,15 +559,25 @@ void Project::replay(const history::Change& change, Direction direction)
             moveEntry(moved->from, moved->to);
         else
             moveEntry(moved->to, moved->from);
-    } else if (const auto* values = std::get_if<history::PictureValues>(&change)) {
-        if (forward)
-            changeValues(values->index, values->styleAfter, values->transitionAfter,
-                         values->intervalAfter);
-        else
-            changeValues(values->index, values->styleBefore, values->transitionBefore,
-                         values->intervalBefore);
-    } else if (const auto* caption = std::get_if<history::PictureCaption>(&change)) {
-        changeCaption(caption->index, forward ? caption->after : caption->before);
+    } else if (const auto* run = std::get_if<history::PictureValuesRun>(&change)) {
+        if (forward) {
+            for (const history::PictureValues& values : run->values)
+                changeValues(values.index, values.styleAfter, values.transitionAfter,
+                             values.intervalAfter);
+        } else {
+            for (auto values = run->values.crbegin(); values != run->values.crend(); ++values)
+                changeValues(values->index, values->styleBefore, values->transitionBefore,
+                             values->intervalBefore);
+        }
+    } else if (const auto* captions = std::get_if<history::PictureCaptionsRun>(&change)) {
+        if (forward) {
+            for (const history::PictureCaption& caption : captions->captions)
+                changeCaption(caption.index, caption.after);
+        } else {
+            for (auto caption = captions->captions.crbegin(); caption != captions->captions.crend();
+                 ++caption)
+                changeCaption(caption->index, caption->before);
+        }
     } else if (const auto* soundtrack = std::get_if<history::SoundtrackReplaced>(&change)) {
         changeSoundtrack(forward ? soundtrack->after : soundtrack->before);
     } else if (const auto* firstFrame = std::get_if<history::FirstFrameReplaced>(&change)) {

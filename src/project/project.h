@@ -232,6 +232,8 @@ private:
     void changeSoundtrack(QList<SoundtrackRow> rows);
     void changeFirstFrame(const QString& path);
     void record(history::Change change);
+    void record(const history::PictureValues& values);
+    void record(history::PictureCaption caption);
 
     void beginStep(const QString& name, const QString& mergeKey);
     void endStep();

@@ -55,6 +55,18 @@ struct PictureCaption
     QString after;
 };
 
+// Changes of values that follow one another are kept together, in a compact array: "Apply to
+// all" on a long show is one run of small records.
+struct PictureValuesRun
+{
+    std::vector<PictureValues> values;
+};
+
+struct PictureCaptionsRun
+{
+    std::vector<PictureCaption> captions;
+};
+
 struct SoundtrackReplaced
 {
     QList<SoundtrackRow> before;
@@ -67,8 +79,8 @@ struct FirstFrameReplaced
     QString after;
 };
 
-using Change = std::variant<PictureInserted, PictureRemoved, PictureMoved, PictureValues,
-                            PictureCaption, SoundtrackReplaced, FirstFrameReplaced>;
+using Change = std::variant<PictureInserted, PictureRemoved, PictureMoved, PictureValuesRun,
+                            PictureCaptionsRun, SoundtrackReplaced, FirstFrameReplaced>;
 
 // One undoable step: the changes of one command, in the order they were made.
 struct Step

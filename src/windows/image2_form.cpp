@@ -172,6 +172,7 @@ Image2Form::Image2Form(Project& project, ListviewForm& pictures, TransitionForm&
     for (SecondsEdit* edit : {m_transitionEdit, m_intervalEdit})
         connect(edit, &QAbstractSpinBox::editingFinished, &m_project, &Project::endMerging);
     connect(m_applyToAll, &QCheckBox::toggled, &m_project, &Project::endMerging);
+    connect(&m_project, &Project::pictureChanged, this, &Image2Form::followPictureChange);
     connect(&m_project, &Project::pictureRemoved, this, &Image2Form::followRemoval);
     connect(&m_project, &Project::pictureInserted, this, &Image2Form::followInsertion);
     connect(&m_project, &Project::pictureMoved, this, &Image2Form::followMove);
@@ -273,9 +274,11 @@ void Image2Form::editChanged(PictureTime which, int seconds)
         const Project::EditStep step(
             m_project, transition ? QStringLiteral("Transition Time") : QStringLiteral("Interval Time"),
             transition ? QStringLiteral("transition edit") : QStringLiteral("interval edit"));
+        m_writingEdit = true;
         m_project.setModified(true);
         raised = setPictureTime(m_project, which, seconds, targets);
     }
+    m_writingEdit = false;
     // The other edit shows the shown picture's time, so it follows only when that picture's
     // time was raised; other pictures' times stay where they are.
     if (raised.contains(m_shownPicture))
@@ -309,6 +312,17 @@ void Image2Form::setShownPicture(int index)
     if (index != m_shownPicture)
         m_project.endMerging();
     m_shownPicture = index;
+}
+
+void Image2Form::followPictureChange(int index)
+{
+    if (index != m_shownPicture || m_writingEdit)
+        return;
+    const PictureEntry& picture = m_project.picture(index);
+    const int transitionSeconds = picture.transitionSeconds;
+    const int intervalSeconds = picture.intervalSeconds;
+    setEditValue(PictureTime::Transition, transitionSeconds);
+    setEditValue(PictureTime::Interval, intervalSeconds);
 }
 
 void Image2Form::followRemoval(int index)

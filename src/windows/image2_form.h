@@ -81,6 +81,9 @@ private:
     void setEditValue(PictureTime which, int seconds);
     SecondsEdit* editFor(PictureTime which) const;
     void repaintThumbnails();
+    // The shown picture's times changed (undo, redo, "Synchronize", another window): the edits
+    // show them.
+    void followPictureChange(int index);
     void followRemoval(int index);
     void followInsertion(int index);
     void followMove(int from, int to);
@@ -99,6 +102,8 @@ private:
     QTimer* m_labelTimer = nullptr;
     // How many values this window is putting into the edits right now.
     int m_programValues = 0;
+    // A user's edit is being written: the edit shows what the user typed, as it is.
+    bool m_writingEdit = false;
     // The picture whose times the edits show, followed through moves and removals; -1 for none.
     int m_shownPicture = -1;
 };

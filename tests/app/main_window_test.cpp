@@ -312,6 +312,86 @@ TEST_F(MainWindowTest, SaveWritesTheProjectOrSaysWhyNot)
     EXPECT_FALSE(m_dialogs.messages.first().contains(QStringLiteral("earlier file")));
 }
 
+TEST_F(MainWindowTest, FailedOpenAndSaveChangeNothing)
+{
+    addPictures(1);
+    const QString saved = m_dir.filePath(QStringLiteral("show.psp"));
+    m_dialogs.fileToSave = saved;
+    trigger("Save1");
+    addPictures(2);
+    ASSERT_EQ(m_project.pictureCount(), 3);
+    const QString title = QStringLiteral("*show.psp - Lumetta");
+    EXPECT_EQ(m_window->windowTitle(), title);
+
+    const QString broken = m_dir.filePath(QStringLiteral("broken.psp"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no count here\r\n");
+    file.close();
+    m_dialogs.unsavedChangesAnswer = UnsavedChangesChoice::Discard;
+    for (const QString& failing : {broken, m_dir.filePath(QStringLiteral("missing.psp"))}) {
+        m_dialogs.messages.clear();
+        m_dialogs.filesToOpen = {failing};
+        trigger("Load2");
+        ASSERT_EQ(m_dialogs.messages.size(), 1);
+        EXPECT_TRUE(m_dialogs.messages.first().contains(failing));
+        EXPECT_EQ(m_project.pictureCount(), 3);
+        EXPECT_EQ(m_project.projectFileName(), saved);
+        EXPECT_EQ(m_window->windowTitle(), title);
+        EXPECT_EQ(projectCommandStates(), QStringLiteral("11111"));
+    }
+
+    m_dialogs.messages.clear();
+    m_dialogs.fileToSave = QStringLiteral("/proc/lumetta-show.psp");
+    trigger("Save1");
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_EQ(m_project.projectFileName(), saved);
+    EXPECT_EQ(m_window->windowTitle(), title);
+}
+
+TEST_F(MainWindowTest, UndoAndRedoFromTheEditMenuNameTheStep)
+{
+    m_window->show();
+    QAction* undo = find<QAction>("Undo1");
+    QAction* redo = find<QAction>("Redo1");
+    EXPECT_EQ(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+    EXPECT_EQ(redo->shortcut(), QKeySequence(QKeySequence::Redo));
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+
+    addPictures(2); // one step for the files of one Add
+    m_dialogs.filesToOpen = {testing::writeWav(m_dir, QStringLiteral("song.wav"), 4)};
+    find<QToolButton>("AudioAdd")->click();
+    find<QToolButton>("ImageClear")->click();
+    EXPECT_EQ(projectCommandStates(), QStringLiteral("00000"));
+    EXPECT_EQ(find<QLabel>("Panel11")->text(), QStringLiteral("00:00:00"));
+
+    EXPECT_EQ(undo->text(), QStringLiteral("&Undo Clear Pictures"));
+    undo->trigger();
+    EXPECT_EQ(m_project.pictureCount(), 2);
+    EXPECT_EQ(projectCommandStates(), QStringLiteral("11111"));
+    EXPECT_EQ(find<QLabel>("Panel11")->text(), QStringLiteral("00:00:12"));
+    EXPECT_EQ(undo->text(), QStringLiteral("&Undo Add Music"));
+    EXPECT_EQ(redo->text(), QStringLiteral("&Redo Clear Pictures"));
+    undo->trigger();
+    EXPECT_EQ(find<QLabel>("Panel12")->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(find<QTableWidget>("ListView2")->rowCount(), 0);
+    EXPECT_EQ(undo->text(), QStringLiteral("&Undo Add Pictures"));
+    undo->trigger();
+    EXPECT_EQ(m_project.pictureCount(), 0);
+    EXPECT_EQ(projectCommandStates(), QStringLiteral("00000"));
+    EXPECT_FALSE(undo->isEnabled());
+    // Back to the untouched untitled show.
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Lumetta"));
+
+    for (int step = 0; step < 3; ++step)
+        redo->trigger();
+    EXPECT_EQ(m_project.pictureCount(), 0);
+    EXPECT_EQ(m_project.soundtrackCount(), 1);
+    EXPECT_FALSE(redo->isEnabled());
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("*untitled.psp - Lumetta"));
+}
+
 TEST_F(MainWindowTest, UnsavedChangesAreOfferedForSavingAndShownInTheTitle)
 {
     m_window->show();

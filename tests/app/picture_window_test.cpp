@@ -2,9 +2,11 @@
 // thumbnails, the menu commands and the totals.
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -12,10 +14,12 @@
 #include "app/gui_test_support.h"
 #include "app/main_window.h"
 #include "project/project.h"
+#include "project/project_file.h"
 #include "windows/image2_form.h"
 #include "windows/listview_form.h"
 #include "windows/quick_preview_view.h"
 #include "windows/seconds_edit.h"
+#include "windows/thumbnail_view.h"
 
 namespace lumetta {
 namespace {
@@ -60,6 +64,39 @@ protected:
 
     Image2Form& pictureWindow() const { return *m_window->image2Form(); }
 
+    // A left click on thumbnail `index`, as the mouse makes it.
+    void clickThumbnail(int index) const
+    {
+        ThumbnailView* view = m_window->listviewForm()->view();
+        const QModelIndex item = view->model()->index(index, 0);
+        view->scrollTo(item);
+        const QPoint point = view->visualRect(item).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, point, view->viewport()->mapToGlobal(point), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &event);
+        }
+    }
+
+    QStringList allTimes() const
+    {
+        QStringList all;
+        for (int i = 0; i < m_project.pictureCount(); ++i)
+            all.append(times(i));
+        return all;
+    }
+    QString edits() const
+    {
+        return QStringLiteral("%1+%2")
+            .arg(pictureWindow().transitionEdit()->shownValue())
+            .arg(pictureWindow().intervalEdit()->shownValue());
+    }
+    QString videoTotal() const
+    {
+        return m_window->findChild<QLabel*>(QStringLiteral("Panel11"))->text();
+    }
+
     QTemporaryDir m_dir;
     testing::FakeDialogs m_dialogs;
     testing::FakeSoundPlayer m_player;
@@ -93,6 +130,94 @@ TEST_F(PictureWindowTest, OpeningAProjectAndClickingThroughItKeepsEveryTime)
     EXPECT_EQ(times(0), QStringLiteral("7+0"));
     EXPECT_EQ(m_window->findChild<QLabel*>(QStringLiteral("Panel11"))->text(),
               QStringLiteral("00:00:55")); // 5 * 7 + 0 + 2 + 4 + 6 + 8
+}
+
+// Browsing by mouse once wrote each picture's times into the picture selected before it, and
+// a 0-second transition read from the file was shown as 1 and written back.
+TEST_F(PictureWindowTest, ClickingThroughThumbnailsWithTheMouseLeavesEveryTimeAsRead)
+{
+    const QList<std::pair<int, int>> read = {{2, 3}, {3, 2}, {1, 4}, {2, 2}, {3, 0}, {0, 3}};
+    ProjectData data;
+    QStringList asRead;
+    for (int i = 0; i < read.size(); ++i) {
+        PictureEntry picture;
+        picture.path = testing::writePicture(m_dir, QStringLiteral("t%1.png").arg(i));
+        picture.transitionSeconds = read.at(i).first;
+        picture.intervalSeconds = read.at(i).second;
+        data.pictures.append(picture);
+        asRead.append(QStringLiteral("%1+%2").arg(read.at(i).first).arg(read.at(i).second));
+    }
+    data.soundtrack = {SoundtrackRow{testing::writeWav(m_dir, QStringLiteral("m.wav"), 20), 20}};
+    const QString file = m_dir.filePath(QStringLiteral("timed.psp"));
+    ASSERT_TRUE(writeProject(file, data).ok());
+
+    m_window->resize(1000, 700);
+    m_window->show();
+    m_window->openProjectFile(file);
+    ASSERT_EQ(m_project.pictureCount(), 6);
+    EXPECT_EQ(edits(), QStringLiteral("0+3")); // the last picture, shown as it is
+    EXPECT_EQ(allTimes(), asRead);
+    EXPECT_FALSE(m_project.projectModified());
+    EXPECT_FALSE(m_window->windowTitle().startsWith(QLatin1Char('*')));
+    EXPECT_EQ(videoTotal(), QStringLiteral("00:00:25"));
+
+    for (int index = 0; index < 5; ++index) {
+        clickThumbnail(index);
+        EXPECT_EQ(m_window->listviewForm()->selectedPictures(), QList<int>{index});
+        EXPECT_EQ(edits(), asRead.at(index)) << index;
+    }
+    clickThumbnail(5);
+    EXPECT_EQ(edits(), QStringLiteral("0+3"));
+    EXPECT_EQ(allTimes(), asRead);
+    EXPECT_FALSE(m_project.projectModified());
+    EXPECT_FALSE(m_project.hasUnsavedChanges());
+    EXPECT_FALSE(m_window->windowTitle().startsWith(QLatin1Char('*')));
+    EXPECT_EQ(videoTotal(), QStringLiteral("00:00:25"));
+    EXPECT_FALSE(m_window->undoItem()->isEnabled());
+
+    // Synchronize spreads the 20 seconds; clicking a thumbnail afterwards changes nothing.
+    pictureWindow().synchronizeButton()->click();
+    const QStringList synchronized = allTimes();
+    EXPECT_EQ(synchronized.last(), QStringLiteral("3+2"));
+    EXPECT_EQ(videoTotal(), QStringLiteral("00:00:20"));
+    EXPECT_EQ(edits(), QStringLiteral("3+2"));
+    clickThumbnail(0);
+    EXPECT_EQ(edits(), QStringLiteral("2+1"));
+    clickThumbnail(5);
+    EXPECT_EQ(allTimes(), synchronized);
+    EXPECT_EQ(videoTotal(), QStringLiteral("00:00:20"));
+
+    // And it is one step back to the show as read, which is the saved one.
+    EXPECT_EQ(m_window->undoItem()->text(), QStringLiteral("&Undo Synchronize"));
+    m_window->undoItem()->trigger();
+    EXPECT_EQ(allTimes(), asRead);
+    EXPECT_EQ(videoTotal(), QStringLiteral("00:00:25"));
+    EXPECT_FALSE(m_window->windowTitle().startsWith(QLatin1Char('*')));
+}
+
+// An edit goes to the picture shown when it was made, and typing is one step.
+TEST_F(PictureWindowTest, TypedTimesGoToTheShownPictureAndUndoInOneStep)
+{
+    m_window->openProjectFile(saveVariedProject(3));
+    pictureWindow().applyToAllBox()->setChecked(false);
+    m_window->resize(1000, 700);
+    m_window->show();
+    clickThumbnail(1);
+    SecondsEdit* transition = pictureWindow().transitionEdit();
+    transition->editor()->setText(QStringLiteral("1"));
+    transition->editor()->setText(QStringLiteral("12"));
+    EXPECT_EQ(times(1), QStringLiteral("12+2"));
+    EXPECT_EQ(times(0), QStringLiteral("1+0"));
+    EXPECT_EQ(times(2), QStringLiteral("3+4"));
+    EXPECT_TRUE(m_window->windowTitle().startsWith(QLatin1Char('*')));
+
+    m_window->undoItem()->trigger();
+    EXPECT_EQ(times(1), QStringLiteral("2+2"));
+    EXPECT_FALSE(m_window->undoItem()->isEnabled());
+    EXPECT_EQ(m_window->redoItem()->text(), QStringLiteral("&Redo Transition Time"));
+    EXPECT_FALSE(m_window->windowTitle().startsWith(QLatin1Char('*')));
+    m_window->redoItem()->trigger();
+    EXPECT_EQ(times(1), QStringLiteral("12+2"));
 }
 
 TEST_F(PictureWindowTest, MenuCommandsAssignToTheSelectedPictures)
