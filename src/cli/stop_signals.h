@@ -17,19 +17,19 @@ public:
         action.sa_flags = SA_RESETHAND;
         sigemptyset(&action.sa_mask);
         for (int i = 0; i < count; ++i)
-            sigaction(signals[i], &action, &m_previous[i]);
+            sigaction(handledSignals[i], &action, &m_previous[i]);
     }
     ~StopSignals()
     {
         for (int i = 0; i < count; ++i)
-            sigaction(signals[i], &m_previous[i], nullptr);
+            sigaction(handledSignals[i], &m_previous[i], nullptr);
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
 private:
     static constexpr int count = 3;
-    static constexpr int signals[count] = {SIGINT, SIGTERM, SIGHUP};
+    static constexpr int handledSignals[count] = {SIGINT, SIGTERM, SIGHUP};
     struct sigaction m_previous[count] = {};
 };
 
