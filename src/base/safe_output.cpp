@@ -119,16 +119,27 @@ Result<void> removeEntries(int folder)
     return {};
 }
 
+// Only a file (or a link, which is replaced itself) gives way to a finished output: a folder,
+// a device, a pipe or a socket at the name is refused now, never replaced.
+Result<void> checkReplaceable(const QString& target)
+{
+    struct stat there = {};
+    if (::lstat(encoded(target).constData(), &there) != 0 || S_ISREG(there.st_mode) ||
+        S_ISLNK(there.st_mode))
+        return {};
+    return writeError(target, S_ISDIR(there.st_mode)
+                                  ? QStringLiteral("it is a folder")
+                                  : QStringLiteral("it is a device, a pipe or a socket, not a file"));
+}
+
 } // namespace
 
 Result<PendingFile> PendingFile::create(const QString& target)
 {
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
-    // Found now rather than when the finished file cannot take its place.
-    struct stat there = {};
-    if (::lstat(encoded(target).constData(), &there) == 0 && S_ISDIR(there.st_mode))
-        return writeError(target, QStringLiteral("it is a folder"));
+    if (Result<void> replaceable = checkReplaceable(target); !replaceable)
+        return replaceable.error();
     removeLeftTemporaries(folder);
     PendingFile file;
     file.m_target = target;
@@ -355,6 +366,8 @@ Result<void> moveIntoPlace(const QString& from, const QString& to)
     if (::lstat(source.constData(), &moved) != 0)
         return writeError(to, systemError(errno));
     if (!S_ISDIR(moved.st_mode)) {
+        if (Result<void> replaceable = checkReplaceable(to); !replaceable)
+            return replaceable;
         if (::rename(source.constData(), destination.constData()) != 0)
             return writeError(to, systemError(errno));
         return {};
