@@ -127,9 +127,10 @@ Result<void> checkReplaceable(const QString& target)
     if (::lstat(encoded(target).constData(), &there) != 0 || S_ISREG(there.st_mode) ||
         S_ISLNK(there.st_mode))
         return {};
-    return writeError(target, S_ISDIR(there.st_mode)
-                                  ? QStringLiteral("it is a folder")
-                                  : QStringLiteral("it is a device, a pipe or a socket, not a file"));
+    return writeError(target,
+                      S_ISDIR(there.st_mode)
+                          ? QStringLiteral("it is a folder")
+                          : QStringLiteral("it is a device, a pipe or a socket, not a file"));
 }
 
 } // namespace
@@ -217,8 +218,8 @@ Result<bool> PendingFile::commitIfFree()
         return writeError(m_target, systemError(errno));
     const QByteArray from = encoded(m_temporaryPath);
     const QByteArray to = encoded(m_target);
-    int status = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
-                             RENAME_NOREPLACE);
+    int status =
+        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
     if (status != 0 && errno == EINVAL) {
         // A file system without that kind of rename: a new link fails the same way on a name
         // that is taken.
@@ -309,8 +310,7 @@ void PendingFolder::remove()
 
 void removeLeftTemporaries(const QString& folder)
 {
-    const int descriptor =
-        ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int descriptor = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return;
     DIR* directory = ::fdopendir(descriptor);
@@ -329,8 +329,8 @@ void removeLeftTemporaries(const QString& folder)
         if (::fstatat(descriptor, name.constData(), &kind, AT_SYMLINK_NOFOLLOW) != 0 ||
             !(S_ISREG(kind.st_mode) || S_ISDIR(kind.st_mode)))
             continue;
-        const int held = ::openat(descriptor, name.constData(),
-                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int held =
+            ::openat(descriptor, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (held < 0)
             continue;
         // A lock that can be taken has no owner any more.
@@ -349,8 +349,8 @@ void removeLeftTemporaries(const QString& folder)
 Result<void> removeTree(const QString& path)
 {
     const QFileInfo info(path);
-    const int parent = ::open(encoded(info.absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int parent =
+        ::open(encoded(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return Error{QStringLiteral("cannot remove %1: %2").arg(path, systemError(errno))};
     Result<void> removed = removeEntry(parent, encoded(info.fileName()).constData(), path);
@@ -383,10 +383,10 @@ Result<void> moveIntoPlace(const QString& from, const QString& to)
         return {};
     }
     if (!S_ISDIR(there.st_mode))
-        return Error{QStringLiteral("cannot replace %1: it is not a folder%2")
-                         .arg(to, S_ISLNK(there.st_mode) ? QStringLiteral(" but a link")
-                                                         : QString()),
-                     ErrorCode::OutputUnwritable};
+        return Error{
+            QStringLiteral("cannot replace %1: it is not a folder%2")
+                .arg(to, S_ISLNK(there.st_mode) ? QStringLiteral(" but a link") : QString()),
+            ErrorCode::OutputUnwritable};
     // Exchanged in one step: the old folder ends up at `from`, for its owner to remove.
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(),
                     RENAME_EXCHANGE) == 0)

@@ -14,7 +14,6 @@
 #include <QTimer>
 
 #include "commands.h"
-#include "stop_signals.h"
 #include "convert/conversion.h"
 #include "convert/conversion_options.h"
 #include "convert/output_types.h"
@@ -22,6 +21,7 @@
 #include "media/resampler.h"
 #include "project/project.h"
 #include "project/project_file.h"
+#include "stop_signals.h"
 
 namespace lumetta::cli {
 

@@ -10,15 +10,15 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include "commands.h"
-#include "stop_signals.h"
 #include "base/safe_output.h"
+#include "commands.h"
 #include "convert/conversion.h"
 #include "convert/output_types.h"
 #include "disc/disc_image.h"
 #include "disc/disc_image_job.h"
 #include "disc/size_plan.h"
 #include "project/project_file.h"
+#include "stop_signals.h"
 
 namespace lumetta::cli {
 

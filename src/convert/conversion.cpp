@@ -69,13 +69,14 @@ QList<ShowInput> showInputs(const ProjectData& show)
 QString stopMessage(const ConversionResult& result)
 {
     const bool twoFiles = result.videoFile != result.audioFile;
-    const QString part = QStringLiteral("the first %1 of %2")
-                             .arg(formatPlayTime(result.writtenSeconds),
-                                  formatShowTime(result.showSeconds));
+    const QString part =
+        QStringLiteral("the first %1 of %2")
+            .arg(formatPlayTime(result.writtenSeconds), formatShowTime(result.showSeconds));
     if (result.keptEarlierFiles) {
-        const QString names = twoFiles ? QStringLiteral("files %1 and %2 were")
-                                             .arg(result.videoFile, result.audioFile)
-                                       : QStringLiteral("file %1 was").arg(result.videoFile);
+        const QString names =
+            twoFiles
+                ? QStringLiteral("files %1 and %2 were").arg(result.videoFile, result.audioFile)
+                : QStringLiteral("file %1 was").arg(result.videoFile);
         return QStringLiteral("Conversion stopped after %1; the earlier %2 kept as it was.")
             .arg(part, names);
     }
@@ -197,8 +198,7 @@ ConversionResult Conversion::convert()
     // Before anything is opened: an output that is one of the show's own files would destroy it.
     if (const Result<encoder::EncoderSettings> names = makeEncoderSettings(m_options, {}); names) {
         for (const QString& output : {names->videoFile, names->audioFile}) {
-            if (Result<void> refused = refuseInputAsOutput(output, showInputs(m_project));
-                !refused)
+            if (Result<void> refused = refuseInputAsOutput(output, showInputs(m_project)); !refused)
                 return failure(refused.errorMessage());
         }
     }
@@ -311,9 +311,11 @@ ConversionResult Conversion::convert()
             statistics.colourConversionSeconds + statistics.videoEncodeSeconds;
         result.profile.audioSeconds = statistics.audioSeconds;
         result.profile.muxSeconds = statistics.muxSeconds;
-        result.writtenSeconds = double(statistics.outputFrames) / outputFrameRateFor(*type, m_options);
+        result.writtenSeconds =
+            double(statistics.outputFrames) / outputFrameRateFor(*type, m_options);
         result.keptEarlierFiles = outcome->placement == encoder::OutputPlacement::KeptEarlier;
-        if (outcome->placement != encoder::OutputPlacement::NothingWritten || result.keptEarlierFiles) {
+        if (outcome->placement != encoder::OutputPlacement::NothingWritten ||
+            result.keptEarlierFiles) {
             result.videoFile = outcome->videoFile;
             result.audioFile = outcome->audioFile;
         }

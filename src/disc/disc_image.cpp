@@ -250,7 +250,7 @@ Result<void> checkDvdFolder(const QString& folder)
         if (inside.isSymLink() || !inside.isDir())
             return Error{QStringLiteral("cannot replace %1: it is %2, not a folder")
                              .arg(inside.filePath(), inside.isSymLink() ? QStringLiteral("a link")
-                                                                       : QStringLiteral("a file")),
+                                                                        : QStringLiteral("a file")),
                          ErrorCode::OutputUnwritable};
     }
     return {};
@@ -278,8 +278,8 @@ Result<void> refuseInputsAsOutputs(const DiscImageRequest& request, bool dvd)
         }
     } else {
         const QFileInfo target(request.imageFile);
-        outputs.append(target.absoluteDir().filePath(target.completeBaseName() +
-                                                     QStringLiteral(".bin")));
+        outputs.append(
+            target.absoluteDir().filePath(target.completeBaseName() + QStringLiteral(".bin")));
     }
     for (const QString& output : outputs) {
         if (Result<void> refused = refuseInputAsOutput(output, inputs); !refused)
@@ -327,23 +327,22 @@ Result<DiscImage> makeDvd(const DiscImageRequest& request, const DiscProgress& p
         chapters.append(clockTime(seconds));
     const QString format = isNtsc(*request.type) ? QStringLiteral("ntsc") : QStringLiteral("pal");
     // The first-play program starts the title at once: there is no menu.
-    const QString xml =
-        QStringLiteral("<dvdauthor dest=\"%1\">\n"
-                       "  <vmgm>\n"
-                       "    <fpc>jump title 1;</fpc>\n"
-                       "  </vmgm>\n"
-                       "  <titleset>\n"
-                       "    <titles>\n"
-                       "      <video format=\"%2\"/>\n"
-                       "      <pgc>\n"
-                       "        <vob file=\"%3\" chapters=\"%4\"/>\n"
-                       "      </pgc>\n"
-                       "    </titles>\n"
-                       "  </titleset>\n"
-                       "</dvdauthor>\n")
-            .arg(xmlText(madeFolder), format,
-                 xmlText(QFileInfo(request.mpegFile).absoluteFilePath()),
-                 chapters.join(QLatin1Char(',')));
+    const QString xml = QStringLiteral("<dvdauthor dest=\"%1\">\n"
+                                       "  <vmgm>\n"
+                                       "    <fpc>jump title 1;</fpc>\n"
+                                       "  </vmgm>\n"
+                                       "  <titleset>\n"
+                                       "    <titles>\n"
+                                       "      <video format=\"%2\"/>\n"
+                                       "      <pgc>\n"
+                                       "        <vob file=\"%3\" chapters=\"%4\"/>\n"
+                                       "      </pgc>\n"
+                                       "    </titles>\n"
+                                       "  </titleset>\n"
+                                       "</dvdauthor>\n")
+                            .arg(xmlText(madeFolder), format,
+                                 xmlText(QFileInfo(request.mpegFile).absoluteFilePath()),
+                                 chapters.join(QLatin1Char(',')));
     const QString xmlFile = work->filePath(QStringLiteral("dvdauthor.xml"));
     if (Result<void> written = writeTextFile(xmlFile, xml); !written)
         return written.error();
@@ -379,8 +378,7 @@ Result<DiscImage> makeDvd(const DiscImageRequest& request, const DiscProgress& p
     else
         arguments << QStringLiteral("-as") << QStringLiteral("mkisofs");
     arguments << QStringLiteral("-quiet") << QStringLiteral("-V")
-              << volumeLabel(request.volumeLabel) << QStringLiteral("-o") << partial
-              << madeFolder;
+              << volumeLabel(request.volumeLabel) << QStringLiteral("-o") << partial << madeFolder;
     if (Result<void> written =
             runTool(imageTool, arguments, work->path(), QProcessEnvironment::systemEnvironment(),
                     image.warnings, cancel);
@@ -402,8 +400,8 @@ Result<DiscImage> makeDvd(const DiscImageRequest& request, const DiscProgress& p
         return Error{QStringLiteral("cannot make the folder %1").arg(folder),
                      ErrorCode::OutputUnwritable};
     for (const QString& name : dvdFolderNames()) {
-        if (Result<void> moved = moveIntoPlace(QDir(madeFolder).filePath(name),
-                                               QDir(folder).filePath(name));
+        if (Result<void> moved =
+                moveIntoPlace(QDir(madeFolder).filePath(name), QDir(folder).filePath(name));
             !moved)
             return moved.error();
     }
@@ -476,8 +474,7 @@ Result<DiscImage> makeCd(const DiscImageRequest& request, const DiscProgress& pr
             runTool(vcdxbuildTool(),
                     {QStringLiteral("--cue-file=") + cueName,
                      QStringLiteral("--bin-file=") + binName, xmlFile},
-                    work->path(), QProcessEnvironment::systemEnvironment(), image.warnings,
-                    cancel);
+                    work->path(), QProcessEnvironment::systemEnvironment(), image.warnings, cancel);
         !built)
         return built.error();
     const QString binFile = outputDir.filePath(binName);

@@ -346,9 +346,11 @@ TEST_F(ConversionRunTest, AStopKeepsTheEarlierVideoAndSaysWhatTheFileHolds)
     m_window->stopGroup().menuItem->trigger();
     EXPECT_EQ(waitForEnd(), ConversionOutcome::Cancelled);
     ASSERT_EQ(m_dialogs.messages.size(), 1);
-    EXPECT_TRUE(m_dialogs.messages.front().startsWith(QStringLiteral("Conversion stopped after the first ")) &&
+    EXPECT_TRUE(m_dialogs.messages.front().startsWith(
+                    QStringLiteral("Conversion stopped after the first ")) &&
                 m_dialogs.messages.front().contains(
-                    QStringLiteral("the earlier file %1 was kept as it was.").arg(m_options->outputFileName)))
+                    QStringLiteral("the earlier file %1 was kept as it was.")
+                        .arg(m_options->outputFileName)))
         << m_dialogs.messages.front().toStdString();
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     EXPECT_EQ(earlier.readAll(), before);
@@ -371,8 +373,9 @@ TEST_F(ConversionRunTest, AStopKeepsTheEarlierVideoAndSaysWhatTheFileHolds)
     m_window->stopGroup().menuItem->trigger();
     EXPECT_EQ(waitForEnd(), ConversionOutcome::Cancelled);
     ASSERT_EQ(m_dialogs.messages.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(
-                    "^Conversion stopped: the file holds the first 0:\\d\\d of 0:03:0\\d\\.$"))
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral(
+                        "^Conversion stopped: the file holds the first 0:\\d\\d of 0:03:0\\d\\.$"))
                     .match(m_dialogs.messages.front())
                     .hasMatch())
         << m_dialogs.messages.front().toStdString();

@@ -33,8 +33,8 @@ protected:
     QStringList temporaries() const
     {
         return QDir(m_dir.path())
-            .entryList({QStringLiteral(".lumetta-part-*")}, QDir::AllEntries | QDir::Hidden |
-                                                                QDir::System);
+            .entryList({QStringLiteral(".lumetta-part-*")},
+                       QDir::AllEntries | QDir::Hidden | QDir::System);
     }
 
     QTemporaryDir m_dir;

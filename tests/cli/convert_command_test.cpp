@@ -304,12 +304,17 @@ struct OutputKind
 QList<OutputKind> outputKinds()
 {
     return {
-        {"mpeg", {QStringLiteral("--type"), QStringLiteral("pal-vcd")}, QStringLiteral("out.mpg"),
+        {"mpeg",
+         {QStringLiteral("--type"), QStringLiteral("pal-vcd")},
+         QStringLiteral("out.mpg"),
          {QStringLiteral("out.mpg")}},
-        {"mp4", {QStringLiteral("--type"), QStringLiteral("hd720")}, QStringLiteral("out.mp4"),
+        {"mp4",
+         {QStringLiteral("--type"), QStringLiteral("hd720")},
+         QStringLiteral("out.mp4"),
          {QStringLiteral("out.mp4")}},
         {"separate streams",
-         {QStringLiteral("--type"), QStringLiteral("pal-dvd"), QStringLiteral("--separate-streams")},
+         {QStringLiteral("--type"), QStringLiteral("pal-dvd"),
+          QStringLiteral("--separate-streams")},
          QStringLiteral("out.mpg"),
          {QStringLiteral("out.m2v"), QStringLiteral("out.mp2")}},
     };
@@ -336,7 +341,8 @@ TEST_F(ConvertCommandTest, FullDiskFailsWithTheReason)
     const QString project = writeShow(show);
     for (const OutputKind& kind : outputKinds()) {
         for (const bool existedBefore : {false, true}) {
-            SCOPED_TRACE(std::string(kind.name) + (existedBefore ? ", over an older file" : ", a new file"));
+            SCOPED_TRACE(std::string(kind.name) +
+                         (existedBefore ? ", over an older file" : ", a new file"));
             const QString out = disk.filePath(kind.outputName);
             for (const QString& file : kind.files) {
                 QFile::remove(disk.filePath(file));
@@ -344,7 +350,8 @@ TEST_F(ConvertCommandTest, FullDiskFailsWithTheReason)
                     ASSERT_TRUE(test::writeBytes(disk.filePath(file), "older " + file.toUtf8()));
                 }
             }
-            const CliRun failed = run(QStringList{project, QStringLiteral("-o"), out} + kind.options);
+            const CliRun failed =
+                run(QStringList{project, QStringLiteral("-o"), out} + kind.options);
             EXPECT_EQ(failed.exitCode, 1) << failed.out.toStdString();
             EXPECT_FALSE(failed.out.contains(QStringLiteral("Conversion completed.")));
             EXPECT_TRUE(failed.err.contains(QStringLiteral("Conversion failed")) &&
@@ -385,9 +392,10 @@ TEST_F(ConvertCommandTest, StopsAndKillsKeepTheEarlierFile)
     const auto stopped = [&](const OutputKind& kind, int signal) {
         QProcess process;
         process.setProcessEnvironment(m_environment);
-        process.start(cliPath(), QStringList{QStringLiteral("convert"), project, QStringLiteral("-o"),
-                                             QDir(folder).filePath(kind.outputName)} +
-                                     kind.options);
+        process.start(cliPath(),
+                      QStringList{QStringLiteral("convert"), project, QStringLiteral("-o"),
+                                  QDir(folder).filePath(kind.outputName)} +
+                          kind.options);
         CliRun result;
         EXPECT_TRUE(process.waitForStarted());
         QByteArray out;
@@ -409,14 +417,16 @@ TEST_F(ConvertCommandTest, StopsAndKillsKeepTheEarlierFile)
                 continue; // one kind is enough for the third way to ask for a stop
             SCOPED_TRACE(std::string(kind.name) + ", signal " + std::to_string(signal));
             for (const QString& file : kind.files)
-                ASSERT_TRUE(test::writeBytes(QDir(folder).filePath(file), "earlier " + file.toUtf8()));
+                ASSERT_TRUE(
+                    test::writeBytes(QDir(folder).filePath(file), "earlier " + file.toUtf8()));
             const CliRun run = stopped(kind, signal);
             if (signal == SIGKILL) {
                 EXPECT_EQ(run.exitCode, -1);
             } else {
                 EXPECT_EQ(run.exitCode, 130) << run.err.toStdString();
-                EXPECT_TRUE(run.err.contains(QStringLiteral("Conversion stopped after the first ")) &&
-                            run.err.contains(QStringLiteral("kept as it was")))
+                EXPECT_TRUE(
+                    run.err.contains(QStringLiteral("Conversion stopped after the first ")) &&
+                    run.err.contains(QStringLiteral("kept as it was")))
                     << run.err.toStdString();
                 EXPECT_FALSE(run.out.contains(QStringLiteral("Conversion completed.")));
             }
@@ -428,9 +438,10 @@ TEST_F(ConvertCommandTest, StopsAndKillsKeepTheEarlierFile)
             if (signal == SIGKILL) {
                 const QStringList left = temporariesIn(folder);
                 for (const QString& name : left) {
-                    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\.lumetta-part-[0-9a-f]{16}-out\\."))
-                                    .match(name)
-                                    .hasMatch())
+                    EXPECT_TRUE(
+                        QRegularExpression(QStringLiteral("^\\.lumetta-part-[0-9a-f]{16}-out\\."))
+                            .match(name)
+                            .hasMatch())
                         << name.toStdString();
                 }
             }
@@ -441,9 +452,10 @@ TEST_F(ConvertCommandTest, StopsAndKillsKeepTheEarlierFile)
             ASSERT_TRUE(QFile::remove(QDir(folder).filePath(file)));
         const CliRun run = stopped(kind, SIGTERM);
         EXPECT_EQ(run.exitCode, 130) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(kind.files.size() == 1
-                                         ? QStringLiteral("Conversion stopped: the file holds the first 0:")
-                                         : QStringLiteral("Conversion stopped: the files hold the first 0:")))
+        EXPECT_TRUE(run.err.contains(
+            kind.files.size() == 1
+                ? QStringLiteral("Conversion stopped: the file holds the first 0:")
+                : QStringLiteral("Conversion stopped: the files hold the first 0:")))
             << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral(" of 0:00:4"))) << run.err.toStdString();
         for (const QString& file : kind.files) {
@@ -452,7 +464,8 @@ TEST_F(ConvertCommandTest, StopsAndKillsKeepTheEarlierFile)
             EXPECT_EQ(decodeErrors(written), QString()) << file.toStdString();
             ASSERT_TRUE(QFile::remove(written));
         }
-        EXPECT_TRUE(temporariesIn(folder).isEmpty()) << temporariesIn(folder).join(u' ').toStdString();
+        EXPECT_TRUE(temporariesIn(folder).isEmpty())
+            << temporariesIn(folder).join(u' ').toStdString();
     }
 }
 
@@ -482,11 +495,19 @@ TEST_F(ConvertCommandTest, AnOutputThatIsAnInputIsRefused)
         const char* role;
     } cases[] = {
         {writeShow(made), {QStringLiteral("-o"), musicLink}, music, "music file"},
-        {writeShow(made), {QStringLiteral("-o"), pictureLink, QStringLiteral("--type"), QStringLiteral("hd720")},
-         picture, "picture"},
-        {writeShow(made), {QStringLiteral("-o"), m_dir.filePath(QStringLiteral("music-link.mpeg")), QStringLiteral("--separate-streams")},
-         music, "music file"},
-        {writeShow(linked, QStringLiteral("linked.psp")), {QStringLiteral("-o"), output}, output, "music file"},
+        {writeShow(made),
+         {QStringLiteral("-o"), pictureLink, QStringLiteral("--type"), QStringLiteral("hd720")},
+         picture,
+         "picture"},
+        {writeShow(made),
+         {QStringLiteral("-o"), m_dir.filePath(QStringLiteral("music-link.mpeg")),
+          QStringLiteral("--separate-streams")},
+         music,
+         "music file"},
+        {writeShow(linked, QStringLiteral("linked.psp")),
+         {QStringLiteral("-o"), output},
+         output,
+         "music file"},
     };
     // Separate streams: the audio stream's name (.mp2) is the music.
     ASSERT_TRUE(QFile::link(music, m_dir.filePath(QStringLiteral("music-link.mp2"))));

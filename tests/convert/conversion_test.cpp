@@ -185,8 +185,7 @@ TEST_F(ConversionTest, SeparateStreamsGiveVideoAndAudioFiles)
 // or that nothing was written; never "Conversion completed.".
 TEST(StopMessageTest, SaysWhatTheFileHolds)
 {
-    const auto stopped = [](double written, double show, QString video, QString audio,
-                            bool kept) {
+    const auto stopped = [](double written, double show, QString video, QString audio, bool kept) {
         ConversionResult result;
         result.outcome = ConversionOutcome::Cancelled;
         result.writtenSeconds = written;
@@ -211,7 +210,8 @@ TEST(StopMessageTest, SaysWhatTheFileHolds)
         {stopped(5.0, 90.0, mpg, mpg, true),
          "Conversion stopped after the first 0:05 of 0:01:30; the earlier file /v/show.mpg was "
          "kept as it was."},
-        {stopped(0.0, 90.0, QString(), QString(), false), "Conversion stopped: nothing was written."},
+        {stopped(0.0, 90.0, QString(), QString(), false),
+         "Conversion stopped: nothing was written."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.message, QLatin1String(c.expected));

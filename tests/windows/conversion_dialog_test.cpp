@@ -292,7 +292,8 @@ TEST_F(ConversionDialogTest, OkAsksBeforeReplacingAnExistingOutputAndDeletesNoth
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(m_dialogs.actionButtons, QStringList{QStringLiteral("Replace")});
     ASSERT_EQ(m_dialogs.messages.size(), 1);
-    EXPECT_TRUE(m_dialogs.messages.front().startsWith(existing + QStringLiteral(" already exists.")))
+    EXPECT_TRUE(
+        m_dialogs.messages.front().startsWith(existing + QStringLiteral(" already exists.")))
         << m_dialogs.messages.front().toStdString();
 
     // A new name asks nothing.
@@ -309,7 +310,8 @@ TEST_F(ConversionDialogTest, OkAsksBeforeReplacingAnExistingOutputAndDeletesNoth
     pressOk(dialog, m_dir.filePath(QStringLiteral("old.mpeg")));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_EQ(m_dialogs.messages.size(), 1);
-    EXPECT_TRUE(m_dialogs.messages.front().startsWith(existingAudio)) << m_dialogs.messages.front().toStdString();
+    EXPECT_TRUE(m_dialogs.messages.front().startsWith(existingAudio))
+        << m_dialogs.messages.front().toStdString();
     for (const QString& path : {existing, existingAudio})
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 }

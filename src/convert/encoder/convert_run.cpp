@@ -1039,8 +1039,9 @@ Result<OutputPlacement> ConvertRun::placeOutputs(bool stopped)
     if (stopped) {
         // Part of the show replaces nothing: earlier files stay as a set, and a stop before the
         // first frame leaves no file at all.
-        const bool taken = std::any_of(files.begin(), files.end(),
-                                       [](const PendingFile* file) { return file->targetExists(); });
+        const bool taken = std::any_of(files.begin(), files.end(), [](const PendingFile* file) {
+            return file->targetExists();
+        });
         if (taken || m_outputFrames.load() == 0) {
             for (PendingFile* file : files)
                 file->discard();
@@ -1097,8 +1098,7 @@ Result<void> EncoderJob::convert()
     // A failed conversion leaves nothing: its temporaries go with the run.
     OutputPlacement placement = OutputPlacement::NothingWritten;
     if (result) {
-        Result<OutputPlacement> placed =
-            run.placeOutputs(abortRequest == State::abortImmediately);
+        Result<OutputPlacement> placed = run.placeOutputs(abortRequest == State::abortImmediately);
         if (placed)
             placement = *placed;
         else
