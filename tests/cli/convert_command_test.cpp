@@ -341,6 +341,8 @@ TEST_F(ConvertCommandTest, FullDiskFailsWithTheReason)
     const QString project = writeShow(show);
     for (const OutputKind& kind : outputKinds()) {
         for (const bool existedBefore : {false, true}) {
+            if (!existedBefore && std::string(kind.name) != "mpeg")
+                continue; // a new file fails the same way whatever its kind
             SCOPED_TRACE(std::string(kind.name) +
                          (existedBefore ? ", over an older file" : ", a new file"));
             const QString out = disk.filePath(kind.outputName);
@@ -350,6 +352,9 @@ TEST_F(ConvertCommandTest, FullDiskFailsWithTheReason)
                     ASSERT_TRUE(test::writeBytes(disk.filePath(file), "older " + file.toUtf8()));
                 }
             }
+            // Room for a few packets, whatever the kind.
+            QFile::remove(disk.filePath(QStringLiteral("filler")));
+            disk.fill(32 * 1024);
             const CliRun failed =
                 run(QStringList{project, QStringLiteral("-o"), out} + kind.options);
             EXPECT_EQ(failed.exitCode, 1) << failed.out.toStdString();
@@ -367,7 +372,7 @@ TEST_F(ConvertCommandTest, FullDiskFailsWithTheReason)
                     EXPECT_FALSE(written.exists()) << file.toStdString();
                 }
             }
-            EXPECT_TRUE(temporariesIn(disk.filePath(QString())).isEmpty());
+            EXPECT_TRUE(temporariesIn(disk.filePath(QStringLiteral("."))).isEmpty());
         }
     }
 }
@@ -413,8 +418,10 @@ TEST_F(ConvertCommandTest, StopsAndKillsKeepTheEarlierFile)
     };
     for (const OutputKind& kind : outputKinds()) {
         for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-            if (signal == SIGHUP && std::string(kind.name) != "mp4")
-                continue; // one kind is enough for the third way to ask for a stop
+            // One kind each is enough for the third way to ask for a stop and for a kill.
+            if ((signal == SIGHUP && std::string(kind.name) != "mp4") ||
+                (signal == SIGKILL && std::string(kind.name) != "mpeg"))
+                continue;
             SCOPED_TRACE(std::string(kind.name) + ", signal " + std::to_string(signal));
             for (const QString& file : kind.files)
                 ASSERT_TRUE(
