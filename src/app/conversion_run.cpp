@@ -297,7 +297,11 @@ QString ConversionRun::endMessage(const ConversionResult& result) const
             reason = QStringLiteral("the encoder gave no reason");
         return QStringLiteral("The conversion failed: %1").arg(reason);
     }
-    QString message = QStringLiteral("Conversion completed.");
+    // A stopped conversion says how much of the show its file holds, or that the earlier file
+    // was kept.
+    QString message = result.outcome == ConversionOutcome::Cancelled
+                          ? stopMessage(result)
+                          : QStringLiteral("Conversion completed.");
     if (!result.unreadablePictures.isEmpty()) {
         message += QStringLiteral("\n\nThese pictures could not be read and are black in the "
                                   "video:\n") +

@@ -27,7 +27,8 @@ class UserDialogs;
 // thread while the progress window shows the frames, the two progress bars move and the
 // commands that must not run meanwhile are disabled. "&Cancel" in the progress window and the
 // main window's Stop command end the conversion early. The end is "Conversion completed." after
-// a normal end or a stop, and a message saying why when the conversion failed.
+// a normal end, "Conversion stopped: the file holds the first M:SS of H:MM:SS." after a stop (see
+// stopMessage), and a message saying why when the conversion failed.
 //
 // After a completed conversion into one MPEG file, the end message offers "Make Disc Image", and
 // the main window's "Make Disc Image..." command is enabled: both make the disc image of that

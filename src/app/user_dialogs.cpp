@@ -21,6 +21,11 @@ bool UserDialogs::showMessageWithAction(QWidget* parent, MessageKind kind, const
     return false;
 }
 
+bool UserDialogs::askToReplace(QWidget* parent, const QString& text)
+{
+    return showMessageWithAction(parent, MessageKind::Warning, text, QStringLiteral("Replace"));
+}
+
 QString UserDialogs::choosePictureToOpen(QWidget* parent, const QString& title,
                                          const QString& filter)
 {
@@ -167,6 +172,18 @@ bool QtUserDialogs::showMessageWithAction(QWidget* parent, MessageKind kind, con
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
     return box.clickedButton() == action;
+}
+
+bool QtUserDialogs::askToReplace(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumetta"), text, QMessageBox::NoButton,
+                    parent);
+    QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == replace;
 }
 
 QString QtUserDialogs::choosePictureToOpen(QWidget* parent, const QString& title,

@@ -49,6 +49,9 @@ public:
     // button. Without a dialog of its own this is showMessage, and the answer OK.
     virtual bool showMessageWithAction(QWidget* parent, MessageKind kind, const QString& text,
                                        const QString& actionText);
+    // Asks whether to replace an existing file, with Replace and Cancel (the default); true for
+    // Replace. Without a dialog of its own this is showMessageWithAction with "Replace".
+    virtual bool askToReplace(QWidget* parent, const QString& text);
     // One picture file, chosen in a dialog that previews the picture under the cursor; "" when
     // cancelled. Without a preview of its own this is chooseFilesToOpen for a single file.
     virtual QString choosePictureToOpen(QWidget* parent, const QString& title,
@@ -84,6 +87,7 @@ public:
     void showMessage(QWidget* parent, MessageKind kind, const QString& text) override;
     bool showMessageWithAction(QWidget* parent, MessageKind kind, const QString& text,
                                const QString& actionText) override;
+    bool askToReplace(QWidget* parent, const QString& text) override;
     QString choosePictureToOpen(QWidget* parent, const QString& title,
                                 const QString& filter) override;
     UnsavedChangesChoice askToSaveChanges(QWidget* parent) override;

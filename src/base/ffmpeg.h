@@ -96,6 +96,15 @@ inline PacketPtr makePacket()
     return PacketPtr(av_packet_alloc());
 }
 
+// Gives an output context a file that the caller has opened (for reading and writing) and keeps
+// open until the context is gone: nothing is opened by name, so nothing but that file is written.
+// The muxer may seek in it and may read it again (the MP4 muxer does, to put its index first),
+// through its own position. Returns an FFmpeg status.
+int attachOutputDescriptor(AVFormatContext* context, int descriptor);
+// Writes out what is buffered and lets go of the context's file, whichever way it was opened;
+// returns the first write error, or 0.
+int closeOutputFile(AVFormatContext* context);
+
 // Opens `path` for reading (format probed); null when it cannot be opened, with the FFmpeg
 // status in `status` when given. `prepared`, when given, is an allocated context to open with
 // (its callbacks already set); it is consumed either way.

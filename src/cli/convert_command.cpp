@@ -21,6 +21,7 @@
 #include "media/resampler.h"
 #include "project/project.h"
 #include "project/project_file.h"
+#include "stop_signals.h"
 
 namespace lumetta::cli {
 
@@ -31,8 +32,6 @@ volatile std::sig_atomic_t interruptRequested = 0;
 extern "C" void onInterrupt(int)
 {
     interruptRequested = 1;
-    // A second Ctrl-C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
 }
 
 // The output type the desktop program last stored, as the dialog starts from it.
@@ -288,12 +287,12 @@ int runConvert(const QStringList& arguments)
     QTimer clock;
     QObject::connect(&clock, &QTimer::timeout, &loop, [&progress] { progress.tick(); });
 
+    // Ctrl-C, and the end of a session or a plain kill, stop the conversion the same way: what
+    // was written so far becomes a whole file, or none. A second signal of the same kind ends
+    // the program at once (the earlier file is still intact then, and the temporary is removed
+    // by the next run into that folder).
     interruptRequested = 0;
-    struct sigaction action = {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous = {};
-    sigaction(SIGINT, &action, &previous);
+    const StopSignals stopSignals(onInterrupt);
 
     watch.start(50);
     clock.start(1000);
@@ -302,7 +301,6 @@ int runConvert(const QStringList& arguments)
     conversion.wait();
     watch.stop();
     clock.stop();
-    sigaction(SIGINT, &previous, nullptr);
 
     const ConversionResult result = conversion.result();
     if (!cancelling)
@@ -334,7 +332,7 @@ int runConvert(const QStringList& arguments)
             out << "Wrote " << result.videoFile << " and " << result.audioFile << "\n";
         return 0;
     case ConversionOutcome::Cancelled:
-        err << "Conversion cancelled.\n";
+        err << stopMessage(result) << "\n";
         return 130;
     case ConversionOutcome::Failed:
         break;

@@ -4,17 +4,21 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QTextStream>
 
+#include "base/safe_output.h"
 #include "commands.h"
+#include "convert/conversion.h"
 #include "convert/output_types.h"
 #include "disc/disc_image.h"
 #include "disc/disc_image_job.h"
 #include "disc/size_plan.h"
 #include "project/project_file.h"
+#include "stop_signals.h"
 
 namespace lumetta::cli {
 
@@ -26,7 +30,6 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 extern "C" void onDiscInterrupt(int)
 {
     discInterrupted = true;
-    std::signal(SIGINT, SIG_DFL);
 }
 
 } // namespace
@@ -150,14 +153,38 @@ int runDisc(const QStringList& arguments)
         return 1;
     }
 
+    const QFileInfo image(imageFile);
+    const QString convertedFile =
+        image.absoluteDir().filePath(image.completeBaseName() + QStringLiteral(".mpg"));
+    // Names the disc tools cannot take are refused before anything is converted.
+    if (Result<void> names = disc::checkNamesForTools(
+            parser.isSet(fromOption) ? parser.value(fromOption) : convertedFile, imageFile);
+        !names) {
+        err << "lumetta-cli disc: " << names.errorMessage() << "\n";
+        return 1;
+    }
+    // So is an image file that is one of the show's own files.
+    QList<ShowInput> inputs = showInputs(loaded->data);
+    if (parser.isSet(fromOption))
+        inputs.append({parser.value(fromOption), QStringLiteral("MPEG file")});
+    QStringList imageFiles{imageFile};
+    if (extension == QLatin1String("cue"))
+        imageFiles.append(
+            image.absoluteDir().filePath(image.completeBaseName() + QStringLiteral(".bin")));
+    for (const QString& output : imageFiles) {
+        if (Result<void> refused = refuseInputAsOutput(output, inputs); !refused) {
+            err << "lumetta-cli disc: " << refused.errorMessage() << "\n";
+            return 1;
+        }
+    }
+
     QString mpegFile;
     if (parser.isSet(fromOption)) {
         mpegFile = parser.value(fromOption);
         for (const ProjectProblem& problem : loaded->problems)
             err << "warning: " << projectFile << ": " << problem.toString() << "\n";
     } else {
-        const QFileInfo image(imageFile);
-        mpegFile = image.absoluteDir().filePath(image.completeBaseName() + QStringLiteral(".mpg"));
+        mpegFile = convertedFile;
         QStringList convertArguments = {projectFile, QStringLiteral("-o"), mpegFile,
                                         QStringLiteral("--type"), type->shortName};
         for (const QCommandLineOption& option : valueOptions) {
@@ -183,13 +210,10 @@ int runDisc(const QStringList& arguments)
     }
     request->imageFile = imageFile;
     request->volumeLabel = QFileInfo(projectFile).completeBaseName();
-    // Ctrl-C stops the running tool, which leaves nothing half-made behind.
+    // Ctrl-C (or SIGTERM, SIGHUP) stops the running tool, which leaves nothing half-made
+    // behind and earlier images as they were.
     discInterrupted = false;
-    struct sigaction action = {};
-    action.sa_handler = onDiscInterrupt;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous = {};
-    sigaction(SIGINT, &action, &previous);
+    std::optional<StopSignals> stopSignals(std::in_place, onDiscInterrupt);
     Result<disc::DiscImage> made = disc::makeDiscImage(
         *request,
         [&out](const QString& stage, int percent) {
@@ -197,7 +221,7 @@ int runDisc(const QStringList& arguments)
             out.flush();
         },
         &discInterrupted);
-    sigaction(SIGINT, &previous, nullptr);
+    stopSignals.reset();
     if (discInterrupted) {
         err << "Making the disc image cancelled.\n";
         return 130;

@@ -1,15 +1,19 @@
 #include "convert/conversion.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <utility>
 
 #include <QMetaMethod>
 
+#include "base/safe_output.h"
 #include "convert/caption_overlay.h"
 #include "convert/frame_source.h"
 #include "convert/output_types.h"
 #include "convert/run_encoder_job.h"
 #include "media/input_file.h"
+#include "project/project.h"
 
 namespace lumetta {
 
@@ -25,7 +29,62 @@ ConversionResult failure(QString message)
     return result;
 }
 
+// "0:42" below an hour, "1:02:03" from there on.
+QString formatPlayTime(double seconds)
+{
+    const auto whole = static_cast<std::int64_t>(std::max(seconds, 0.0));
+    const QString minutesAndSeconds =
+        QStringLiteral("%1:%2").arg(whole / 60 % 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+    if (whole < 3600)
+        return minutesAndSeconds;
+    return QStringLiteral("%1:%2:%3")
+        .arg(whole / 3600)
+        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString formatShowTime(double seconds)
+{
+    const auto whole = static_cast<std::int64_t>(std::max(std::ceil(seconds - 1e-6), 0.0));
+    return QStringLiteral("%1:%2:%3")
+        .arg(whole / 3600)
+        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace
+
+QList<ShowInput> showInputs(const ProjectData& show)
+{
+    QList<ShowInput> inputs;
+    for (const PictureEntry& picture : show.pictures)
+        inputs.append({picture.path, QStringLiteral("picture")});
+    if (!show.firstFrameFile.isEmpty())
+        inputs.append({show.firstFrameFile, QStringLiteral("first frame")});
+    for (const SoundtrackRow& row : show.soundtrack)
+        inputs.append({row.path, QStringLiteral("music file")});
+    return inputs;
+}
+
+QString stopMessage(const ConversionResult& result)
+{
+    const bool twoFiles = result.videoFile != result.audioFile;
+    const QString part =
+        QStringLiteral("the first %1 of %2")
+            .arg(formatPlayTime(result.writtenSeconds), formatShowTime(result.showSeconds));
+    if (result.keptEarlierFiles) {
+        const QString names =
+            twoFiles
+                ? QStringLiteral("files %1 and %2 were").arg(result.videoFile, result.audioFile)
+                : QStringLiteral("file %1 was").arg(result.videoFile);
+        return QStringLiteral("Conversion stopped after %1; the earlier %2 kept as it was.")
+            .arg(part, names);
+    }
+    if (result.videoFile.isEmpty())
+        return QStringLiteral("Conversion stopped: nothing was written.");
+    return QStringLiteral("Conversion stopped: the %1 %2.")
+        .arg(twoFiles ? QStringLiteral("files hold") : QStringLiteral("file holds"), part);
+}
 
 struct Conversion::Control
 {
@@ -136,6 +195,13 @@ ConversionResult Conversion::convert()
         return failure(QStringLiteral("The show has no pictures."));
     if (m_project.soundtrack.isEmpty())
         return failure(QStringLiteral("You must add at least 1 music or sound track."));
+    // Before anything is opened: an output that is one of the show's own files would destroy it.
+    if (const Result<encoder::EncoderSettings> names = makeEncoderSettings(m_options, {}); names) {
+        for (const QString& output : {names->videoFile, names->audioFile}) {
+            if (Result<void> refused = refuseInputAsOutput(output, showInputs(m_project)); !refused)
+                return failure(refused.errorMessage());
+        }
+    }
     QStringList soundtrackPaths;
     for (const SoundtrackRow& row : m_project.soundtrack) {
         const QString problem = inputFileProblem(row.path, InputFileKind::Music);
@@ -229,6 +295,9 @@ ConversionResult Conversion::convert()
     result.unreadablePictures = frames.unreadablePictures();
     result.damagedPictures = frames.damagedPictures();
     result.totalFrames = frames.totalFrames();
+    result.showSeconds = FrameSource::timeline(m_project.pictures, settings).endSeconds;
+    if (!m_options.stopMusicAtEnd)
+        result.showSeconds = std::max(result.showSeconds, double(totalAudioSeconds(m_project)));
     result.framesDelivered = frames.frameCounter();
     const FrameSourceTimes times = frames.times();
     result.profile.decodeSeconds = times.decodeSeconds;
@@ -242,8 +311,14 @@ ConversionResult Conversion::convert()
             statistics.colourConversionSeconds + statistics.videoEncodeSeconds;
         result.profile.audioSeconds = statistics.audioSeconds;
         result.profile.muxSeconds = statistics.muxSeconds;
-        result.videoFile = outcome->videoFile;
-        result.audioFile = outcome->audioFile;
+        result.writtenSeconds =
+            double(statistics.outputFrames) / outputFrameRateFor(*type, m_options);
+        result.keptEarlierFiles = outcome->placement == encoder::OutputPlacement::KeptEarlier;
+        if (outcome->placement != encoder::OutputPlacement::NothingWritten ||
+            result.keptEarlierFiles) {
+            result.videoFile = outcome->videoFile;
+            result.audioFile = outcome->audioFile;
+        }
         result.outcome =
             m_cancelRequested ? ConversionOutcome::Cancelled : ConversionOutcome::Completed;
     } else {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/safe_output.h"
 #include "convert/conversion_options.h"
 #include "convert/stage_profile.h"
 #include "project/project_data.h"
@@ -36,11 +37,29 @@ struct ConversionResult
     QString audioFile;
     std::int64_t totalFrames = 0;
     std::int64_t framesDelivered = 0; // segment frames handed to the encoder
+    // The length of the whole show and of what was written, in seconds.
+    double showSeconds = 0.0;
+    double writtenSeconds = 0.0;
+    // A stopped conversion replaces nothing: when files of its names were there, they were
+    // kept and what it had written was removed.
+    bool keptEarlierFiles = false;
     StageProfile profile;
 };
 
+// The files a show is made from (pictures, first frame, music), which no output may be.
+QList<ShowInput> showInputs(const ProjectData& show);
+
+// The end of a stopped (cancelled) conversion, said as it is: "Conversion stopped: the file holds
+// the first 0:42 of 0:05:00.", or that the earlier file was kept, or that nothing was written.
+QString stopMessage(const ConversionResult& result);
+
 // One conversion of a project into an MPEG file, without any window. It works on a copy of the
 // project and the confirmed options taken when it is made.
+//
+// The output is never one of the show's own files (pictures, first frame, music): such a name is
+// refused before anything is opened. It is written under a temporary name and moved into place
+// only when complete (see encoder::OutputPlacement), so an earlier file of that name survives a
+// failure, a cancel or a kill.
 //
 // The end of the pictures: with stopMusicAtEnd the job ends once the last picture's held frame
 // has been handed over, so the video and the audio end with the pictures; without it the last

@@ -115,6 +115,7 @@ Result<EncoderJobOutcome> runEncoderJob(const ConversionOptions& options,
     EncoderJobOutcome outcome;
     outcome.endReason = job.endReason();
     outcome.statistics = job.statistics();
+    outcome.placement = job.placement();
     outcome.videoFile = job.settings().videoFile;
     outcome.audioFile = job.settings().audioFile;
     return outcome;

@@ -34,6 +34,7 @@ struct EncoderJobOutcome
 {
     encoder::EndReason endReason = encoder::EndReason::Completed;
     encoder::EncoderStatistics statistics;
+    encoder::OutputPlacement placement = encoder::OutputPlacement::Written;
     QString videoFile;
     QString audioFile; // the same as videoFile for one multiplexed file
 };

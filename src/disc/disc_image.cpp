@@ -10,7 +10,6 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include "base/ffmpeg.h"
 #include "convert/frame_source.h"
@@ -215,13 +214,98 @@ Result<void> writeTextFile(const QString& path, const QString& text)
     return {};
 }
 
-// The image is written under a temporary name and renamed over the old one only when complete.
-Result<void> replaceFile(const QString& from, const QString& to)
+const QStringList& dvdFolderNames()
 {
-    if (QFileInfo::exists(to) && !QFile::remove(to))
-        return Error{QStringLiteral("cannot replace %1: it cannot be removed").arg(to)};
-    if (!QFile::rename(from, to))
-        return Error{QStringLiteral("cannot write %1: renaming %2 failed").arg(to, from)};
+    static const QStringList names{QStringLiteral("VIDEO_TS"), QStringLiteral("AUDIO_TS")};
+    return names;
+}
+
+QString dvdFolderFor(const QString& imageFile)
+{
+    const QFileInfo target(imageFile);
+    return target.absoluteDir().filePath(target.completeBaseName() + QStringLiteral("-dvd"));
+}
+
+// Only a DVD folder made here before is reused, and only its two DVD folders are replaced: the
+// folder and those two must be real folders, never links, whose targets' contents would go.
+Result<void> checkDvdFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    if (info.isSymLink() || !info.isDir())
+        return Error{QStringLiteral("cannot write the DVD folder %1: it is %2, not a folder")
+                         .arg(folder, info.isSymLink() ? QStringLiteral("a link")
+                                                       : QStringLiteral("a file")),
+                     ErrorCode::OutputUnwritable};
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                       QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        if (!dvdFolderNames().contains(entry))
+            return Error{QStringLiteral("cannot write the DVD folder %1: it exists and holds "
+                                        "other files (%2)")
+                             .arg(folder, entry),
+                         ErrorCode::OutputUnwritable};
+        const QFileInfo inside(QDir(folder).filePath(entry));
+        if (inside.isSymLink() || !inside.isDir())
+            return Error{QStringLiteral("cannot replace %1: it is %2, not a folder")
+                             .arg(inside.filePath(), inside.isSymLink() ? QStringLiteral("a link")
+                                                                        : QStringLiteral("a file")),
+                         ErrorCode::OutputUnwritable};
+    }
+    return {};
+}
+
+// No file of the image may be one the image or the show is made from: the MPEG file and the
+// show's pictures and music, by device and inode, and nothing inside the DVD folder it replaces.
+Result<void> refuseInputsAsOutputs(const DiscImageRequest& request, bool dvd)
+{
+    QList<ShowInput> inputs = request.inputs;
+    inputs.append({request.mpegFile, QStringLiteral("MPEG file")});
+    QStringList outputs{request.imageFile};
+    if (dvd) {
+        const QString folder = dvdFolderFor(request.imageFile);
+        for (const ShowInput& input : inputs) {
+            const QString canonical = QFileInfo(input.path).canonicalFilePath();
+            for (const QString& name : dvdFolderNames()) {
+                const QString replaced = QFileInfo(QDir(folder).filePath(name)).canonicalFilePath();
+                if (!replaced.isEmpty() && !canonical.isEmpty() &&
+                    canonical.startsWith(replaced + QLatin1Char('/')))
+                    return Error{QStringLiteral("cannot replace %1: it holds the %2 %3")
+                                     .arg(QDir(folder).filePath(name), input.role, input.path),
+                                 ErrorCode::OutputUnwritable};
+            }
+        }
+    } else {
+        const QFileInfo target(request.imageFile);
+        outputs.append(
+            target.absoluteDir().filePath(target.completeBaseName() + QStringLiteral(".bin")));
+    }
+    for (const QString& output : outputs) {
+        if (Result<void> refused = refuseInputAsOutput(output, inputs); !refused)
+            return refused;
+    }
+    return {};
+}
+
+// A quote ends a name in a cue sheet; XML readers change line breaks into spaces and refuse
+// other control characters. Either way the tool would read another name than the one meant.
+Result<void> checkNameForTools(const QString& path)
+{
+    for (const QChar c : path) {
+        QString what;
+        if (c == u'"')
+            what = QStringLiteral("a quote (\")");
+        else if (c == u'\n' || c == u'\r')
+            what = QStringLiteral("a line break");
+        else if (c.category() == QChar::Other_Control)
+            what = QStringLiteral("a control character");
+        if (!what.isEmpty())
+            return Error{QStringLiteral("cannot make the disc image: the name %1 holds %2, which "
+                                        "the disc tools cannot take; rename it")
+                             .arg(path, what),
+                         ErrorCode::OutputUnwritable};
+    }
     return {};
 }
 
@@ -229,55 +313,37 @@ Result<DiscImage> makeDvd(const DiscImageRequest& request, const DiscProgress& p
                           const std::atomic<bool>* cancel)
 {
     DiscImage image;
-    const QFileInfo target(request.imageFile);
-    const QDir outputDir = target.absoluteDir();
-    const QString folder = outputDir.filePath(target.completeBaseName() + QStringLiteral("-dvd"));
-    // Only a folder made here before is reused: its two DVD folders are replaced.
-    const QDir existing(folder);
-    if (existing.exists()) {
-        const QStringList entries =
-            existing.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        for (const QString& entry : entries) {
-            if (entry != QLatin1String("VIDEO_TS") && entry != QLatin1String("AUDIO_TS"))
-                return Error{QStringLiteral("cannot write the DVD folder %1: it exists and holds "
-                                            "other files (%2)")
-                                 .arg(folder, entry)};
-        }
-        for (const QString& entry : entries) {
-            if (!QDir(existing.filePath(entry)).removeRecursively())
-                return Error{QStringLiteral("cannot replace %1").arg(existing.filePath(entry))};
-        }
-    } else if (!outputDir.mkpath(folder)) {
-        return Error{QStringLiteral("cannot make the folder %1").arg(folder)};
-    }
-
-    QTemporaryDir work(outputDir.filePath(QStringLiteral(".lumetta-disc-XXXXXX")));
-    if (!work.isValid())
-        return Error{QStringLiteral("cannot write in %1: %2")
-                         .arg(outputDir.absolutePath(), work.errorString())};
+    const QString folder = dvdFolderFor(request.imageFile);
+    if (Result<void> reusable = checkDvdFolder(folder); !reusable)
+        return reusable.error();
+    // Everything is made in here and moved into place at the end.
+    Result<PendingFolder> work = PendingFolder::create(folder);
+    if (!work)
+        return work.error();
+    const QString madeFolder = work->filePath(QStringLiteral("dvd"));
     QStringList chapters;
     for (const double seconds :
          markTimes(request, dvdChapterLimit, QStringLiteral("chapters"), image.warnings))
         chapters.append(clockTime(seconds));
     const QString format = isNtsc(*request.type) ? QStringLiteral("ntsc") : QStringLiteral("pal");
     // The first-play program starts the title at once: there is no menu.
-    const QString xml =
-        QStringLiteral("<dvdauthor dest=\"%1\">\n"
-                       "  <vmgm>\n"
-                       "    <fpc>jump title 1;</fpc>\n"
-                       "  </vmgm>\n"
-                       "  <titleset>\n"
-                       "    <titles>\n"
-                       "      <video format=\"%2\"/>\n"
-                       "      <pgc>\n"
-                       "        <vob file=\"%3\" chapters=\"%4\"/>\n"
-                       "      </pgc>\n"
-                       "    </titles>\n"
-                       "  </titleset>\n"
-                       "</dvdauthor>\n")
-            .arg(xmlText(folder), format, xmlText(QFileInfo(request.mpegFile).absoluteFilePath()),
-                 chapters.join(QLatin1Char(',')));
-    const QString xmlFile = work.filePath(QStringLiteral("dvdauthor.xml"));
+    const QString xml = QStringLiteral("<dvdauthor dest=\"%1\">\n"
+                                       "  <vmgm>\n"
+                                       "    <fpc>jump title 1;</fpc>\n"
+                                       "  </vmgm>\n"
+                                       "  <titleset>\n"
+                                       "    <titles>\n"
+                                       "      <video format=\"%2\"/>\n"
+                                       "      <pgc>\n"
+                                       "        <vob file=\"%3\" chapters=\"%4\"/>\n"
+                                       "      </pgc>\n"
+                                       "    </titles>\n"
+                                       "  </titleset>\n"
+                                       "</dvdauthor>\n")
+                            .arg(xmlText(madeFolder), format,
+                                 xmlText(QFileInfo(request.mpegFile).absoluteFilePath()),
+                                 chapters.join(QLatin1Char(',')));
+    const QString xmlFile = work->filePath(QStringLiteral("dvdauthor.xml"));
     if (Result<void> written = writeTextFile(xmlFile, xml); !written)
         return written.error();
 
@@ -285,18 +351,17 @@ Result<DiscImage> makeDvd(const DiscImageRequest& request, const DiscProgress& p
     environment.insert(QStringLiteral("VIDEO_FORMAT"), format.toUpper());
     if (progress)
         progress(QStringLiteral("dvdauthor: writing the DVD-Video folder %1").arg(folder), 0);
+    // Nothing half-made is left behind: the work folder goes with everything in it.
     if (Result<void> authored = runTool(dvdauthorTool(), {QStringLiteral("-x"), xmlFile},
-                                        work.path(), environment, image.warnings, cancel);
-        !authored) {
-        // Nothing half-made is left behind.
-        QDir(folder).removeRecursively();
+                                        work->path(), environment, image.warnings, cancel);
+        !authored)
         return authored.error();
-    }
-    if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"))))
-        return Error{QStringLiteral("dvdauthor wrote no VIDEO_TS/VIDEO_TS.IFO in %1").arg(folder)};
+    if (!QFileInfo::exists(QDir(madeFolder).filePath(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"))))
+        return Error{QStringLiteral("dvdauthor wrote no VIDEO_TS/VIDEO_TS.IFO for %1").arg(folder)};
     // Players look for an AUDIO_TS folder too, even an empty one.
-    QDir(folder).mkpath(QStringLiteral("AUDIO_TS"));
-    image.files.append(folder);
+    if (!QDir(madeFolder).mkpath(QStringLiteral("AUDIO_TS")))
+        return Error{QStringLiteral("cannot make the folder %1/AUDIO_TS").arg(folder),
+                     ErrorCode::OutputUnwritable};
 
     // DVD players find the DVD-Video files through the UDF file system, which genisoimage
     // writes beside the ISO 9660 one; xorriso writes ISO 9660 only and is the second choice.
@@ -306,22 +371,19 @@ Result<DiscImage> makeDvd(const DiscImageRequest& request, const DiscProgress& p
         progress(QStringLiteral("%1: writing the disc image %2")
                      .arg(imageTool.program, request.imageFile),
                  60);
-    const QString partial = request.imageFile + QStringLiteral(".part");
-    QFile::remove(partial);
+    const QString partial = work->filePath(QStringLiteral("image.iso"));
     QStringList arguments;
     if (udf)
         arguments << QStringLiteral("-dvd-video") << QStringLiteral("-udf");
     else
         arguments << QStringLiteral("-as") << QStringLiteral("mkisofs");
     arguments << QStringLiteral("-quiet") << QStringLiteral("-V")
-              << volumeLabel(request.volumeLabel) << QStringLiteral("-o") << partial << folder;
+              << volumeLabel(request.volumeLabel) << QStringLiteral("-o") << partial << madeFolder;
     if (Result<void> written =
-            runTool(imageTool, arguments, work.path(), QProcessEnvironment::systemEnvironment(),
+            runTool(imageTool, arguments, work->path(), QProcessEnvironment::systemEnvironment(),
                     image.warnings, cancel);
-        !written) {
-        QFile::remove(partial);
+        !written)
         return written.error();
-    }
     if (!udf)
         image.warnings.append(
             QStringLiteral(
@@ -330,9 +392,22 @@ Result<DiscImage> makeDvd(const DiscImageRequest& request, const DiscProgress& p
                 "the "
                 "folder %1 with a program that writes UDF")
                 .arg(folder));
-    if (Result<void> renamed = replaceFile(partial, request.imageFile); !renamed)
-        return renamed.error();
-    image.files.prepend(request.imageFile);
+    // Complete: the DVD folders replace the old ones (which are left in the work folder and go
+    // with it), then the image replaces the old one.
+    if (cancel != nullptr && cancel->load())
+        return Error{QStringLiteral("%1 was stopped.").arg(imageTool.program)};
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
+        return Error{QStringLiteral("cannot make the folder %1").arg(folder),
+                     ErrorCode::OutputUnwritable};
+    for (const QString& name : dvdFolderNames()) {
+        if (Result<void> moved =
+                moveIntoPlace(QDir(madeFolder).filePath(name), QDir(folder).filePath(name));
+            !moved)
+            return moved.error();
+    }
+    if (Result<void> moved = moveIntoPlace(partial, request.imageFile); !moved)
+        return moved.error();
+    image.files = {request.imageFile, folder};
     if (progress)
         progress(QStringLiteral("Disc image written"), 100);
     return image;
@@ -346,10 +421,9 @@ Result<DiscImage> makeCd(const DiscImageRequest& request, const DiscProgress& pr
     const QDir outputDir = target.absoluteDir();
     const QString cueName = target.fileName();
     const QString binName = target.completeBaseName() + QStringLiteral(".bin");
-    QTemporaryDir work(outputDir.filePath(QStringLiteral(".lumetta-disc-XXXXXX")));
-    if (!work.isValid())
-        return Error{QStringLiteral("cannot write in %1: %2")
-                         .arg(outputDir.absolutePath(), work.errorString())};
+    Result<PendingFolder> work = PendingFolder::create(request.imageFile);
+    if (!work)
+        return work.error();
 
     const bool svcd = request.type->mpeg2;
     QString entries;
@@ -386,7 +460,7 @@ Result<DiscImage> makeCd(const DiscImageRequest& request, const DiscProgress& pr
             .arg(svcd ? QStringLiteral("svcd") : QStringLiteral("vcd"),
                  svcd ? QStringLiteral("1.0") : QStringLiteral("2.0"), label,
                  xmlText(QFileInfo(request.mpegFile).absoluteFilePath()), entries);
-    const QString xmlFile = work.filePath(QStringLiteral("videocd.xml"));
+    const QString xmlFile = work->filePath(QStringLiteral("videocd.xml"));
     if (Result<void> written = writeTextFile(xmlFile, xml); !written)
         return written.error();
 
@@ -400,13 +474,13 @@ Result<DiscImage> makeCd(const DiscImageRequest& request, const DiscProgress& pr
             runTool(vcdxbuildTool(),
                     {QStringLiteral("--cue-file=") + cueName,
                      QStringLiteral("--bin-file=") + binName, xmlFile},
-                    work.path(), QProcessEnvironment::systemEnvironment(), image.warnings, cancel);
+                    work->path(), QProcessEnvironment::systemEnvironment(), image.warnings, cancel);
         !built)
         return built.error();
     const QString binFile = outputDir.filePath(binName);
-    for (const auto& [from, to] : {std::pair{work.filePath(binName), binFile},
-                                   std::pair{work.filePath(cueName), request.imageFile}}) {
-        if (Result<void> moved = replaceFile(from, to); !moved)
+    for (const auto& [from, to] : {std::pair{work->filePath(binName), binFile},
+                                   std::pair{work->filePath(cueName), request.imageFile}}) {
+        if (Result<void> moved = moveIntoPlace(from, to); !moved)
             return moved.error();
     }
     image.files = {request.imageFile, binFile};
@@ -442,6 +516,19 @@ Result<void> checkMpegType(const QString& path, const OutputType& type)
 
 } // namespace
 
+Result<void> checkNamesForTools(const QString& mpegFile, const QString& imageFile)
+{
+    const QFileInfo image(imageFile);
+    for (const QString& name :
+         {QFileInfo(mpegFile).absoluteFilePath(), image.absoluteFilePath(),
+          image.absoluteDir().filePath(image.completeBaseName() + QStringLiteral(".bin")),
+          dvdFolderFor(imageFile)}) {
+        if (Result<void> checked = checkNameForTools(name); !checked)
+            return checked;
+    }
+    return {};
+}
+
 QString imageExtension(const OutputType& type)
 {
     return isDvd(type) ? QStringLiteral("iso") : QStringLiteral("cue");
@@ -476,6 +563,10 @@ Result<DiscImage> makeDiscImage(const DiscImageRequest& request, const DiscProgr
     if (!QFileInfo(request.imageFile).absoluteDir().exists())
         return Error{
             QStringLiteral("cannot write %1: the folder does not exist").arg(request.imageFile)};
+    if (Result<void> names = checkNamesForTools(request.mpegFile, request.imageFile); !names)
+        return names.error();
+    if (Result<void> refused = refuseInputsAsOutputs(request, isDvd(*request.type)); !refused)
+        return refused.error();
     return isDvd(*request.type) ? makeDvd(request, progress, cancel)
                                 : makeCd(request, progress, cancel);
 }

@@ -11,6 +11,7 @@
 #include "convert/output_types.h"
 #include "project/project_data.h"
 #include "base/result.h"
+#include "base/safe_output.h"
 
 namespace lumetta::disc {
 
@@ -24,6 +25,8 @@ struct DiscImageRequest
     // VCD and SVCD types: "NAME.cue"; the disc data goes to "NAME.bin" beside it.
     QString imageFile;
     QString volumeLabel; // made fit for the disc; "LUMETTA" when empty
+    // The show's own files (pictures, first frame, music): no file of the image may be one.
+    QList<ShowInput> inputs;
 };
 
 struct DiscImage
@@ -43,12 +46,23 @@ QString imageExtension(const OutputType& type);
 // output frame that first shows it.
 QList<double> pictureStartSeconds(const ProjectData& show, const OutputType& type);
 
+// Refuses names the disc tools would read wrong, before anything is made: the MPEG file and the
+// image's files (NAME.iso with the folder NAME-dvd, or NAME.cue with NAME.bin) are named in the
+// tools' XML files and cue sheets, where a quote, a line break or another control character
+// would end or change the name.
+Result<void> checkNamesForTools(const QString& mpegFile, const QString& imageFile);
+
 // Makes the disc image with the Debian tools, run with argument lists: dvdauthor (a title that
 // plays at once, without menu, a chapter at every picture) and genisoimage (the ISO 9660 and
 // UDF image players need) for the DVD types, or xorriso (ISO 9660 only, with a warning) when
 // genisoimage is missing; vcdxbuild from vcdimager (VCD 2.0 or SVCD, an entry point at every
 // picture) for the others. A tool that is missing or fails gives an Error naming the tool and what
 // it said. `cancel`, when given, stops the running tool.
+//
+// Everything is made in a private temporary folder beside the image and moved into place only
+// when complete, so earlier images and DVD folders survive a failure, a cancel or a kill. Of a
+// DVD folder made before, only its VIDEO_TS and AUDIO_TS folders are replaced, and only when they
+// are real folders: a link there is refused, never followed.
 Result<DiscImage> makeDiscImage(const DiscImageRequest& request, const DiscProgress& progress = {},
                                 const std::atomic<bool>* cancel = nullptr);
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "convert/conversion.h"
+
 namespace lumetta::disc {
 
 Result<DiscImageRequest> requestForConversion(const ProjectData& show,
@@ -28,6 +30,7 @@ Result<DiscImageRequest> requestForConversion(const ProjectData& show,
     request.imageFile = mpeg.absoluteDir().filePath(mpeg.completeBaseName() + QLatin1Char('.') +
                                                     imageExtension(*type));
     request.volumeLabel = mpeg.completeBaseName();
+    request.inputs = showInputs(show);
     return request;
 }
 

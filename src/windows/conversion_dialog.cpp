@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,6 +18,7 @@
 #include "app/main_window.h"
 #include "app/user_dialogs.h"
 #include "convert/output_types.h"
+#include "convert/run_encoder_job.h"
 
 namespace lumetta {
 
@@ -308,10 +308,28 @@ void ConversionDialog::accept()
     }
     m_options = *checked;
 
-    // The output is written anew; a file that cannot be deleted is left for the encoder to
-    // overwrite or to fail on.
-    if (QFileInfo(m_options.outputFileName).isFile())
-        QFile::remove(m_options.outputFileName);
+    // Nothing is deleted here: the conversion writes under a temporary name and replaces an
+    // existing file only when it is complete, and only when the user agrees to that now.
+    QStringList existing;
+    if (const Result<encoder::EncoderSettings> names = makeEncoderSettings(m_options, {}); names) {
+        for (const QString& name : {names->videoFile, names->audioFile}) {
+            const QFileInfo info(name);
+            if ((info.exists() || info.isSymLink()) && !existing.contains(name))
+                existing.append(name);
+        }
+    }
+    if (!existing.isEmpty()) {
+        const QString question =
+            existing.size() == 1
+                ? QStringLiteral("%1 already exists.\nDo you want to replace it? It is replaced "
+                                 "only when the conversion is complete.")
+                      .arg(existing.first())
+                : QStringLiteral("%1 and %2 already exist.\nDo you want to replace them? They "
+                                 "are replaced only when the conversion is complete.")
+                      .arg(existing.at(0), existing.at(1));
+        if (!m_dialogs.askToReplace(this, question))
+            return;
+    }
     QDialog::accept();
 }
 

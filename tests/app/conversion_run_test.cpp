@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -250,7 +251,10 @@ TEST_F(ConversionRunTest, CancelOfAnNtscDvdRunEndsPromptly)
     EXPECT_EQ(statusText(), QStringLiteral("Stop the conversion"));
 
     EXPECT_EQ(waitForEnd(), ConversionOutcome::Cancelled);
-    EXPECT_EQ(m_dialogs.messages, QStringList{QStringLiteral("Conversion completed.")});
+    // A stop is never reported as a completed conversion.
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_TRUE(m_dialogs.messages.front().startsWith(QStringLiteral("Conversion stopped")))
+        << m_dialogs.messages.front().toStdString();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(commandStates(), QStringLiteral("111110"));
     EXPECT_LT(m_run->lastResult().framesDelivered, m_run->lastResult().totalFrames);
@@ -319,10 +323,63 @@ TEST_F(ConversionRunTest, StopAndClosingTheProgressWindowEndTheRun)
         EXPECT_TRUE(m_run->processForm()->isVisible());
         EXPECT_EQ(statusText(), QStringLiteral("Stop the conversion"));
         EXPECT_EQ(waitForEnd(), ConversionOutcome::Cancelled);
-        EXPECT_EQ(m_dialogs.messages, QStringList{QStringLiteral("Conversion completed.")});
+        ASSERT_EQ(m_dialogs.messages.size(), 1);
+        EXPECT_TRUE(m_dialogs.messages.front().startsWith(QStringLiteral("Conversion stopped")))
+            << m_dialogs.messages.front().toStdString();
         EXPECT_FALSE(m_run->processForm()->isVisible());
         EXPECT_EQ(commandStates(), QStringLiteral("111110"));
     }
+}
+
+// A stopped conversion replaces nothing: an earlier video of the same name is still whole, and
+// the end message says so; without one, it says how much of the show the new file holds.
+TEST_F(ConversionRunTest, AStopKeepsTheEarlierVideoAndSaysWhatTheFileHolds)
+{
+    loadShow(OutputTypeNumber::NtscVcd, ShowLength::Long);
+    ASSERT_TRUE(testing::writeWav(m_options->outputFileName, 1.0, 8000));
+    QFile earlier(m_options->outputFileName);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    const QByteArray before = earlier.readAll();
+    earlier.close();
+    clickConvert();
+    ASSERT_TRUE(m_run->isRunning());
+    m_window->stopGroup().menuItem->trigger();
+    EXPECT_EQ(waitForEnd(), ConversionOutcome::Cancelled);
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_TRUE(m_dialogs.messages.front().startsWith(
+                    QStringLiteral("Conversion stopped after the first ")) &&
+                m_dialogs.messages.front().contains(
+                    QStringLiteral("the earlier file %1 was kept as it was.")
+                        .arg(m_options->outputFileName)))
+        << m_dialogs.messages.front().toStdString();
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), before);
+    earlier.close();
+
+    // Over a free name, once frames were written.
+    ASSERT_TRUE(QFile::remove(m_options->outputFileName));
+    m_dialogs.messages.clear();
+    clickConvert();
+    {
+        QEventLoop loop;
+        QObject::connect(m_window->conversionProgressBar(), &QProgressBar::valueChanged, &loop,
+                         [&loop](int percent) {
+                             if (percent >= 1)
+                                 loop.quit();
+                         });
+        QObject::connect(m_run.get(), &ConversionRun::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    m_window->stopGroup().menuItem->trigger();
+    EXPECT_EQ(waitForEnd(), ConversionOutcome::Cancelled);
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral(
+                        "^Conversion stopped: the file holds the first 0:\\d\\d of 0:03:0\\d\\.$"))
+                    .match(m_dialogs.messages.front())
+                    .hasMatch())
+        << m_dialogs.messages.front().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(m_options->outputFileName));
 }
 
 TEST(ProcessFormTest, DraggingThePictureMovesTheWindow)

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -280,7 +281,8 @@ TEST_F(ConvertCommandTest, InterruptCancelsCleanly)
     EXPECT_EQ(process.exitCode(), 130);
     out += process.readAllStandardOutput();
     const QByteArray err = process.readAllStandardError();
-    EXPECT_TRUE(err.contains("Conversion cancelled.")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Conversion stopped: the file holds the first ")) << err.toStdString();
+    EXPECT_FALSE(out.contains("Conversion completed."));
     EXPECT_FALSE(out.contains("progress 100%"));
     // What was written up to the cancel is a whole stream a player plays to its end.
     const QString written = m_dir.filePath(QStringLiteral("long.mpg"));
@@ -289,8 +291,43 @@ TEST_F(ConvertCommandTest, InterruptCancelsCleanly)
     }
 }
 
-// A disk that fills up during the conversion ends it with the system's reason, and no file is
-// left that looks like a finished one; neither is one left that was there before.
+// The kinds of output a conversion writes: one MPEG file, an MP4 file, and separate video and
+// audio streams (written beside the name given, as .m2v and .mp2).
+struct OutputKind
+{
+    const char* name;
+    QStringList options;
+    QString outputName;
+    QStringList files;
+};
+
+QList<OutputKind> outputKinds()
+{
+    return {
+        {"mpeg",
+         {QStringLiteral("--type"), QStringLiteral("pal-vcd")},
+         QStringLiteral("out.mpg"),
+         {QStringLiteral("out.mpg")}},
+        {"mp4",
+         {QStringLiteral("--type"), QStringLiteral("hd720")},
+         QStringLiteral("out.mp4"),
+         {QStringLiteral("out.mp4")}},
+        {"separate streams",
+         {QStringLiteral("--type"), QStringLiteral("pal-dvd"),
+          QStringLiteral("--separate-streams")},
+         QStringLiteral("out.mpg"),
+         {QStringLiteral("out.m2v"), QStringLiteral("out.mp2")}},
+    };
+}
+
+QStringList temporariesIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".lumetta-part-*")},
+                                  QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+// A disk that fills up during the conversion ends it with the system's reason; no file is left
+// that looks like a finished one, and a file that was there before is still whole.
 TEST_F(ConvertCommandTest, FullDiskFailsWithTheReason)
 {
     if (!testing::haveFfmpegTools())
@@ -302,21 +339,198 @@ TEST_F(ConvertCommandTest, FullDiskFailsWithTheReason)
     for (PictureEntry& picture : show.pictures)
         picture.intervalSeconds = 3;
     const QString project = writeShow(show);
-    for (const bool existedBefore : {false, true}) {
-        SCOPED_TRACE(existedBefore ? "over an older file" : "a new file");
-        const QString out = disk.filePath(QStringLiteral("show.mpg"));
-        if (existedBefore) {
-            ASSERT_TRUE(test::writeBytes(out, QByteArray(1000, 'x')));
+    for (const OutputKind& kind : outputKinds()) {
+        for (const bool existedBefore : {false, true}) {
+            if (!existedBefore && std::string(kind.name) != "mpeg")
+                continue; // a new file fails the same way whatever its kind
+            SCOPED_TRACE(std::string(kind.name) +
+                         (existedBefore ? ", over an older file" : ", a new file"));
+            const QString out = disk.filePath(kind.outputName);
+            for (const QString& file : kind.files) {
+                QFile::remove(disk.filePath(file));
+                if (existedBefore) {
+                    ASSERT_TRUE(test::writeBytes(disk.filePath(file), "older " + file.toUtf8()));
+                }
+            }
+            // Room for a few packets, whatever the kind.
+            QFile::remove(disk.filePath(QStringLiteral("filler")));
+            disk.fill(32 * 1024);
+            const CliRun failed =
+                run(QStringList{project, QStringLiteral("-o"), out} + kind.options);
+            EXPECT_EQ(failed.exitCode, 1) << failed.out.toStdString();
+            EXPECT_FALSE(failed.out.contains(QStringLiteral("Conversion completed.")));
+            EXPECT_TRUE(failed.err.contains(QStringLiteral("Conversion failed")) &&
+                        failed.err.contains(disk.filePath(kind.files.front())) &&
+                        failed.err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+                << failed.err.toStdString();
+            for (const QString& file : kind.files) {
+                QFile written(disk.filePath(file));
+                if (existedBefore) {
+                    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << file.toStdString();
+                    EXPECT_EQ(written.readAll(), "older " + file.toUtf8());
+                } else {
+                    EXPECT_FALSE(written.exists()) << file.toStdString();
+                }
+            }
+            EXPECT_TRUE(temporariesIn(disk.filePath(QStringLiteral("."))).isEmpty());
         }
-        const CliRun failed = run({project, QStringLiteral("-o"), out, QStringLiteral("--type"),
-                                   QStringLiteral("pal-vcd")});
-        EXPECT_EQ(failed.exitCode, 1) << failed.out.toStdString();
-        EXPECT_FALSE(failed.out.contains(QStringLiteral("Conversion completed.")));
-        EXPECT_TRUE(failed.err.contains(QStringLiteral("Conversion failed")) &&
-                    failed.err.contains(out) &&
-                    failed.err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
-            << failed.err.toStdString();
-        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+// Every kind of output keeps an earlier file of its name whole when the run is stopped (Ctrl-C,
+// SIGTERM, SIGHUP end it like a cancel) or killed outright. Stopped over a free name, the file
+// holds what was written, as a whole stream (an MP4 with its index); killed, it leaves only a
+// temporary at an unpredictable name, which the next run into that folder removes.
+TEST_F(ConvertCommandTest, StopsAndKillsKeepTheEarlierFile)
+{
+    if (!testing::haveFfmpegTools())
+        GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+    ProjectData show = testing::makeShow(QDir(m_dir.path()));
+    for (int i = 0; i < 9; ++i)
+        show.pictures.append(show.pictures.at(i % 3));
+    for (PictureEntry& picture : show.pictures)
+        picture.transitionSeconds = 3;
+    const QString project = writeShow(show);
+    const QString folder = m_dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Runs the conversion, sends `signal` once it has made some progress, and returns the run.
+    const auto stopped = [&](const OutputKind& kind, int signal) {
+        QProcess process;
+        process.setProcessEnvironment(m_environment);
+        process.start(cliPath(),
+                      QStringList{QStringLiteral("convert"), project, QStringLiteral("-o"),
+                                  QDir(folder).filePath(kind.outputName)} +
+                          kind.options);
+        CliRun result;
+        EXPECT_TRUE(process.waitForStarted());
+        QByteArray out;
+        while (!out.contains("progress 1%") && process.state() == QProcess::Running) {
+            process.waitForReadyRead(1000);
+            out += process.readAllStandardOutput();
+        }
+        EXPECT_EQ(process.state(), QProcess::Running) << "ended before the signal";
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromLocal8Bit(out + process.readAllStandardOutput());
+        result.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return result;
+    };
+    for (const OutputKind& kind : outputKinds()) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+            // One kind each is enough for the third way to ask for a stop and for a kill.
+            if ((signal == SIGHUP && std::string(kind.name) != "mp4") ||
+                (signal == SIGKILL && std::string(kind.name) != "mpeg"))
+                continue;
+            SCOPED_TRACE(std::string(kind.name) + ", signal " + std::to_string(signal));
+            for (const QString& file : kind.files)
+                ASSERT_TRUE(
+                    test::writeBytes(QDir(folder).filePath(file), "earlier " + file.toUtf8()));
+            const CliRun run = stopped(kind, signal);
+            if (signal == SIGKILL) {
+                EXPECT_EQ(run.exitCode, -1);
+            } else {
+                EXPECT_EQ(run.exitCode, 130) << run.err.toStdString();
+                EXPECT_TRUE(
+                    run.err.contains(QStringLiteral("Conversion stopped after the first ")) &&
+                    run.err.contains(QStringLiteral("kept as it was")))
+                    << run.err.toStdString();
+                EXPECT_FALSE(run.out.contains(QStringLiteral("Conversion completed.")));
+            }
+            for (const QString& file : kind.files) {
+                QFile earlier(QDir(folder).filePath(file));
+                ASSERT_TRUE(earlier.open(QIODevice::ReadOnly)) << file.toStdString();
+                EXPECT_EQ(earlier.readAll(), "earlier " + file.toUtf8());
+            }
+            if (signal == SIGKILL) {
+                const QStringList left = temporariesIn(folder);
+                for (const QString& name : left) {
+                    EXPECT_TRUE(
+                        QRegularExpression(QStringLiteral("^\\.lumetta-part-[0-9a-f]{16}-out\\."))
+                            .match(name)
+                            .hasMatch())
+                        << name.toStdString();
+                }
+            }
+        }
+        // Over free names: the files hold what was written, and what the kill left is gone.
+        SCOPED_TRACE(std::string(kind.name) + ", a free name");
+        for (const QString& file : kind.files)
+            ASSERT_TRUE(QFile::remove(QDir(folder).filePath(file)));
+        const CliRun run = stopped(kind, SIGTERM);
+        EXPECT_EQ(run.exitCode, 130) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(
+            kind.files.size() == 1
+                ? QStringLiteral("Conversion stopped: the file holds the first 0:")
+                : QStringLiteral("Conversion stopped: the files hold the first 0:")))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral(" of 0:00:4"))) << run.err.toStdString();
+        for (const QString& file : kind.files) {
+            const QString written = QDir(folder).filePath(file);
+            ASSERT_TRUE(QFile::exists(written)) << file.toStdString();
+            EXPECT_EQ(decodeErrors(written), QString()) << file.toStdString();
+            ASSERT_TRUE(QFile::remove(written));
+        }
+        EXPECT_TRUE(temporariesIn(folder).isEmpty())
+            << temporariesIn(folder).join(u' ').toStdString();
+    }
+}
+
+// An output that is one of the show's own files (the same file, also through a link either way)
+// is refused before anything is opened, and the file stays as it was.
+TEST_F(ConvertCommandTest, AnOutputThatIsAnInputIsRefused)
+{
+    const ProjectData made = testing::makeShow(QDir(m_dir.path()));
+    const QString music = made.soundtrack.front().path;
+    const QString picture = made.pictures.front().path;
+    const QString musicLink = m_dir.filePath(QStringLiteral("music-link.mpg"));
+    ASSERT_TRUE(QFile::link(music, musicLink));
+    const QString pictureLink = m_dir.filePath(QStringLiteral("picture-link.mp4"));
+    ASSERT_TRUE(QFile::link(picture, pictureLink));
+    // The show names its music through a link to the output's name.
+    const QString output = m_dir.filePath(QStringLiteral("video.mpg"));
+    ASSERT_TRUE(QFile::copy(music, output));
+    ProjectData linked = made;
+    const QString linkToOutput = m_dir.filePath(QStringLiteral("linked-tune.wav"));
+    ASSERT_TRUE(QFile::link(output, linkToOutput));
+    linked.soundtrack.front().path = linkToOutput;
+    const struct
+    {
+        QString project;
+        QStringList arguments;
+        QString input;
+        const char* role;
+    } cases[] = {
+        {writeShow(made), {QStringLiteral("-o"), musicLink}, music, "music file"},
+        {writeShow(made),
+         {QStringLiteral("-o"), pictureLink, QStringLiteral("--type"), QStringLiteral("hd720")},
+         picture,
+         "picture"},
+        {writeShow(made),
+         {QStringLiteral("-o"), m_dir.filePath(QStringLiteral("music-link.mpeg")),
+          QStringLiteral("--separate-streams")},
+         music,
+         "music file"},
+        {writeShow(linked, QStringLiteral("linked.psp")),
+         {QStringLiteral("-o"), output},
+         output,
+         "music file"},
+    };
+    // Separate streams: the audio stream's name (.mp2) is the music.
+    ASSERT_TRUE(QFile::link(music, m_dir.filePath(QStringLiteral("music-link.mp2"))));
+    for (const auto& c : cases) {
+        QFile input(c.input);
+        ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+        const QByteArray before = input.readAll();
+        input.close();
+        const CliRun refused = run(QStringList{c.project} + c.arguments);
+        EXPECT_EQ(refused.exitCode, 1) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("it is the %1").arg(QLatin1String(c.role))))
+            << refused.err.toStdString();
+        EXPECT_FALSE(refused.out.contains(QStringLiteral("progress"))) << refused.out.toStdString();
+        ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+        EXPECT_EQ(input.readAll(), before) << c.input.toStdString();
+        EXPECT_TRUE(temporariesIn(m_dir.path()).isEmpty());
     }
 }
 

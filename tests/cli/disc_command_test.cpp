@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -183,6 +184,36 @@ TEST_F(DiscCommandTest, ConvertsAndMakesTheImageOrMakesItFromAConversion)
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_FALSE(again.out.contains(QStringLiteral("Conversion completed.")));
     EXPECT_EQ(QFileInfo(path("again.bin")).size(), QFileInfo(path("show.bin")).size());
+}
+
+// Names the disc tools would read wrong, and an image that is one of the show's own files, are
+// refused before anything is converted.
+TEST_F(DiscCommandTest, BadImageNamesAreRefusedBeforeConverting)
+{
+    const ProjectData made = testing::makeShow(QDir(m_dir.path()));
+    const QString show = writeShow(made, QStringLiteral("s.psp"));
+    const QString musicLink = path("tune.bin");
+    ASSERT_TRUE(QFile::link(made.soundtrack.front().path, musicLink));
+    const struct
+    {
+        QString image;
+        const char* reason;
+        QString notConverted;
+    } cases[] = {
+        {path("say \"cheese\".cue"), "holds a quote", path("say \"cheese\".mpg")},
+        {path("two\nlines.iso"), "holds a line break", path("two\nlines.mpg")},
+        {path("tune.cue"), "it is the music file", path("tune.mpg")},
+    };
+    for (const auto& c : cases) {
+        const QString type = c.image.endsWith(QLatin1String(".iso")) ? QStringLiteral("pal-dvd")
+                                                                     : QStringLiteral("pal-vcd");
+        const CliRun refused = run({QStringLiteral("disc"), show, QStringLiteral("--type"), type,
+                                    QStringLiteral("-o"), c.image});
+        EXPECT_EQ(refused.exitCode, 1) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(QLatin1String(c.reason))) << refused.err.toStdString();
+        EXPECT_FALSE(refused.out.contains(QStringLiteral("progress")));
+        EXPECT_FALSE(QFileInfo::exists(c.notConverted)) << c.notConverted.toStdString();
+    }
 }
 
 } // namespace

@@ -181,6 +181,42 @@ TEST_F(ConversionTest, SeparateStreamsGiveVideoAndAudioFiles)
               QStringLiteral("mp2"));
 }
 
+// How a stop is told: what the file holds of the whole show, or that the earlier file was kept,
+// or that nothing was written; never "Conversion completed.".
+TEST(StopMessageTest, SaysWhatTheFileHolds)
+{
+    const auto stopped = [](double written, double show, QString video, QString audio, bool kept) {
+        ConversionResult result;
+        result.outcome = ConversionOutcome::Cancelled;
+        result.writtenSeconds = written;
+        result.showSeconds = show;
+        result.videoFile = std::move(video);
+        result.audioFile = std::move(audio);
+        result.keptEarlierFiles = kept;
+        return stopMessage(result);
+    };
+    const QString mpg = QStringLiteral("/v/show.mpg");
+    const struct
+    {
+        QString message;
+        const char* expected;
+    } cases[] = {
+        {stopped(42.9, 300.0, mpg, mpg, false),
+         "Conversion stopped: the file holds the first 0:42 of 0:05:00."},
+        {stopped(3725.0, 7322.4, mpg, mpg, false),
+         "Conversion stopped: the file holds the first 1:02:05 of 2:02:03."},
+        {stopped(61.0, 90.0, QStringLiteral("/v/a.m2v"), QStringLiteral("/v/a.mp2"), false),
+         "Conversion stopped: the files hold the first 1:01 of 0:01:30."},
+        {stopped(5.0, 90.0, mpg, mpg, true),
+         "Conversion stopped after the first 0:05 of 0:01:30; the earlier file /v/show.mpg was "
+         "kept as it was."},
+        {stopped(0.0, 90.0, QString(), QString(), false),
+         "Conversion stopped: nothing was written."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.message, QLatin1String(c.expected));
+}
+
 TEST_F(ConversionTest, CancelEndsPromptlyAsCancelled)
 {
     // A show of several minutes; it is cancelled at its first progress report.

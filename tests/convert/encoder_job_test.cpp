@@ -481,7 +481,8 @@ TEST_F(EncoderJobTest, MusicLostAfterItsCheckIsNamedAsTheMusicNotTheOutput)
 
 TEST_F(EncoderJobTest, WriteFailureIsNotReportedAsSuccess)
 {
-    // Writing to /dev/full fails the way a full disk does; the device itself must stay.
+    // A device at the output's name is neither written to nor replaced: the conversion fails
+    // naming it, and the device stays.
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "no /dev/full";
     ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 44100, 2, 16, 0.5));

@@ -1,3 +1,6 @@
+#include <atomic>
+#include <tuple>
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -269,6 +272,146 @@ TEST_F(DiscImageTest, ToolFailuresAndWarningsReachTheUserNamed)
     const Result<disc::DiscImage> noMpeg = disc::makeDiscImage(request(vcd, notes, "n.cue"));
     ASSERT_FALSE(noMpeg.ok());
     EXPECT_TRUE(noMpeg.errorMessage().contains(notes)) << noMpeg.errorMessage().toStdString();
+}
+
+QByteArray fileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An earlier image and DVD folder stay whole until a new one is complete: after a failure and a
+// cancel they are as they were. A DVD folder whose VIDEO_TS or AUDIO_TS is not a real folder
+// (a link above all) is refused before anything is made, and the link's target is untouched;
+// so is a DVD folder that is a link itself.
+TEST_F(DiscImageTest, EarlierImagesSurviveAndLinksAreNeverFollowed)
+{
+    if (!testing::haveFfmpegTools() || !haveTool("dvdauthor") ||
+        !(haveTool("genisoimage") || haveTool("xorriso")))
+        GTEST_SKIP() << "ffmpeg, dvdauthor, or genisoimage or xorriso is missing";
+    const OutputType& type = *findOutputType(QStringLiteral("pal-dvd"));
+    const ProjectData show = testing::makeShow(QDir(m_dir.path()), 1, 1);
+    const QString mpeg = convert(show, type);
+    ASSERT_FALSE(mpeg.isEmpty());
+    disc::DiscImageRequest request;
+    request.type = &type;
+    request.mpegFile = mpeg;
+    request.pictureStartSeconds = disc::pictureStartSeconds(show, type);
+    request.imageFile = m_dir.filePath(QStringLiteral("show.iso"));
+    ASSERT_TRUE(disc::makeDiscImage(request).ok());
+    const QString ifo = m_dir.filePath(QStringLiteral("show-dvd/VIDEO_TS/VIDEO_TS.IFO"));
+    const QByteArray image = fileContents(request.imageFile);
+    const QByteArray folder = fileContents(ifo);
+    ASSERT_FALSE(image.isEmpty());
+    ASSERT_FALSE(folder.isEmpty());
+
+    disc::DiscImageRequest failing = request;
+    QFile cut(m_dir.filePath(QStringLiteral("cut.mpg")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(fileContents(mpeg).left(3000));
+    cut.close();
+    failing.mpegFile = cut.fileName();
+    EXPECT_FALSE(disc::makeDiscImage(failing).ok());
+    const std::atomic<bool> cancelled{true};
+    EXPECT_FALSE(disc::makeDiscImage(request, {}, &cancelled).ok());
+    EXPECT_EQ(fileContents(request.imageFile), image);
+    EXPECT_EQ(fileContents(ifo), folder);
+
+    // A DVD folder made over again replaces its two folders, and what a killed run left in the
+    // folder goes.
+    const QString left = m_dir.filePath(QStringLiteral(".lumetta-part-0123456789abcdef-show-dvd"));
+    ASSERT_TRUE(QDir().mkpath(left + QStringLiteral("/dvd/VIDEO_TS")));
+    ASSERT_TRUE(disc::makeDiscImage(request).ok());
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(ifo));
+    EXPECT_TRUE(QDir(m_dir.path())
+                    .entryList({QStringLiteral(".lumetta-part-*")}, QDir::AllEntries | QDir::Hidden)
+                    .isEmpty());
+
+    const QString precious = m_dir.filePath(QStringLiteral("precious"));
+    ASSERT_TRUE(QDir().mkpath(precious));
+    QFile data(precious + QStringLiteral("/data"));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("keep me");
+    data.close();
+    const struct
+    {
+        const char* image;
+        const char* linkName; // made a link to the precious folder
+        const char* refusal;
+    } cases[] = {
+        {"video.iso", "video-dvd/VIDEO_TS", "it is a link, not a folder"},
+        {"audio.iso", "audio-dvd/AUDIO_TS", "it is a link, not a folder"},
+        {"whole.iso", "whole-dvd", "it is a link, not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        const QString link = m_dir.filePath(QLatin1String(c.linkName));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+        ASSERT_TRUE(QFile::link(precious, link));
+        disc::DiscImageRequest linked = request;
+        linked.imageFile = m_dir.filePath(QLatin1String(c.image));
+        const Result<disc::DiscImage> refused = disc::makeDiscImage(linked);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_TRUE(refused.errorMessage().contains(QLatin1String(c.refusal)))
+            << refused.errorMessage().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(linked.imageFile));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QDir(precious).entryList(QDir::Files), QStringList{QStringLiteral("data")});
+        EXPECT_EQ(fileContents(precious + QStringLiteral("/data")), QByteArray("keep me"));
+    }
+}
+
+// Names the tools read from XML files and cue sheets are refused with the reason before any
+// tool runs, and so is an image that is one of the show's own files.
+TEST_F(DiscImageTest, NamesTheToolsCannotTakeAndInputsAreRefused)
+{
+    const OutputType& vcd = *findOutputType(QStringLiteral("pal-vcd"));
+    const QString quoted = m_dir.filePath(QStringLiteral("a\"b.mpg"));
+    for (const auto& [mpeg, image, reason] :
+         {std::tuple{quoted, m_dir.filePath(QStringLiteral("a.cue")), "a quote"},
+          std::tuple{m_dir.filePath(QStringLiteral("a.mpg")),
+                     m_dir.filePath(QStringLiteral("two\nlines.cue")), "a line break"},
+          std::tuple{m_dir.filePath(QStringLiteral("a.mpg")),
+                     m_dir.filePath(QStringLiteral("bell\a.cue")), "a control character"}}) {
+        const Result<void> checked = disc::checkNamesForTools(mpeg, image);
+        ASSERT_FALSE(checked.ok()) << reason;
+        EXPECT_TRUE(checked.errorMessage().contains(QLatin1String(reason)))
+            << checked.errorMessage().toStdString();
+    }
+    EXPECT_TRUE(disc::checkNamesForTools(m_dir.filePath(QStringLiteral("it's a show.mpg")),
+                                         m_dir.filePath(QStringLiteral("it's a show.cue")))
+                    .ok());
+
+    if (!testing::haveFfmpegTools())
+        GTEST_SKIP() << "ffmpeg is missing";
+    const ProjectData show = testing::makeShow(QDir(m_dir.path()), 1, 1);
+    const QString mpeg = convert(show, vcd);
+    ASSERT_FALSE(mpeg.isEmpty());
+    ASSERT_TRUE(QFile::copy(mpeg, quoted));
+    disc::DiscImageRequest request;
+    request.type = &vcd;
+    request.mpegFile = quoted;
+    request.pictureStartSeconds = disc::pictureStartSeconds(show, vcd);
+    request.imageFile = m_dir.filePath(QStringLiteral("quoted.cue"));
+    const Result<disc::DiscImage> refused = disc::makeDiscImage(request);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.errorMessage().contains(QStringLiteral("a quote")));
+    EXPECT_FALSE(QFileInfo::exists(request.imageFile));
+
+    // The .bin beside the cue sheet would be the music, through a link.
+    const QString music = show.soundtrack.front().path;
+    const QByteArray tune = fileContents(music);
+    ASSERT_TRUE(QFile::link(music, m_dir.filePath(QStringLiteral("tune.bin"))));
+    request.mpegFile = mpeg;
+    request.imageFile = m_dir.filePath(QStringLiteral("tune.cue"));
+    request.inputs = showInputs(show);
+    const Result<disc::DiscImage> input = disc::makeDiscImage(request);
+    ASSERT_FALSE(input.ok());
+    EXPECT_TRUE(input.errorMessage().contains(QStringLiteral("it is the music file")))
+        << input.errorMessage().toStdString();
+    EXPECT_EQ(fileContents(music), tune);
+    EXPECT_FALSE(QFileInfo::exists(request.imageFile));
 }
 
 TEST(SizePlanTest, EachTypeAgainstItsDisc)

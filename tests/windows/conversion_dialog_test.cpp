@@ -265,11 +265,15 @@ TEST_F(ConversionDialogTest, DvdRefusesAspectsItCannotCarry)
     EXPECT_EQ(dialog.options().aspectRatio, AspectRatio::Wide16x9);
 }
 
-TEST_F(ConversionDialogTest, OkDeletesAnExistingOutputFileOnlyWhenAccepted)
+// OK deletes nothing: an existing output (or either of the two separate streams) is replaced only
+// when the user answers Replace, and then only by a complete conversion; Cancel keeps the dialog
+// open to choose another name.
+TEST_F(ConversionDialogTest, OkAsksBeforeReplacingAnExistingOutputAndDeletesNothing)
 {
     const QString existing = m_dir.filePath(QStringLiteral("old.mpg"));
-    {
-        QFile file(existing);
+    const QString existingAudio = m_dir.filePath(QStringLiteral("old.mp2"));
+    for (const QString& path : {existing, existingAudio}) {
+        QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("old");
     }
@@ -279,12 +283,37 @@ TEST_F(ConversionDialogTest, OkDeletesAnExistingOutputFileOnlyWhenAccepted)
     child<QComboBox>(dialog, "ComboBox2")->setCurrentIndex(3); // refused for a DVD
     pressOk(dialog, existing);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_TRUE(QFile::exists(existing));
+    EXPECT_TRUE(m_dialogs.actionButtons.isEmpty());
 
     child<QComboBox>(dialog, "ComboBox2")->setCurrentIndex(1);
+    m_dialogs.messages.clear();
+    m_dialogs.chooseAction = false; // Cancel
     pressOk(dialog, existing);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(m_dialogs.actionButtons, QStringList{QStringLiteral("Replace")});
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_TRUE(
+        m_dialogs.messages.front().startsWith(existing + QStringLiteral(" already exists.")))
+        << m_dialogs.messages.front().toStdString();
+
+    // A new name asks nothing.
+    m_dialogs.actionButtons.clear();
+    pressOk(dialog, m_dir.filePath(QStringLiteral("new.mpg")));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_FALSE(QFile::exists(existing));
+    EXPECT_TRUE(m_dialogs.actionButtons.isEmpty());
+
+    // Separate streams: the audio stream's name is taken.
+    dialog.setResult(QDialog::Rejected);
+    m_dialogs.messages.clear();
+    m_dialogs.chooseAction = true; // Replace
+    child<QCheckBox>(dialog, "CheckBox3")->setChecked(true);
+    pressOk(dialog, m_dir.filePath(QStringLiteral("old.mpeg")));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_TRUE(m_dialogs.messages.front().startsWith(existingAudio))
+        << m_dialogs.messages.front().toStdString();
+    for (const QString& path : {existing, existingAudio})
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 }
 
 TEST_F(ConversionDialogTest, BrowsePutsTheChosenFileIntoTheNameBox)

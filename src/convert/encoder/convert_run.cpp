@@ -2,18 +2,21 @@
 // video thread encodes and multiplexes, and the audio feed decodes and encodes the music on a
 // third thread. All timestamps come from frame and sample counts on one clock.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include <QFile>
-#include <QFileInfo>
 
 #include "base/ffmpeg.h"
+#include "base/safe_output.h"
 #include "convert/encoder/audio_feed.h"
 #include "convert/encoder/blocking_queue.h"
 #include "convert/encoder/encoder_job.h"
@@ -43,6 +46,9 @@ struct VideoItem
 struct OutputFile
 {
     QString path;
+    // Written under a temporary name until the end; declared before the context, which writes
+    // to its descriptor, so that the context goes first.
+    std::optional<PendingFile> pending;
     OutputContextPtr context;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
@@ -87,8 +93,9 @@ public:
 
     Result<void> run();
     EncoderStatistics statistics() const;
-    // The files this run created, to be removed when it fails.
-    const QStringList& createdFiles() const { return m_createdFiles; }
+    // Moves the finished files into place (see OutputPlacement); `stopped` when the user stopped
+    // the conversion.
+    Result<OutputPlacement> placeOutputs(bool stopped);
 
 private:
     Result<void> checkSettings();
@@ -124,7 +131,6 @@ private:
     EncoderJob::State& m_state;
 
     AVRational m_outputRate{0, 1};
-    QStringList m_createdFiles;
     std::unique_ptr<AudioFeed> m_audio;
     CodecContextPtr m_videoEncoder;
     OutputFile m_videoOutput;
@@ -395,7 +401,13 @@ Result<void> ConvertRun::openVideoEncoder()
 Result<void> ConvertRun::openOutput(OutputFile& output, const QString& muxerName, bool withVideo,
                                     bool withAudio)
 {
-    const QByteArray encodedPath = QFile::encodeName(output.path);
+    Result<PendingFile> pending = PendingFile::create(output.path);
+    if (!pending)
+        return pending.error();
+    output.pending.emplace(std::move(pending).value());
+    // The muxer knows the file by its temporary name, which it only ever opens again through
+    // the descriptor (see attachOutputDescriptor).
+    const QByteArray encodedPath = QFile::encodeName(output.pending->temporaryPath());
     const QByteArray muxer = muxerName.toLatin1();
     AVFormatContext* allocated = nullptr;
     int status = avformat_alloc_output_context2(&allocated, nullptr, muxer.constData(),
@@ -436,16 +448,9 @@ Result<void> ConvertRun::openOutput(OutputFile& output, const QString& muxerName
         output.audioStream->time_base = m_audio->encoder()->time_base;
     }
     if ((context->oformat->flags & AVFMT_NOFILE) == 0) {
-        // Only a file this run writes is removed again after a failure, never a device, a link
-        // or anything else that was there before. A regular file that was there is emptied by
-        // opening it, so what is left of it after a failure is no use to anyone.
-        const QFileInfo before(output.path);
-        const bool existed = before.exists() && !(before.isFile() && !before.isSymLink());
-        status = avio_open(&context->pb, encodedPath.constData(), AVIO_FLAG_WRITE);
+        status = attachOutputDescriptor(context, output.pending->descriptor());
         if (status < 0)
             return writeError(output.path, ffmpegErrorText(status));
-        if (!existed)
-            m_createdFiles.append(output.path);
     }
     status = avformat_write_header(context, &muxerOptions);
     av_dict_free(&muxerOptions);
@@ -760,11 +765,9 @@ bool ConvertRun::finishFiles(std::int64_t videoFrames)
             continue;
         int status = av_write_trailer(output->context.get());
         output->headerWritten = false;
-        if (status >= 0 && output->context->pb != nullptr) {
-            status = output->context->pb->error;
-            if (status >= 0)
-                status = avio_closep(&output->context->pb);
-        }
+        const int closed = closeOutputFile(output->context.get());
+        if (status >= 0)
+            status = closed;
         if (status < 0) {
             fail(writeError(output->path, ffmpegErrorText(status)));
             return false;
@@ -1026,6 +1029,40 @@ Result<void> ConvertRun::run()
     return {};
 }
 
+Result<OutputPlacement> ConvertRun::placeOutputs(bool stopped)
+{
+    std::vector<PendingFile*> files;
+    for (OutputFile* output : {&m_videoOutput, &m_audioOutput}) {
+        if (output->pending)
+            files.push_back(&*output->pending);
+    }
+    if (stopped) {
+        // Part of the show replaces nothing: earlier files stay as a set, and a stop before the
+        // first frame leaves no file at all.
+        const bool taken = std::any_of(files.begin(), files.end(), [](const PendingFile* file) {
+            return file->targetExists();
+        });
+        if (taken || m_outputFrames.load() == 0) {
+            for (PendingFile* file : files)
+                file->discard();
+            return taken ? OutputPlacement::KeptEarlier : OutputPlacement::NothingWritten;
+        }
+        for (PendingFile* file : files) {
+            Result<bool> placed = file->commitIfFree();
+            if (!placed)
+                return placed.error();
+            if (!*placed)
+                return OutputPlacement::KeptEarlier;
+        }
+        return OutputPlacement::Written;
+    }
+    for (PendingFile* file : files) {
+        if (Result<void> committed = file->commit(); !committed)
+            return committed.error();
+    }
+    return OutputPlacement::Written;
+}
+
 EncoderStatistics ConvertRun::statistics() const
 {
     EncoderStatistics statistics;
@@ -1057,17 +1094,20 @@ Result<void> EncoderJob::convert()
 {
     ConvertRun run(m_settings, m_callbacks, *m_state);
     Result<void> result = run.run();
-    const bool aborted = m_state->abortRequest.load() != State::noAbort;
-    {
-        const std::lock_guard lock(m_state->resultMutex);
-        m_state->statistics = run.statistics();
-        m_state->endReason = aborted ? EndReason::Aborted : EndReason::Completed;
+    const int abortRequest = m_state->abortRequest.load();
+    // A failed conversion leaves nothing: its temporaries go with the run.
+    OutputPlacement placement = OutputPlacement::NothingWritten;
+    if (result) {
+        Result<OutputPlacement> placed = run.placeOutputs(abortRequest == State::abortImmediately);
+        if (placed)
+            placement = *placed;
+        else
+            result = placed.error();
     }
-    if (!result) {
-        // A failed conversion leaves no file that looks finished.
-        for (const QString& path : run.createdFiles())
-            QFile::remove(path);
-    }
+    const std::lock_guard lock(m_state->resultMutex);
+    m_state->statistics = run.statistics();
+    m_state->endReason = abortRequest != State::noAbort ? EndReason::Aborted : EndReason::Completed;
+    m_state->placement = placement;
     return result;
 }
 
@@ -1085,6 +1125,12 @@ EndReason EncoderJob::endReason() const
 {
     const std::lock_guard lock(m_state->resultMutex);
     return m_state->endReason;
+}
+
+OutputPlacement EncoderJob::placement() const
+{
+    const std::lock_guard lock(m_state->resultMutex);
+    return m_state->placement;
 }
 
 EncoderStatistics EncoderJob::statistics() const

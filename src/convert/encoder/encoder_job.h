@@ -111,6 +111,17 @@ enum class EndReason
     Aborted,   // abort() ended the conversion; the files are still complete and valid
 };
 
+// Where the files of a conversion that did not fail went. They are written under temporary names
+// beside their targets (see base/safe_output.h) and moved into place only at the end: a completed
+// conversion, or one ended by AbortMode::AfterHandedOverFrames, replaces earlier files of the same
+// names; one stopped by AbortMode::Immediately holds only part of the show and replaces nothing.
+enum class OutputPlacement
+{
+    Written,        // the files are at their names
+    KeptEarlier,    // stopped where files of those names were: they were kept, the new ones removed
+    NothingWritten, // stopped before a frame was written: no file was made
+};
+
 // Where the time of a conversion went, for profiling.
 struct EncoderStatistics
 {
@@ -185,7 +196,8 @@ public:
     const EncoderSettings& settings() const { return m_settings; }
 
     // Runs the whole conversion and returns when both sources are finished, the job has been
-    // aborted, or it failed. The files are complete and valid after success or abort. Checks
+    // aborted, or it failed. The files are complete and valid after success or abort, and put in
+    // place as placement() says; a failure leaves no file and earlier files as they were. Checks
     // the settings first and fails, naming the problem, before any callback runs.
     Result<void> convert();
     // Safe from any thread, also from inside a callback.
@@ -193,6 +205,7 @@ public:
 
     EndReason endReason() const;
     EncoderStatistics statistics() const;
+    OutputPlacement placement() const;
 
     struct State;
 

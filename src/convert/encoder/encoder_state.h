@@ -18,6 +18,7 @@ struct EncoderJob::State
     std::mutex resultMutex;
     EndReason endReason = EndReason::Completed;
     EncoderStatistics statistics;
+    OutputPlacement placement = OutputPlacement::NothingWritten;
 };
 
 } // namespace lumetta::encoder
