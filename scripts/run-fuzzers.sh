@@ -20,7 +20,8 @@ shift 2
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(project_file caption_record picture_info picture_decoder audio_info conversion)
+  targets=(project_file caption_record caption_overlay picture_info picture_decoder audio_info
+    audio_feed conversion)
 fi
 
 # The seed corpus is made again whenever its script changed.
