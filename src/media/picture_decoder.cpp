@@ -451,15 +451,6 @@ Result<DecodedPicture> decodeWithQt(const QString& path, QFile& file, PictureFor
     return decoded;
 }
 
-Result<DecodedPicture> decodePcxFile(const QString& path, const QByteArray& bytes, QSize size)
-{
-    if (decodedBytes(size, QImage::Format_Invalid) > pictureMemoryLimitBytes)
-        return tooLargeError(path, size, decodedBytes(size, QImage::Format_Invalid));
-    if (implausiblySmall(size, bytes.size()))
-        return implausibleSizeError(path, size, bytes.size());
-    return decodeWithFfmpeg(path, bytes);
-}
-
 } // namespace
 
 int pictureReductionFactor(QSize pictureSize, QSize targetSize)
@@ -481,13 +472,18 @@ Result<DecodedPicture> decodePicture(const QString& path, const DecodeTarget& ta
         return opened.error();
     QFile& file = **opened;
     // The gate every picture passes, the first frame too: one of the listed formats, recognised
-    // from the content, with a header that can be read. Its size is checked against what the
-    // file can hold before any decoder allocates anything; each decoder checks the memory it
-    // will take (a JPEG may be reduced while it is decoded).
+    // from the content, with a header that can be read. Its size is checked against the memory
+    // one picture may take (a JPEG's once its reduction is known) and against what the file can
+    // hold before any decoder allocates anything.
     const Result<PictureInfo> header = readPictureInfo(file, path);
     if (!header)
         return header.error();
     const QSize headerSize(header->width, header->height);
+    if (header->format != PictureFormat::Jpeg) {
+        const std::int64_t bytes = decodedBytes(headerSize, QImage::Format_Invalid);
+        if (bytes > pictureMemoryLimitBytes)
+            return tooLargeError(path, headerSize, bytes);
+    }
     if (implausiblySmall(headerSize, file.size()))
         return implausibleSizeError(path, headerSize, file.size());
     if (!file.seek(0))
@@ -497,7 +493,7 @@ Result<DecodedPicture> decodePicture(const QString& path, const DecodeTarget& ta
     case PictureFormat::Png:
         return decodePngFile(path, file.readAll());
     case PictureFormat::Pcx:
-        return decodePcxFile(path, file.readAll(), headerSize);
+        return decodeWithFfmpeg(path, file.readAll());
     case PictureFormat::Jpeg:
     case PictureFormat::Bmp:
     case PictureFormat::Gif:

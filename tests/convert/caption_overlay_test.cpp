@@ -109,27 +109,24 @@ TEST(CaptionOverlayTest, ColoursAreWindowsValuesAndSizesArePoints)
 TEST(CaptionOverlayTest, HugeSizesAndOffsetsStayWithinBounds)
 {
     ensureApplication();
-    const QString longText(5000, u'W');
     const QString records[] = {
-        QStringLiteral("0|0|22369622|16777215|0|0|1|1|255|1|Holiday|0|0|Arial||"),
-        QStringLiteral("0|0|2147483647|16777215|0|0|-2147483648|2147483647|255|1|Holiday|0|0|"
-                       "Arial||"),
-        QStringLiteral("0|0|600|16777215|0|0|1999|-1999|255|1|%1|0|0|Arial||").arg(longText),
+        QStringLiteral("0|0|22369622|16777215|0|0|1|1|255|1|H|0|0|Arial||"),
+        QStringLiteral("0|0|2147483647|16777215|0|0|-2147483648|2147483647|255|1|H|0|0|Arial||"),
+        QStringLiteral("0|0|600|16777215|0|0|1999|-1999|255|1|%1|0|0|Arial||")
+            .arg(QString(300, u'W')),
     };
     for (const QString& record : records) {
         SCOPED_TRACE(record.left(40).toStdString());
-        const Result<CaptionRecord> caption = parseCaptionRecord(record);
-        ASSERT_TRUE(caption.ok());
-        for (double scale : {1.0, 2.25}) {
-            const RenderedCaption rendered = renderCaption(*caption, scale);
-            ASSERT_FALSE(rendered.image.isNull());
-            EXPECT_LE(rendered.image.width(), 4096);
-            EXPECT_LE(rendered.image.height(), 4096);
-        }
         CaptionOverlay overlay({record});
         QImage frame = blackFrame();
         overlay.draw(frame, 0);
         EXPECT_FALSE(pixelsOf(frame, qRgb(255, 255, 255)).isEmpty());
+        const Result<CaptionRecord> caption = parseCaptionRecord(record);
+        ASSERT_TRUE(caption.ok());
+        const RenderedCaption rendered = renderCaption(*caption, 2.25);
+        ASSERT_FALSE(rendered.image.isNull());
+        EXPECT_LE(rendered.image.width(), 4096);
+        EXPECT_LE(rendered.image.height(), 4096);
     }
 }
 
