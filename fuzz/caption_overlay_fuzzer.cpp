@@ -1,5 +1,5 @@
-// Draws an arbitrary caption record over frames the way a conversion does: at a disc frame's
-// scale and at a 1080-line frame's, with every field (character set, size, colours, shadow
+// Draws an arbitrary caption record the way a conversion does: over a disc frame, and at a
+// 1080-line frame's scale, with every field (character set, size, colours, shadow
 // offsets, text, font name) as the record gives it. Checks that the drawing stays within bounds.
 
 #include <cstddef>
@@ -34,13 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto caption = lumetta::parseCaptionRecord(record);
     if (caption) {
-        for (double scale : {1.0, 2.25}) {
-            const lumetta::RenderedCaption rendered = lumetta::renderCaption(*caption, scale);
-            // No frame is larger than 1920 x 1080; a caption's picture is cut well before
-            // it would take gigabytes.
-            if (rendered.image.width() > 4096 || rendered.image.height() > 4096)
-                std::abort();
-        }
+        const lumetta::RenderedCaption rendered = lumetta::renderCaption(*caption, 2.25);
+        // No frame is larger than 1920 x 1080; a caption's picture is cut well before it would
+        // take gigabytes.
+        if (rendered.image.width() > 4096 || rendered.image.height() > 4096)
+            std::abort();
     }
     QImage frame(352, 240, QImage::Format_RGB32);
     frame.fill(Qt::black);

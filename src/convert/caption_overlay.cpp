@@ -53,9 +53,9 @@ QFontDatabase::WritingSystem writingSystemOf(std::uint8_t charset)
     }
 }
 
-// Letters taller than any frame show nothing more of the caption; above this size the font
-// engines' own arithmetic overflows.
-constexpr int largestCaptionPixels = 2048;
+// Letters taller than the tallest frame (1080 lines) show nothing more of the caption, cost
+// ever more to draw, and far above it the font engines' own arithmetic overflows.
+constexpr int largestCaptionPixels = 1080;
 // No frame is wider or taller than this; a caption's picture is cut there.
 constexpr int largestCaptionImageSide = 4096;
 
