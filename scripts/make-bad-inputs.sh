@@ -121,6 +121,16 @@ im "$base" -quality 95 "$pictures/odd name 'single' \"double\" Ünïcødé | bar
 mkfifo "$pictures/pipe.jpg"
 ln -s /dev/zero "$pictures/zero.jpg"
 
+# Formats the program does not list, the first one a drawing that names the pipe above: a reader
+# for it would open the pipe and wait for a writer.
+cat >"$pictures/names-a-pipe.svg" <<SVG
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="64" height="48">
+<image xlink:href="pipe.jpg" width="64" height="48"/>
+<image xlink:href="file://$(realpath "$pictures")/pipe.jpg" width="64" height="48"/>
+</svg>
+SVG
+im "$base" "webp:$pictures/webp-named.jpg"
+
 # --- music ----------------------------------------------------------------------------------
 
 ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=4" -ac 2 -b:a 128k \
@@ -214,6 +224,10 @@ lines "-5|" >"$projects/negative-count.psp"
 lines "99999999999999999999|a.png" >"$projects/huge-count.psp"
 
 tail -c 2000 "$work/cover.jpg" >"$projects/garbage.psp"
+
+# A first frame in a format the program does not list, naming a pipe.
+lines "1|../pictures/names-a-pipe.svg" "a.png" "0|0*1!" "1" "../music/u8-mono-8k.wav" \
+    >"$projects/svg-first-frame.psp"
 
 mkfifo "$projects/pipe.psp"
 ln -s /dev/zero "$projects/zero.psp"

@@ -17,8 +17,8 @@ done
 export SOURCE_DATE_EPOCH=0
 
 pictures=$out/picture_decoder
-mkdir -p "$pictures" "$out/picture_info" "$out/conversion" "$out/audio_info" \
-  "$out/project_file" "$out/caption_record"
+mkdir -p "$pictures" "$out/picture_info" "$out/conversion" "$out/audio_info" "$out/audio_feed" \
+  "$out/project_file" "$out/caption_record" "$out/caption_overlay"
 
 # --- pictures -------------------------------------------------------------------------------
 picture() { # picture [FORMAT:]NAME ARGS... : a 24x16 gradient written with the given options
@@ -88,6 +88,8 @@ sound layer2.mp2 -ac 1 -ar 22050 -b:a 32k
 sound tone.flac -ac 1 -ar 8000
 printf 'RIFF\044\000\000\000WAVEfmt ' >"$out/audio_info/truncated.wav"
 : >"$out/audio_info/empty"
+# The conversion decodes the same kinds of music.
+cp "$out/audio_info"/* "$out/audio_feed/"
 
 # --- project files --------------------------------------------------------------------------
 project() { # project NAME FORMAT... : printf's output as a project file
@@ -116,3 +118,8 @@ caption charset '128|0|18|12632256|0|0|-1|-1|4194368|1|日本語|0|0|MS Gothic||
 caption short '0|0|18|12632256|0|0|1|1|4194368|1'
 caption bad-number '0|0|x18|12632256|0|0|1|1|4194368|1|a|0|0|Arial||'
 caption huge '999999999999|0|18|4294967295|0|0|2147483647|-2147483648|4294967296|1|a|0|0|Arial||'
+# The overlay draws what parses: the same records, and a few of its own sizes and faces.
+cp "$out/caption_record"/* "$out/caption_overlay/"
+caption() { printf '%s' "$2" >"$out/caption_overlay/$1"; }
+caption large '0|0|400|65535|0|0|-30|40|16711680|1|Big and low|0|0|Liberation Serif||'
+caption greek '161|0|12|255|0|0|0|0|0|1|Καλημέρα|0|0|No Such Face||'

@@ -20,7 +20,8 @@ shift 2
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(project_file caption_record picture_info picture_decoder audio_info conversion)
+  targets=(project_file caption_record caption_overlay picture_info picture_decoder audio_info
+    audio_feed conversion)
 fi
 
 # The seed corpus is made again whenever its script changed.
@@ -32,6 +33,9 @@ fi
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# What the libraries keep until exit (fontconfig's configuration, reached when captions are
+# drawn) is the tests' list.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 jobs=${FUZZ_JOBS:-1}

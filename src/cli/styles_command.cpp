@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFont>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPen>
@@ -21,7 +20,7 @@
 
 #include "commands.h"
 #include "media/bitmap_image.h"
-#include "media/input_file.h"
+#include "media/picture_decoder.h"
 #include "transitions/effects.h"
 #include "transitions/transition_engine.h"
 
@@ -166,18 +165,16 @@ QString parseOptions(const QStringList& arguments, Options& options)
     return {};
 }
 
-// Reads a picture file; on failure returns a null image and sets `error`.
+// Reads a picture file through the same gate as a show's pictures; on failure returns a null
+// image and sets `error`.
 QImage readPicture(const QString& path, QString& error)
 {
-    if (const Result<void> checked = checkInputFile(path, InputFileKind::Picture); !checked) {
-        error = checked.errorMessage();
+    const Result<DecodedPicture> decoded = decodePicture(path);
+    if (!decoded) {
+        error = decoded.errorMessage();
         return {};
     }
-    QImageReader reader(path);
-    QImage image = reader.read();
-    if (image.isNull())
-        error = QStringLiteral("cannot read %1: %2").arg(path, reader.errorString());
-    return image;
+    return decoded->image;
 }
 
 bool writePicture(const QImage& image, const QString& path, QTextStream& err)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 
 #include <QColor>
 #include <QFont>
@@ -52,6 +53,12 @@ QFontDatabase::WritingSystem writingSystemOf(std::uint8_t charset)
     }
 }
 
+// Letters taller than the tallest frame (1080 lines) show nothing more of the caption, cost
+// ever more to draw, and far above it the font engines' own arithmetic overflows.
+constexpr int largestCaptionPixels = 1080;
+// No frame is wider or taller than this; a caption's picture is cut there.
+constexpr int largestCaptionImageSide = 4096;
+
 QFont captionFont(const CaptionRecord& caption, double scale)
 {
     QFont font;
@@ -68,10 +75,13 @@ QFont captionFont(const CaptionRecord& caption, double scale)
     }
     if (!families.isEmpty())
         font.setFamilies(families);
-    const int pixels = (caption.fontSize * 96 + 36) / 72;
-    const double scaledPixels = std::clamp(caption.fontSize * 96.0 / 72.0 * scale, 1.0, 1e5);
-    font.setPixelSize(
-        std::max(1, scale == 1.0 ? pixels : static_cast<int>(std::lround(scaledPixels))));
+    // Widened: a size read from a project may be anything up to the largest int.
+    const std::int64_t pixels = (std::int64_t{caption.fontSize} * 96 + 36) / 72;
+    const double scaledPixels =
+        std::clamp(caption.fontSize * 96.0 / 72.0 * scale, 1.0, double(largestCaptionPixels));
+    font.setPixelSize(static_cast<int>(
+        std::clamp<std::int64_t>(scale == 1.0 ? pixels : std::llround(scaledPixels), 1,
+                                 largestCaptionPixels)));
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
 }
@@ -87,7 +97,11 @@ RenderedCaption renderCaption(const CaptionRecord& caption, double scale)
     const QFontMetrics metrics(font);
     // Room for glyphs that reach outside their advance (italics, accents).
     const int margin = metrics.height() / 4 + 2;
-    const int textWidth = metrics.horizontalAdvance(caption.text) + 2 * margin;
+    // What lies beyond the largest frame is never seen; a long text at a large size would
+    // otherwise ask for a picture of gigabytes.
+    const int textWidth = static_cast<int>(
+        std::clamp<std::int64_t>(std::int64_t{metrics.horizontalAdvance(caption.text)} + 2 * margin,
+                                 1, largestCaptionImageSide));
     const int textHeight = metrics.height() + 2 * margin;
     const auto scaled = [scale](int value) {
         return static_cast<int>(std::lround(std::clamp(value * scale, -1e6, 1e6)));
@@ -102,7 +116,9 @@ RenderedCaption renderCaption(const CaptionRecord& caption, double scale)
     const int right = textWidth + (drawShadow ? std::max(0, shadowX) : 0);
     const int bottom = textHeight + (drawShadow ? std::max(0, shadowY) : 0);
 
-    QImage image(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied);
+    QImage image(std::min(right - left, largestCaptionImageSide),
+                 std::min(bottom - top, largestCaptionImageSide),
+                 QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return rendered;
     image.fill(Qt::transparent);

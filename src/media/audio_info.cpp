@@ -1,6 +1,8 @@
 #include "media/audio_info.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include <QFile>
@@ -12,6 +14,11 @@
 namespace lumetta {
 
 namespace {
+
+// No music lasts a year; a file that says so holds a gap or a damaged time (three billion ticks
+// of a second each). Such a time is no play time, and nothing downstream counts whole seconds
+// beyond the range of an int.
+constexpr double longestPlaySeconds = 366.0 * 24 * 3600;
 
 struct CountedTime
 {
@@ -33,22 +40,32 @@ CountedTime countedTime(AVFormatContext* context, int streamIndex)
     AVPacket* packet = owner.get();
     if (packet == nullptr)
         return counted;
+    // Times are the file's own numbers, anything a 64-bit field holds: every sum is checked, and
+    // a time that does not fit is no time.
+    bool overflowed = false;
     while (av_read_frame(context, packet) >= 0) {
         if (packet->stream_index == streamIndex) {
             ++counted.packets;
-            summedDuration += packet->duration;
+            if (packet->duration > 0)
+                overflowed |= __builtin_add_overflow(summedDuration, packet->duration,
+                                                     &summedDuration);
             if (packet->pts != AV_NOPTS_VALUE) {
+                std::int64_t packetEnd = 0;
+                overflowed |= __builtin_add_overflow(packet->pts, std::max<std::int64_t>(
+                                                                      packet->duration, 0),
+                                                     &packetEnd);
                 if (start == AV_NOPTS_VALUE || packet->pts < start)
                     start = packet->pts;
-                if (end == AV_NOPTS_VALUE || packet->pts + packet->duration > end)
-                    end = packet->pts + packet->duration;
+                if (end == AV_NOPTS_VALUE || packetEnd > end)
+                    end = packetEnd;
             }
         }
         av_packet_unref(packet);
     }
-    const std::int64_t ticks =
-        start != AV_NOPTS_VALUE && end != AV_NOPTS_VALUE ? end - start : summedDuration;
-    if (ticks > 0)
+    std::int64_t ticks = summedDuration;
+    if (start != AV_NOPTS_VALUE && end != AV_NOPTS_VALUE)
+        overflowed |= __builtin_sub_overflow(end, start, &ticks);
+    if (ticks > 0 && !overflowed)
         counted.seconds = static_cast<double>(ticks) * av_q2d(stream->time_base);
     return counted;
 }
@@ -171,7 +188,7 @@ std::optional<double> audioPlaySeconds(const QString& path)
     if (counted.packets == 0)
         return std::nullopt;
     const std::optional<double> seconds = counted.seconds ? counted.seconds : declared;
-    if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
+    if (!seconds || !std::isfinite(*seconds) || *seconds < 0 || *seconds > longestPlaySeconds)
         return std::nullopt;
     return seconds;
 }

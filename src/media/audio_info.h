@@ -20,7 +20,9 @@ InputContextPtr openMusicInput(const QString& path, int* status = nullptr,
                                AVFormatContext* prepared = nullptr);
 
 // The play time of an audio file (MP3, WAV or another common audio container) in seconds, exact
-// for variable-bit-rate MP3 files too. None when the file is missing or holds no readable audio.
+// for variable-bit-rate MP3 files too. None when the file is missing or holds no readable audio,
+// or when its times say it plays for more than a year (a damaged file, or one with a gap of
+// billions of ticks).
 std::optional<double> audioPlaySeconds(const QString& path);
 
 // The play time as a soundtrack row stores it: whole seconds, truncated toward zero.

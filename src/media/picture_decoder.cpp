@@ -1,8 +1,6 @@
 #include "media/picture_decoder.h"
 
 #include <QFile>
-#include <QtEndian>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QStringList>
@@ -97,14 +95,6 @@ Result<DecodedPicture> decodeWithFfmpeg(const QString& path, const QByteArray& b
     decoded.fullSize = image.size();
     decoded.image = std::move(image);
     return decoded;
-}
-
-bool looksLikePcx(const QByteArray& bytes)
-{
-    // Manufacturer 10, version 0..5, encoding 0 or 1, 1/2/4/8 bits per plane.
-    return bytes.size() > 128 && bytes.at(0) == 10 && bytes.at(1) >= 0 && bytes.at(1) <= 5 &&
-           (bytes.at(2) == 0 || bytes.at(2) == 1) &&
-           (bytes.at(3) == 1 || bytes.at(3) == 2 || bytes.at(3) == 4 || bytes.at(3) == 8);
 }
 
 // Qt's image readers speak through Qt's message log (libjpeg's and libpng's remarks among
@@ -253,22 +243,6 @@ QImage orient(QImage image, QImageIOHandler::Transformations transformation)
 
 constexpr std::int64_t megabyte = 1024 * 1024;
 
-// A GIF's logical screen as its header gives it, either length possibly 0: Qt decodes the whole
-// screen, taking a length of 0 from the first frame, so the picture it allocates is the screen
-// and the first frame together (a file of 55 bytes named a screen 6160 wide and a frame 18761
-// high). Invalid when the header cannot be read.
-QSize gifScreenSize(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray header = file.read(10);
-    if (header.size() < 10)
-        return {};
-    return QSize(qFromLittleEndian<quint16>(header.constData() + 6),
-                 qFromLittleEndian<quint16>(header.constData() + 8));
-}
-
 // Qt's readers refuse pictures above a process-wide allocation limit (128 MB by default, less
 // than an 8000 x 6000 photo takes). The decoder checks every picture against its own limit
 // before reading it, so Qt's is raised to that.
@@ -302,15 +276,38 @@ std::int64_t decodedBytes(QSize size, QImage::Format readerFormat)
 // thousandfold, even for one bit a pixel. A header that names far more pixels than the file could
 // hold is damaged or a decompression bomb (a few bytes that would have the reader fill hundreds
 // of megabytes); it is refused before anything is allocated.
+constexpr std::int64_t mostPixelsPerByte = 16384;
+
+// A large picture is held to what photographs and scans are: a photograph keeps at least a byte
+// for every few pixels, even a scanned page of one bit a pixel one for a few hundred. Only a
+// nearly empty picture packs a thousand pixels into a byte, and one that large is shown no better
+// than a small one, while every copy of it being decoded takes gigabytes (a PNG of 31 KB named
+// 16000 x 16000 pixels of one bit and took 1.2 GB).
+constexpr std::int64_t largePicturePixels = std::int64_t{64} * 1000 * 1000;
+constexpr std::int64_t mostPixelsPerByteOfLargePicture = 256;
+
 bool implausiblySmall(QSize size, qint64 fileBytes)
 {
-    constexpr std::int64_t mostPixelsPerByte = 16384;
     const std::int64_t pixels = std::int64_t{size.width()} * size.height();
-    return pixels > mostPixelsPerByte * std::max<qint64>(fileBytes, 1);
+    const std::int64_t bytes = std::max<qint64>(fileBytes, 1);
+    if (pixels > largePicturePixels && pixels > mostPixelsPerByteOfLargePicture * bytes)
+        return true;
+    return pixels > mostPixelsPerByte * bytes;
 }
 
 Error implausibleSizeError(const QString& path, QSize size, qint64 fileBytes)
 {
+    const std::int64_t pixels = std::int64_t{size.width()} * size.height();
+    if (pixels > largePicturePixels && pixels <= mostPixelsPerByte * std::max<qint64>(fileBytes, 1))
+        return pictureError(
+            path, QStringLiteral("%1 x %2 pixels in a file of only %3 bytes: a picture of more "
+                                 "than %4 megapixels must hold at least a byte for every %5 "
+                                 "pixels, as photographs and scans do")
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(fileBytes)
+                      .arg(largePicturePixels / 1000000)
+                      .arg(mostPixelsPerByteOfLargePicture));
     return pictureError(path, QStringLiteral("damaged picture: its header names %1 x %2 pixels, "
                                              "far more than a file of %3 bytes can hold")
                                   .arg(size.width())
@@ -333,16 +330,8 @@ Error tooLargeError(const QString& path, QSize size, std::int64_t bytes)
 // libpng's default handler, a line on the terminal.
 Result<DecodedPicture> decodePngFile(const QString& path, const QByteArray& bytes)
 {
-    if (const Result<PictureInfo> header = readPictureInfo(path)) {
-        const QSize size(header->width, header->height);
-        const std::int64_t taken = decodedBytes(size, QImage::Format_Invalid);
-        if (taken > pictureMemoryLimitBytes)
-            return tooLargeError(path, size, taken);
-        if (implausiblySmall(size, bytes.size()))
-            return implausibleSizeError(path, size, bytes.size());
-    }
-    // The same bounds again from libpng's reading of the header, which may accept a file that
-    // the header reader refused.
+    // The bounds are checked again on libpng's reading of the header, which is the one it
+    // decodes by.
     const PngDecoding png = decodePng(bytes, [&bytes](QSize size) {
         return decodedBytes(size, QImage::Format_Invalid) <= pictureMemoryLimitBytes &&
                !implausiblySmall(size, bytes.size());
@@ -367,6 +356,101 @@ Result<DecodedPicture> decodePngFile(const QString& path, const QByteArray& byte
     return decoded;
 }
 
+// The name of Qt's reader for a format it reads for us; PNG and PCX are read without Qt.
+QByteArray qtReaderFormat(PictureFormat format)
+{
+    switch (format) {
+    case PictureFormat::Jpeg:
+        return QByteArrayLiteral("jpeg");
+    case PictureFormat::Bmp:
+        return QByteArrayLiteral("bmp");
+    case PictureFormat::Gif:
+        return QByteArrayLiteral("gif");
+    case PictureFormat::Tiff:
+        return QByteArrayLiteral("tiff");
+    case PictureFormat::Png:
+    case PictureFormat::Pcx:
+        break;
+    }
+    return {};
+}
+
+// Decodes with Qt's reader for exactly `format`, from the file already open: the reader never
+// picks a format of its own (Qt would take an SVG, which names other files and opens them, or
+// any format an installed plugin reads) and never opens a file by name.
+Result<DecodedPicture> decodeWithQt(const QString& path, QFile& file, PictureFormat format,
+                                    QSize headerSize, const DecodeTarget& target)
+{
+    raiseReaderAllocationLimit();
+    ReaderMessages messages;
+    QImageReader reader(&file, qtReaderFormat(format));
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    // The orientation is applied after the undecoded part of a damaged file is made black.
+    reader.setAutoTransform(false);
+    if (!reader.canRead())
+        return pictureError(path, QStringLiteral("damaged %1 picture").arg(pictureFormatName(format)));
+    const bool jpeg = format == PictureFormat::Jpeg;
+    const QSize storedSize = reader.size();
+    const QImageIOHandler::Transformations transformation = reader.transformation();
+    const bool quarterTurn = transformation.testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize uprightSize = quarterTurn ? storedSize.transposed() : storedSize;
+    QSize decodedSize = storedSize;
+    if (target && jpeg && storedSize.isValid()) {
+        // The reduction is chosen in the stored orientation; a quarter turn swaps the target.
+        QSize wanted = target(uprightSize);
+        if (quarterTurn)
+            wanted.transpose();
+        const int factor = pictureReductionFactor(storedSize, wanted);
+        if (factor > 1) {
+            // Asking for exactly libjpeg's reduced size keeps Qt from rescaling on top.
+            decodedSize = QSize(reducedLength(storedSize.width(), factor),
+                                reducedLength(storedSize.height(), factor));
+            reader.setScaledSize(decodedSize);
+        }
+    }
+    // The reader reports a GIF's first frame but allocates the whole screen its header names,
+    // which may be far larger; the checks take the larger of the two.
+    if (!jpeg)
+        decodedSize = decodedSize.expandedTo(headerSize);
+    const QSize claimedSize = storedSize.expandedTo(headerSize);
+    if (decodedSize.isValid()) {
+        const std::int64_t bytes = decodedBytes(decodedSize, reader.imageFormat());
+        if (bytes > pictureMemoryLimitBytes)
+            return tooLargeError(path, claimedSize, bytes);
+    }
+    if (implausiblySmall(claimedSize, file.size()))
+        return implausibleSizeError(path, claimedSize, file.size());
+    QImage image = reader.read();
+    if (image.isNull()) {
+        QString reason = messages.damage();
+        if (reason.isEmpty() && !messages.messages().isEmpty())
+            reason = messages.messages().join(QStringLiteral("; "));
+        if (reason.isEmpty())
+            reason = reader.errorString();
+        return pictureError(path, reason.isEmpty()
+                                      ? QStringLiteral("damaged picture")
+                                      : QStringLiteral("damaged picture (%1)").arg(reason));
+    }
+    DecodedPicture decoded;
+    decoded.image = toRgb32(std::move(image));
+    const QString damage = messages.damage();
+    if (!damage.isEmpty()) {
+        decoded.damage = QStringLiteral("%1: damaged picture, shown as far as it could be "
+                                        "decoded (%2)")
+                             .arg(path, damage);
+        if (jpeg)
+            blackenUndecodedJpegTail(decoded.image);
+    }
+    decoded.image = orient(std::move(decoded.image), transformation);
+    decoded.fullSize = storedSize.isValid() ? uprightSize : decoded.image.size();
+    // A GIF is decoded as its whole screen, which its first frame need not fill: its size is the
+    // screen's, as the header reader says too, and at least what was decoded.
+    if (format == PictureFormat::Gif)
+        decoded.fullSize = decoded.fullSize.expandedTo(headerSize).expandedTo(decoded.image.size());
+    return decoded;
+}
+
 } // namespace
 
 int pictureReductionFactor(QSize pictureSize, QSize targetSize)
@@ -383,118 +467,40 @@ int pictureReductionFactor(QSize pictureSize, QSize targetSize)
 
 Result<DecodedPicture> decodePicture(const QString& path, const DecodeTarget& target)
 {
-    if (const Result<void> checked = checkInputFile(path, InputFileKind::Picture); !checked)
-        return checked.error();
-
-    {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && hasPngSignature(file.peek(8)))
-            return decodePngFile(path, file.readAll());
+    Result<std::unique_ptr<QFile>> opened = openInputFile(path, InputFileKind::Picture);
+    if (!opened)
+        return opened.error();
+    QFile& file = **opened;
+    // The gate every picture passes, the first frame too: one of the listed formats, recognised
+    // from the content, with a header that can be read. Its size is checked against the memory
+    // one picture may take (a JPEG's once its reduction is known) and against what the file can
+    // hold before any decoder allocates anything.
+    const Result<PictureInfo> header = readPictureInfo(file, path);
+    if (!header)
+        return header.error();
+    const QSize headerSize(header->width, header->height);
+    if (header->format != PictureFormat::Jpeg) {
+        const std::int64_t bytes = decodedBytes(headerSize, QImage::Format_Invalid);
+        if (bytes > pictureMemoryLimitBytes)
+            return tooLargeError(path, headerSize, bytes);
     }
-
-    raiseReaderAllocationLimit();
-    ReaderMessages messages;
-    QImageReader reader(path);
-    // The orientation is applied after the undecoded part of a damaged file is made black.
-    reader.setAutoTransform(false);
-    reader.setDecideFormatFromContent(true);
-    if (reader.canRead()) {
-        const QByteArray format = reader.format();
-        const QSize storedSize = reader.size();
-        const QImageIOHandler::Transformations transformation = reader.transformation();
-        const bool quarterTurn = transformation.testFlag(QImageIOHandler::TransformationRotate90);
-        const QSize uprightSize = quarterTurn ? storedSize.transposed() : storedSize;
-        QSize decodedSize = storedSize;
-        if (target && format == "jpeg" && storedSize.isValid()) {
-            // The reduction is chosen in the stored orientation; a quarter turn swaps the target.
-            QSize wanted = target(uprightSize);
-            if (quarterTurn)
-                wanted.transpose();
-            const int factor = pictureReductionFactor(storedSize, wanted);
-            if (factor > 1) {
-                // Asking for exactly libjpeg's reduced size keeps Qt from rescaling on top.
-                decodedSize = QSize(reducedLength(storedSize.width(), factor),
-                                    reducedLength(storedSize.height(), factor));
-                reader.setScaledSize(decodedSize);
-            }
-        }
-        // The reader reports a GIF's first frame but allocates the whole screen its header
-        // names, which may be far larger; the checks below take the larger of the two.
-        QSize headerSize;
-        if (format == "gif")
-            headerSize = gifScreenSize(path);
-        else if (const Result<PictureInfo> header = readPictureInfo(path))
-            headerSize = QSize(header->width, header->height);
-        if (format != "jpeg")
-            decodedSize = decodedSize.expandedTo(headerSize);
-        const QSize claimedSize = storedSize.expandedTo(headerSize);
-        if (decodedSize.isValid()) {
-            const std::int64_t bytes = decodedBytes(decodedSize, reader.imageFormat());
-            if (bytes > pictureMemoryLimitBytes)
-                return tooLargeError(path, claimedSize, bytes);
-        }
-        if (claimedSize.isValid() && implausiblySmall(claimedSize, QFileInfo(path).size()))
-            return implausibleSizeError(path, claimedSize, QFileInfo(path).size());
-        QImage image = reader.read();
-        if (image.isNull()) {
-            QString reason = messages.damage();
-            if (reason.isEmpty() && !messages.messages().isEmpty())
-                reason = messages.messages().join(QStringLiteral("; "));
-            if (reason.isEmpty())
-                reason = reader.errorString();
-            return pictureError(path, reason.isEmpty()
-                                          ? QStringLiteral("damaged picture")
-                                          : QStringLiteral("damaged picture (%1)").arg(reason));
-        }
-        DecodedPicture decoded;
-        decoded.image = toRgb32(std::move(image));
-        const QString damage = messages.damage();
-        if (!damage.isEmpty()) {
-            decoded.damage = QStringLiteral("%1: damaged picture, shown as far as it could be "
-                                            "decoded (%2)")
-                                 .arg(path, damage);
-            if (format == "jpeg")
-                blackenUndecodedJpegTail(decoded.image);
-        }
-        decoded.image = orient(std::move(decoded.image), transformation);
-        decoded.fullSize = storedSize.isValid() ? uprightSize : decoded.image.size();
-        // A GIF is decoded as its whole screen, which its first frame need not fill: its size
-        // is the screen's, as the header reader says too. A screen with no height or no width
-        // takes that length from the first frame, so the size is at least what was decoded.
-        if (format == "gif")
-            decoded.fullSize = decoded.fullSize.expandedTo(headerSize).expandedTo(
-                decoded.image.size());
-        return decoded;
-    }
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (implausiblySmall(headerSize, file.size()))
+        return implausibleSizeError(path, headerSize, file.size());
+    if (!file.seek(0))
         return pictureError(path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return pictureError(path, QStringLiteral("empty file"));
-    if (looksLikePcx(bytes)) {
-        // The window corners of the header give the size, checked like any other before the
-        // decoder allocates anything.
-        const auto u16 = [&bytes](int at) {
-            return int(static_cast<unsigned char>(bytes.at(at))) |
-                   int(static_cast<unsigned char>(bytes.at(at + 1))) << 8;
-        };
-        const QSize size(u16(8) - u16(4) + 1, u16(10) - u16(6) + 1);
-        if (size.isEmpty())
-            return pictureError(path, QStringLiteral("damaged PCX picture"));
-        if (decodedBytes(size, QImage::Format_Invalid) > pictureMemoryLimitBytes)
-            return pictureError(path, QStringLiteral("the picture is too large to show: %1 x %2 "
-                                                     "pixels take more than the %3 MB one "
-                                                     "picture may take")
-                                          .arg(size.width())
-                                          .arg(size.height())
-                                          .arg(pictureMemoryLimitBytes / megabyte));
-        if (implausiblySmall(size, bytes.size()))
-            return implausibleSizeError(path, size, bytes.size());
-        return decodeWithFfmpeg(path, bytes);
+
+    switch (header->format) {
+    case PictureFormat::Png:
+        return decodePngFile(path, file.readAll());
+    case PictureFormat::Pcx:
+        return decodeWithFfmpeg(path, file.readAll());
+    case PictureFormat::Jpeg:
+    case PictureFormat::Bmp:
+    case PictureFormat::Gif:
+    case PictureFormat::Tiff:
+        break;
     }
-    return pictureError(path, QStringLiteral("not a picture"));
+    return decodeWithQt(path, file, header->format, headerSize, target);
 }
 
 } // namespace lumetta

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -20,7 +21,7 @@ namespace {
 class Bytes
 {
 public:
-    explicit Bytes(QFile& file) : m_file(file), m_size(file.size()) {}
+    explicit Bytes(QIODevice& file) : m_file(file), m_size(file.size()) {}
 
     qint64 size() const { return m_size; }
 
@@ -69,7 +70,7 @@ public:
 private:
     static constexpr qint64 blockSize = 4096;
 
-    QFile& m_file;
+    QIODevice& m_file;
     qint64 m_size = 0;
     mutable std::map<qint64, QByteArray> m_blocks;
 };
@@ -349,16 +350,18 @@ QString PictureInfo::label() const
 
 Result<PictureInfo> readPictureInfo(const QString& path)
 {
+    Result<std::unique_ptr<QFile>> file = openInputFile(path, InputFileKind::Picture);
+    if (!file)
+        return file.error();
+    return readPictureInfo(**file, path);
+}
+
+Result<PictureInfo> readPictureInfo(QIODevice& file, const QString& path)
+{
     const auto failure = [&](const QString& reason) {
         return Error{QStringLiteral("cannot read %1: %2").arg(path, reason),
                      ErrorCode::InputUnreadable};
     };
-    if (const Result<void> checked = checkInputFile(path, InputFileKind::Picture); !checked)
-        return checked.error();
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(file.errorString());
     const Bytes bytes(file);
     const std::optional<PictureFormat> format = recognise(bytes);
     if (!format)

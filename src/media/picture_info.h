@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 
 #include "base/result.h"
@@ -38,5 +39,9 @@ struct PictureInfo
 // missing file, a file of another kind or a damaged header gives an error that names the file
 // and the reason.
 Result<PictureInfo> readPictureInfo(const QString& path);
+
+// The same from a file already opened (see openInputFile); `path` names it in errors. The
+// position in the file is left anywhere.
+Result<PictureInfo> readPictureInfo(QIODevice& file, const QString& path);
 
 } // namespace lumetta

@@ -3,6 +3,9 @@
 // upright with their colours) or ends with a message that names the file and the problem; none
 // crashes or hangs (every run has a guard that fails the test instead of waiting forever).
 
+#include <algorithm>
+#include <string_view>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -85,6 +88,8 @@ const PictureCase pictureCases[] = {
     {"odd name 'single' \"double\" Ünïcødé | bar.jpg", Outcome::Works, "RGBW"},
     {"pipe.jpg", Outcome::Refused, "named pipe"},
     {"zero.jpg", Outcome::Refused, "device"},
+    {"names-a-pipe.svg", Outcome::Refused, "not a picture"},
+    {"webp-named.jpg", Outcome::Refused, "not a picture"},
 };
 
 struct MusicCase
@@ -121,6 +126,7 @@ const ProjectCase projectCases[] = {
     {"negative-count.psp", 1, "not a whole number from 0 up", false},
     {"huge-count.psp", 1, "not a whole number", false},
     {"garbage.psp", 1, "not a whole number", false},
+    {"svg-first-frame.psp", 0, "not a picture", true},
     {"pipe.psp", 1, "named pipe", true},
     {"zero.psp", 1, "device", false},
 };
@@ -307,7 +313,11 @@ TEST_F(BadInputsTest, EachWorksOrIsNamedWithItsProblem)
 
     // Music: every file in one soundtrack for info; the readable ones played one after the
     // other under a picture with an odd name as the first frame; each unreadable one alone.
-    const QString oddName = input("pictures", pictureCases[std::size(pictureCases) - 3].file);
+    const auto odd = std::find_if(std::begin(pictureCases), std::end(pictureCases),
+                                  [](const PictureCase& c) {
+                                      return std::string_view(c.file).starts_with("odd name");
+                                  });
+    const QString oddName = input("pictures", odd->file);
     lines = QStringList{QStringLiteral("1|") + oddName, input("pictures", "exif-6.jpg"),
                         QStringLiteral("0|0*8!"), QString::number(std::size(musicCases))};
     for (const MusicCase& c : musicCases)

@@ -103,5 +103,32 @@ TEST(CaptionOverlayTest, ColoursAreWindowsValuesAndSizesArePoints)
     EXPECT_LE(blue.height(), 20);
 }
 
+// Sizes and offsets come from project files and may be anything an int holds: 22369622 points
+// overflowed the count of pixels. However large, a caption is drawn into a picture no larger than
+// a few frames, and the part that shows is drawn.
+TEST(CaptionOverlayTest, HugeSizesAndOffsetsStayWithinBounds)
+{
+    ensureApplication();
+    const QString records[] = {
+        QStringLiteral("0|0|22369622|16777215|0|0|1|1|255|1|H|0|0|Arial||"),
+        QStringLiteral("0|0|2147483647|16777215|0|0|-2147483648|2147483647|255|1|H|0|0|Arial||"),
+        QStringLiteral("0|0|600|16777215|0|0|1999|-1999|255|1|%1|0|0|Arial||")
+            .arg(QString(300, u'W')),
+    };
+    for (const QString& record : records) {
+        SCOPED_TRACE(record.left(40).toStdString());
+        CaptionOverlay overlay({record});
+        QImage frame = blackFrame();
+        overlay.draw(frame, 0);
+        EXPECT_FALSE(pixelsOf(frame, qRgb(255, 255, 255)).isEmpty());
+        const Result<CaptionRecord> caption = parseCaptionRecord(record);
+        ASSERT_TRUE(caption.ok());
+        const RenderedCaption rendered = renderCaption(*caption, 2.25);
+        ASSERT_FALSE(rendered.image.isNull());
+        EXPECT_LE(rendered.image.width(), 4096);
+        EXPECT_LE(rendered.image.height(), 4096);
+    }
+}
+
 } // namespace
 } // namespace lumetta

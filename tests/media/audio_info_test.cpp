@@ -162,5 +162,16 @@ TEST_F(AudioInfoTest, WavChunkClaimingMoreThanTheFileHoldsIsRefused)
     }
 }
 
+// Times are a file's own numbers: the pages of a kept fuzz input (FLAC in Ogg, a tick of a
+// second) jump three billion ticks, 95 years. That is no play time, and counting it in whole
+// seconds overflowed an int.
+TEST_F(AudioInfoTest, TimesBeyondAnyMusicAreNoPlayTime)
+{
+    const QString kept = QStringLiteral(LUMETTA_SOURCE_DIR "/fuzz/regressions/audio_info/"
+                                        "flac-in-ogg-with-a-gap-of-three-billion-seconds");
+    EXPECT_EQ(audioPlaySeconds(kept), std::nullopt);
+    EXPECT_EQ(audioPlayWholeSeconds(kept), std::nullopt);
+}
+
 } // namespace
 } // namespace lumetta

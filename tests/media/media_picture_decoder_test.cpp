@@ -1,3 +1,10 @@
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -5,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -89,21 +97,28 @@ QByteArray pngChunk(const char* type, const QByteArray& data)
     return bigEndian32(quint32(data.size())) + body + bigEndian32(crc32(body));
 }
 
-// An RGB PNG of `size`, 8 or 16 bits per sample, black but for a red last pixel: made by hand,
-// since Qt's writer takes seconds over a picture this large.
+// A PNG of `size` made by hand, since Qt's writer takes seconds over a picture this large: RGB,
+// 8 or 16 bits per sample, black but for a red last pixel; or with 1 bit per sample, grey, black
+// but for a white last pixel.
 QByteArray blackPng(QSize size, int bitsPerSample, bool withData = true)
 {
+    const bool grey = bitsPerSample == 1;
     const QByteArray header = bigEndian32(quint32(size.width())) +
                               bigEndian32(quint32(size.height())) + char(bitsPerSample) +
-                              QByteArray("\x02\0\0\0", 4);
+                              QByteArray(grey ? "\x00\0\0\0" : "\x02\0\0\0", 4);
     QByteArray compressed;
-    if (withData) {
+    if (withData && grey) {
+        const qsizetype rowBytes = 1 + (qsizetype(size.width()) + 7) / 8;
+        QByteArray rows(rowBytes * size.height(), '\0');
+        rows[rows.size() - 1] = char(0x80 >> ((size.width() - 1) % 8));
+        compressed = qCompress(rows, 9).mid(4); // without Qt's length prefix: a zlib stream
+    } else if (withData) {
         const qsizetype rowBytes = 1 + qsizetype(size.width()) * 3 * bitsPerSample / 8;
         QByteArray rows(rowBytes * size.height(), '\0');
         rows[rows.size() - 3 * bitsPerSample / 8] = char(0xff);
         if (bitsPerSample == 16)
             rows[rows.size() - 5] = char(0xff);
-        compressed = qCompress(rows, 1).mid(4); // without Qt's length prefix: a zlib stream
+        compressed = qCompress(rows, 1).mid(4);
     }
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
            pngChunk("IDAT", compressed) + pngChunk("IEND", {});
@@ -256,42 +271,82 @@ TEST_F(PictureDecoderTest, DecodesPcxAndGifMadeByFfmpeg)
 
 // A GIF's first frame may cover only part of its screen (20 x 10 of 20 x 3000): the whole
 // screen is decoded, and the size reported is the screen's, as the header reader says. A screen
-// 6160 wide and 0 high takes its height from the 24 x 16 frame: the size reported is what was
-// decoded, never smaller. Taken with a frame 18761 high, that makes 115 million pixels from 55
-// bytes: refused before anything is allocated.
+// 0 high is a damaged header, refused like any picture whose header cannot be read (one such file
+// of 55 bytes had Qt take the height from a frame 18761 high: 115 million pixels).
 TEST_F(PictureDecoderTest, GifScreenLargerThanItsFirstFrameIsItsSize)
 {
     struct Case
     {
         const char* input;
         QSize size; // invalid: refused
-        bool headerReadable;
     };
     const Case cases[] = {
-        {"gif-screen-taller-than-first-frame", QSize(20, 3000), true},
-        {"gif-screen-of-no-height", QSize(6160, 16), false},
-        {"gif-screen-bomb-of-no-height", QSize(), false},
+        {"gif-screen-taller-than-first-frame", QSize(20, 3000)},
+        {"gif-screen-of-no-height", QSize()},
+        {"gif-screen-bomb-of-no-height", QSize()},
     };
     for (const Case& c : cases) {
         const QString path =
             QStringLiteral(LUMETTA_SOURCE_DIR "/fuzz/regressions/picture_decoder/") +
             QLatin1String(c.input);
         const Result<PictureInfo> header = readPictureInfo(path);
-        ASSERT_EQ(header.ok(), c.headerReadable) << c.input;
-        if (header) {
-            EXPECT_EQ(QSize(header->width, header->height), c.size) << c.input;
-        }
         const Result<DecodedPicture> decoded = decodePicture(path);
+        ASSERT_EQ(header.ok(), c.size.isValid()) << c.input;
         if (!c.size.isValid()) {
             ASSERT_FALSE(decoded.ok()) << c.input;
-            EXPECT_TRUE(decoded.errorMessage().contains(QStringLiteral("6160 x 18761")))
+            EXPECT_TRUE(decoded.errorMessage().contains(QStringLiteral("damaged GIF header")))
                 << decoded.errorMessage().toStdString();
             continue;
         }
+        EXPECT_EQ(QSize(header->width, header->height), c.size) << c.input;
         ASSERT_TRUE(decoded.ok()) << c.input << ": " << decoded.errorMessage().toStdString();
         EXPECT_EQ(decoded->fullSize, c.size) << c.input;
         EXPECT_EQ(decoded->image.size(), decoded->fullSize) << c.input;
     }
+}
+
+// Only the listed formats are decoded, each recognised from its content whatever the name says;
+// no reader of another format sees the file. Qt's SVG reader would open the files a drawing
+// names: a named pipe among them kept it waiting for a writer for ever.
+TEST_F(PictureDecoderTest, UnlistedFormatsAreRefusedWithoutBeingRead)
+{
+    const QString pipe = m_dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QByteArray svg =
+        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                       "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"64\" height=\"48\">"
+                       "<image xlink:href=\"pipe.png\" width=\"64\" height=\"48\"/>"
+                       "<image xlink:href=\"%1\" width=\"64\" height=\"48\"/></svg>")
+            .arg(QUrl::fromLocalFile(pipe).toString())
+            .toUtf8();
+    const QString files[] = {
+        write(QStringLiteral("drawing.svg"), svg),
+        write(QStringLiteral("drawing.jpg"), svg),
+        write(QStringLiteral("icon.xpm"),
+              "/* XPM */\nstatic char *icon[] = {\"2 1 1 1\", \"a c #ff0000\", \"aa\"};\n"),
+        write(QStringLiteral("grey.pgm"), QByteArray("P5\n2 2\n255\n") + QByteArray(4, '\x80')),
+        writeImage(QStringLiteral("icon.png"), quadrants(QSize(16, 16)), "ico"),
+    };
+    // Should a reader open the pipe after all, the test ends instead of waiting.
+    std::atomic<bool> done = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!done)
+            ::close(::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK));
+    });
+    for (const QString& path : files) {
+        const Result<DecodedPicture> decoded = decodePicture(path);
+        EXPECT_FALSE(readPictureInfo(path).ok()) << path.toStdString();
+        EXPECT_FALSE(decoded.ok()) << path.toStdString();
+        if (decoded.ok())
+            continue;
+        EXPECT_EQ(decoded.errorMessage(),
+                  QStringLiteral("cannot read %1: not a picture (JPEG, PNG, BMP, GIF, TIFF or PCX)")
+                      .arg(path));
+    }
+    done = true;
+    watchdog.join();
 }
 
 // Pictures larger than Qt's default allocation limit allows are decoded all the same; the
@@ -339,15 +394,30 @@ TEST_F(PictureDecoderTest, PictureBeyondTheMemoryLimitIsRefusedWithTheReason)
 }
 
 // A few bytes that announce 12000 x 12000 pixels (within the memory limit, but far more than
-// such a file can hold) are refused before anything is allocated.
+// such a file can hold) are refused before anything is allocated. So is a picture of some
+// hundred megapixels that holds less than a byte for every 256 pixels: a PNG of 31 KB that is
+// 16000 x 16000 pixels of one bit, nearly all black, would take 1 GB.
 TEST_F(PictureDecoderTest, PngBombIsRefusedBeforeDecoding)
 {
-    const QString path = write(QStringLiteral("bomb.png"), blackPng(QSize(12000, 12000), 8, false));
-    const Result<DecodedPicture> decoded = decodePicture(path);
-    ASSERT_FALSE(decoded.ok());
-    EXPECT_TRUE(decoded.errorMessage().contains(path));
-    EXPECT_TRUE(decoded.errorMessage().contains(QStringLiteral("12000 x 12000")))
-        << decoded.errorMessage().toStdString();
+    const struct
+    {
+        QSize size;
+        int bitsPerSample;
+        bool withData;
+    } cases[] = {
+        {QSize(12000, 12000), 8, false},
+        {QSize(16000, 16000), 1, true},
+    };
+    for (const auto& c : cases) {
+        const QString path =
+            write(QStringLiteral("bomb.png"), blackPng(c.size, c.bitsPerSample, c.withData));
+        const Result<DecodedPicture> decoded = decodePicture(path);
+        ASSERT_FALSE(decoded.ok());
+        EXPECT_TRUE(decoded.errorMessage().contains(path));
+        EXPECT_TRUE(decoded.errorMessage().contains(
+            QStringLiteral("%1 x %2 pixels").arg(c.size.width()).arg(c.size.height())))
+            << decoded.errorMessage().toStdString();
+    }
 }
 
 // A JPEG that decodes only in part shows what could be decoded, black where nothing could, and
@@ -394,12 +464,28 @@ TEST_F(PictureDecoderTest, BadFilesGiveAnErrorNamingTheFile)
     ASSERT_TRUE(quadrants(QSize(64, 64)).save(&buffer, "jpeg"));
     const QString cut = write(QStringLiteral("cut.jpg"), jpeg.left(200));
     const QString empty = write(QStringLiteral("empty.png"), QByteArray());
-    for (const QString& path : {missing, text, cut, empty, m_dir.path()}) {
+    // Names with a control character are refused, though the pictures are fine: a NUL would
+    // end the name at a.png.
+    const QString good = writeImage(QStringLiteral("a.png"), quadrants(QSize(8, 8)), "png");
+    const QString lineBreak =
+        writeImage(QStringLiteral("a\nb.png"), quadrants(QSize(8, 8)), "png");
+    const QString withNul = good + QChar(0) + QStringLiteral("x.png");
+    // Nothing but the named file is read: Qt's readers try a missing name with each extension.
+    const QString withoutExtension = m_dir.filePath(QStringLiteral("a"));
+    for (const QString& path :
+         {missing, text, cut, empty, m_dir.path(), lineBreak, withNul, withoutExtension}) {
         const Result<DecodedPicture> decoded = decodePicture(path);
         ASSERT_FALSE(decoded.ok()) << path.toStdString();
         EXPECT_TRUE(decoded.errorMessage().contains(path)) << decoded.errorMessage().toStdString();
     }
     EXPECT_TRUE(decodePicture(missing).errorMessage().contains(QStringLiteral("not found")));
+    EXPECT_TRUE(decodePicture(withoutExtension).errorMessage().contains(QStringLiteral("not found")));
+    for (const QString& path : {lineBreak, withNul}) {
+        EXPECT_TRUE(
+            decodePicture(path).errorMessage().contains(QStringLiteral("control character")));
+        EXPECT_FALSE(readPictureInfo(path).ok());
+    }
+    EXPECT_TRUE(decodePicture(good).ok());
 }
 
 } // namespace

@@ -17,6 +17,11 @@ struct OpenedInput
     int streamIndex = -1;
 };
 
+// Telephone sound is 8000 Hz, studio recordings go to 384 kHz; the bounds leave room on both
+// sides.
+constexpr int lowestMusicSampleRateHz = 1000;
+constexpr int highestMusicSampleRateHz = 1000000;
+
 Error musicError(const QString& path, const QString& reason)
 {
     return Error{QStringLiteral("cannot read music file %1: %2").arg(path, reason),
@@ -61,6 +66,16 @@ Result<OpenedInput> openInput(const QString& path, LibraryLogSink* log = nullptr
         return musicError(path, ffmpegErrorText(status));
     if (input.decoder->sample_rate <= 0 || input.decoder->ch_layout.nb_channels <= 0)
         return musicError(path, QStringLiteral("no sample rate or channel count"));
+    // Every sample of the file becomes output rate / file rate samples: a file that claims a
+    // rate of 1 Hz would have each of its samples played for a second, thousands of times the
+    // file's own length, with buffers to match.
+    const int rate = input.decoder->sample_rate;
+    if (rate < lowestMusicSampleRateHz || rate > highestMusicSampleRateHz)
+        return musicError(path, QStringLiteral("its sample rate of %1 Hz is not one of music "
+                                               "(%2 to %3 Hz)")
+                                    .arg(rate)
+                                    .arg(lowestMusicSampleRateHz)
+                                    .arg(highestMusicSampleRateHz));
     return input;
 }
 
@@ -278,7 +293,12 @@ Result<void> AudioFeed::feedFile(const QString& path)
     std::vector<std::uint8_t> buffer;
     auto resampleInto = [&](const AVFrame* frame) -> Result<void> {
         const int inputSamples = frame != nullptr ? frame->nb_samples : 0;
-        const int capacity = swr_get_out_samples(resampler.get(), inputSamples) + 32;
+        const int expected = swr_get_out_samples(resampler.get(), inputSamples);
+        int capacity = 0;
+        if (expected < 0 || __builtin_add_overflow(expected, 32, &capacity))
+            return musicError(path, QStringLiteral("a block of %1 samples is more than can be "
+                                                   "converted")
+                                        .arg(inputSamples));
         int lineSize = 0;
         const int bufferSize =
             av_samples_get_buffer_size(&lineSize, m_channels, capacity, m_sampleFormat, 1);
