@@ -68,6 +68,16 @@ AVRational displayAspect(int code)
     }
 }
 
+// The MPEG program stream muxers of the disc types.
+bool isProgramStream(const AVOutputFormat& format)
+{
+    for (const char* name : {"mpeg", "vcd", "svcd", "dvd"}) {
+        if (std::strcmp(format.name, name) == 0)
+            return true;
+    }
+    return false;
+}
+
 Error writeError(const QString& path, const QString& problem)
 {
     return Error{QStringLiteral("cannot write %1: %2").arg(path, problem),
@@ -426,8 +436,17 @@ Result<void> ConvertRun::openOutput(OutputFile& output, const QString& muxerName
         for (int i = 0; i < m_videoEncoder->nb_coded_side_data; ++i) {
             const AVPacketSideData& data = m_videoEncoder->coded_side_data[i];
             std::uint8_t* copy = av_stream_new_side_data(output.videoStream, data.type, data.size);
-            if (copy != nullptr)
-                std::memcpy(copy, data.data, data.size);
+            if (copy == nullptr)
+                continue;
+            std::memcpy(copy, data.data, data.size);
+            // A program stream muxer allows the decoder 6 KiB more than the buffer size and
+            // fills it that far when it can: a player's buffer is the encoder's size.
+            if (data.type == AV_PKT_DATA_CPB_PROPERTIES && isProgramStream(*context->oformat)) {
+                auto* properties = reinterpret_cast<AVCPBProperties*>(copy);
+                constexpr std::int64_t muxerSlackBits = 6 * 1024 * 8;
+                if (properties->buffer_size > 2 * muxerSlackBits)
+                    properties->buffer_size -= muxerSlackBits;
+            }
         }
     }
     if (withAudio) {
@@ -467,7 +486,7 @@ Result<void> ConvertRun::openOutputs()
                    true, false);
     if (!video)
         return video;
-    return openOutput(m_audioOutput, QStringLiteral("mp2"), false, true);
+    return openOutput(m_audioOutput, m_settings.codec.audioStreamFormat, false, true);
 }
 
 std::int64_t ConvertRun::samplesAt(std::int64_t frameIndex) const
