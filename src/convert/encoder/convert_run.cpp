@@ -349,7 +349,13 @@ Result<void> ConvertRun::openVideoEncoder()
         c->rc_min_rate = s.videoMinBitRateKbps * 1000;
     }
     if (s.codec.vbvBufferBits > 0) {
-        c->rc_buffer_size = static_cast<int>(s.codec.vbvBufferBits);
+        // The multiplexer sends a pack only when the whole of it fits the player's buffer, so
+        // it cannot fill the last pack's room: the rate control keeps below that, or the
+        // multiplexer falls behind it for good and big pictures arrive late.
+        std::int64_t bufferBits = s.codec.vbvBufferBits;
+        if (m_singleFile && !s.codec.muxerName.isEmpty())
+            bufferBits -= std::int64_t{s.codec.packetSizeBytes} * 8;
+        c->rc_buffer_size = static_cast<int>(bufferBits);
         c->rc_initial_buffer_occupancy =
             static_cast<int>(static_cast<double>(c->rc_buffer_size) * s.codec.vbvInitialFill);
     }
@@ -439,13 +445,14 @@ Result<void> ConvertRun::openOutput(OutputFile& output, const QString& muxerName
             if (copy == nullptr)
                 continue;
             std::memcpy(copy, data.data, data.size);
-            // A program stream muxer allows the decoder 6 KiB more than the buffer size and
-            // fills it that far when it can: a player's buffer is the encoder's size.
-            if (data.type == AV_PKT_DATA_CPB_PROPERTIES && isProgramStream(*context->oformat)) {
+            // A program stream muxer allows the decoder 6 KiB more than the buffer size it is
+            // given and fills it that far when it can: it is given the player's buffer (the
+            // type's size) less that.
+            constexpr std::int64_t muxerSlackBits = 6 * 1024 * 8;
+            if (data.type == AV_PKT_DATA_CPB_PROPERTIES && isProgramStream(*context->oformat) &&
+                preset.vbvBufferBits > 2 * muxerSlackBits) {
                 auto* properties = reinterpret_cast<AVCPBProperties*>(copy);
-                constexpr std::int64_t muxerSlackBits = 6 * 1024 * 8;
-                if (properties->buffer_size > 2 * muxerSlackBits)
-                    properties->buffer_size -= muxerSlackBits;
+                properties->buffer_size = preset.vbvBufferBits - muxerSlackBits;
             }
         }
     }

@@ -42,7 +42,7 @@ std::array<std::uint8_t, 64> flatIntraMatrix(int value)
 // multiplexer sends a copy early enough as long as its longest delay covers the time the copy
 // takes to arrive (see the output types).
 constexpr double largestShareOfCapacity = 0.9;
-constexpr double largestShareOfFullness = 0.95;
+constexpr double largestShareOfFullness = 0.9;
 
 // When a hold starts there are no coded frames of it yet to measure against. The goal is then
 // the intra step that is at least as faithful as a still picture coded frame by frame settles
@@ -55,8 +55,6 @@ constexpr double settledBelowStart = 0.8;
 // How much less faithful than the frames coded before it a hold's intra picture may be when the
 // buffer cannot take one as faithful.
 constexpr double allowedLossAfterCodedFrames = 0.9;
-
-constexpr std::uint8_t sequenceEndCode = 0xb7;
 
 bool isSliceCode(std::uint8_t code)
 {
@@ -134,7 +132,7 @@ double HeldPictureSplicer::afterPicture(double level, std::int64_t bits, double 
 double HeldPictureSplicer::heldCeiling(double intraBits) const
 {
     // At a constant rate the hold keeps the buffer no fuller than the encoder kept it, unless
-    // the intra picture needs more: the multiplexer's own buffer is sized for that.
+    // the intra picture needs more.
     if (!m_constantRate)
         return m_capacityBits;
     return std::min(
