@@ -137,7 +137,8 @@ int runConvert(const QStringList& arguments)
         QStringLiteral("FPS"));
     const QCommandLineOption separateOption(
         QStringLiteral("separate-streams"),
-        QStringLiteral("Write a .m2v video and a .mp2 audio file instead of one MPEG file."));
+        QStringLiteral("Write a .m2v video and an audio file (.ac3 for an NTSC DVD, .mp2 "
+                       "otherwise) instead of one MPEG file."));
     const QCommandLineOption aspectOption(
         QStringLiteral("aspect"),
         QStringLiteral("Aspect ratio: 1 square pixels, 2 4:3 (default), 3 16:9, 4 2.21:1. "

@@ -39,7 +39,7 @@ struct ConversionOptions
     OutputTypeNumber outputType = OutputTypeNumber::NtscVcd;
     QString outputFileName;       // ends in ".mpg" or ".mpeg" (disc types) or ".mp4" (HD types)
     int framesPerSecond = 30;     // types that offer a choice of rate (HD): 25 or 30
-    bool separateStreams = false; // write a .m2v video and a .mp2 audio file instead
+    bool separateStreams = false; // write a .m2v video and an audio file (.ac3 or .mp2) instead
     int dvdBitrate = 6000;        // kbit/s, DVD types only
     int dvdMinBitrate = 2500;     // kbit/s
     int dvdMaxBitrate = 8000;     // kbit/s

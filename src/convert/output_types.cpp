@@ -52,12 +52,22 @@ encoder::CodecPreset svcdPreset(int gopSize)
     preset.scanOffset = true;
     preset.muxerName = QStringLiteral("svcd");
     preset.packetSizeBytes = 2324;
+    // At 2.42 Mbit/s a full buffer holds 0.76 s of video: the multiplexer must be allowed to
+    // send a picture that long before its decoding time (and the audio beside it), or it
+    // holds the video back until the pictures it sends arrive too late.
+    preset.muxMaxDelaySeconds = 1.0;
     return preset;
 }
 
-encoder::CodecPreset dvdPreset(int gopSize)
+// NTSC DVD players must play AC-3 but need not play MPEG audio, and many stay silent on it;
+// PAL DVD players must play both, and PAL DVDs keep layer II.
+encoder::CodecPreset dvdPreset(int gopSize, bool ntsc)
 {
     encoder::CodecPreset preset;
+    if (ntsc) {
+        preset.audioCodecName = QStringLiteral("ac3");
+        preset.audioStreamFormat = QStringLiteral("ac3");
+    }
     preset.gopSize = gopSize;
     preset.holdsByCopy = true;
     preset.vbvBufferBits = 224 * 1024 * 8;
@@ -159,13 +169,13 @@ const std::array<OutputType, 8>& table()
     using enum VideoBitRateSource;
     static const std::array<OutputType, 8> types = {
         makeType(1, "NTSC DVD(720*480)", "ntsc-dvd", 720, 480, true, true, 48000, DvdChoices, 0, 0,
-                 0, false, dvdPreset(18)),
+                 0, false, dvdPreset(18, true)),
         makeType(2, "NTSC SVCD(480*480)", "ntsc-svcd", 480, 480, true, true, 44100, Fixed, 2375,
                  2420, 1982, false, svcdPreset(18)),
         makeType(3, "NTSC VCD(352*240)", "ntsc-vcd", 352, 240, true, false, 44100, Fixed, 1150,
                  1151, 0, true, vcdPreset(18)),
         makeType(4, "PAL DVD(720*576)", "pal-dvd", 720, 576, false, true, 48000, DvdChoices, 0, 0,
-                 0, false, dvdPreset(15)),
+                 0, false, dvdPreset(15, false)),
         makeType(5, "PAL SVCD(480*576)", "pal-svcd", 480, 576, false, true, 44100, Fixed, 2375,
                  2420, 1982, false, svcdPreset(15)),
         makeType(6, "PAL VCD(352*288)", "pal-vcd", 352, 288, false, false, 44100, Fixed, 1150, 1151,

@@ -65,7 +65,8 @@ Result<encoder::EncoderSettings> makeEncoderSettings(const ConversionOptions& op
     // Separate MPEG streams exist only for the disc types.
     if (options.separateStreams && type->onDisc) {
         settings.videoFile = replaceExtension(options.outputFileName, QStringLiteral(".m2v"));
-        settings.audioFile = replaceExtension(options.outputFileName, QStringLiteral(".mp2"));
+        settings.audioFile = replaceExtension(options.outputFileName,
+                                              QLatin1Char('.') + type->codec.audioStreamFormat);
     } else {
         settings.videoFile = options.outputFileName;
         settings.audioFile = options.outputFileName;

@@ -131,11 +131,14 @@ struct Probe
     int videoPackets = 0;
     int audioPackets = 0;
 
-    // Each MP2 packet is one frame of 1152 samples.
+    // Each packet is one frame: 1152 samples of MPEG audio, 1536 of AC-3.
     double audioSeconds() const
     {
         const int rate = audio.value(QStringLiteral("sample_rate")).toString().toInt();
-        return rate > 0 ? audioPackets * 1152.0 / rate : 0.0;
+        const double samplesPerFrame =
+            audio.value(QStringLiteral("codec_name")).toString() == QLatin1String("ac3") ? 1536.0
+                                                                                         : 1152.0;
+        return rate > 0 ? audioPackets * samplesPerFrame / rate : 0.0;
     }
 };
 

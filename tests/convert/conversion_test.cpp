@@ -84,7 +84,8 @@ TEST_P(ConversionTypeTest, ConvertsTheShortShow)
         testing::text(probe.video, "display_aspect_ratio").split(QLatin1Char(':'));
     ASSERT_EQ(ratio.size(), 2);
     EXPECT_NEAR(ratio[0].toDouble() / ratio[1].toDouble(), c.type == 1 ? 16.0 / 9 : 4.0 / 3, 0.01);
-    EXPECT_EQ(testing::text(probe.audio, "codec_name"), QStringLiteral("mp2"));
+    EXPECT_EQ(testing::text(probe.audio, "codec_name"),
+              c.type == 1 ? QStringLiteral("ac3") : QStringLiteral("mp2"));
     EXPECT_EQ(testing::text(probe.audio, "sample_rate").toInt(), c.sampleRate);
     EXPECT_EQ(probe.audio.value(QStringLiteral("channels")).toInt(), 2);
     // 3 pictures x (1 s transition + 1 s interval).
@@ -173,12 +174,13 @@ TEST_F(ConversionTest, SeparateStreamsGiveVideoAndAudioFiles)
     const ConversionResult result = Conversion(show, chosen).run();
     ASSERT_EQ(result.outcome, ConversionOutcome::Completed) << result.errorMessage.toStdString();
     EXPECT_EQ(result.videoFile, m_dir.filePath(QStringLiteral("trip.m2v")));
-    EXPECT_EQ(result.audioFile, m_dir.filePath(QStringLiteral("trip.mp2")));
+    // An NTSC DVD's sound is AC-3.
+    EXPECT_EQ(result.audioFile, m_dir.filePath(QStringLiteral("trip.ac3")));
     EXPECT_FALSE(QFileInfo::exists(chosen.outputFileName));
     EXPECT_EQ(testing::text(testing::probe(result.videoFile).video, "codec_name"),
               QStringLiteral("mpeg2video"));
     EXPECT_EQ(testing::text(testing::probe(result.audioFile).audio, "codec_name"),
-              QStringLiteral("mp2"));
+              QStringLiteral("ac3"));
 }
 
 // How a stop is told: what the file holds of the whole show, or that the earlier file was kept,

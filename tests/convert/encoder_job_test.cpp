@@ -104,7 +104,10 @@ TEST_P(EncoderOutputTest, ConvertsToAStreamTheDiscToolsAccept)
                                    .split(QLatin1Char(':'));
     ASSERT_EQ(aspect.size(), 2);
     EXPECT_NEAR(aspect[0].toDouble() / aspect[1].toDouble(), 4.0 / 3.0, 0.03);
-    EXPECT_EQ(probed.audio.value(QStringLiteral("codec_name")).toString(), QStringLiteral("mp2"));
+    // NTSC DVD players need not play MPEG audio; AC-3 they must.
+    const bool ac3 = type.number == 1;
+    EXPECT_EQ(probed.audio.value(QStringLiteral("codec_name")).toString(),
+              ac3 ? QStringLiteral("ac3") : QStringLiteral("mp2"));
     EXPECT_EQ(probed.audio.value(QStringLiteral("sample_rate")).toString().toInt(),
               type.audioSampleRateHz);
     EXPECT_EQ(probed.audio.value(QStringLiteral("channels")).toInt(), 2);
@@ -112,7 +115,8 @@ TEST_P(EncoderOutputTest, ConvertsToAStreamTheDiscToolsAccept)
     const double frame = 1.0 / type.outputFrameRate;
     EXPECT_NEAR(probed.videoSeconds, run.show.expectedSeconds(), frame);
     // The music (8 s) outlasts the pictures: it is cut where the video ends.
-    EXPECT_NEAR(probed.audioSeconds, probed.videoSeconds, 1152.0 / type.audioSampleRateHz);
+    EXPECT_NEAR(probed.audioSeconds, probed.videoSeconds,
+                (ac3 ? 1536.0 : 1152.0) / type.audioSampleRateHz);
 
     QTemporaryDir disc;
     if (type.codec.muxerName == QLatin1String("dvd")) {
@@ -133,6 +137,12 @@ TEST_P(EncoderOutputTest, ConvertsToAStreamTheDiscToolsAccept)
             environment);
         EXPECT_EQ(toc.exitCode, 0) << toc.output.toStdString();
         EXPECT_FALSE(toc.output.contains(QLatin1String("WARN"))) << toc.output.toStdString();
+        // The title's audio as a player's disc reader sees it.
+        const ToolRun listing =
+            encoder_testing::runTool(QStringLiteral("lsdvd"), {QStringLiteral("-a"), out});
+        EXPECT_TRUE(listing.output.contains(ac3 ? QLatin1String("Format: ac3")
+                                                : QLatin1String("Format: mpeg1")))
+            << listing.output.toStdString();
     } else {
         const ToolRun image = encoder_testing::runTool(
             QStringLiteral("vcdimager"),

@@ -3,9 +3,11 @@
 // Helpers of the encoder tests: generated music files, synthetic frame sources and the outside
 // tools (ffprobe, dvdauthor, vcdimager) that judge the output.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include <QByteArray>
@@ -18,6 +20,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRadialGradient>
 #include <QString>
 #include <QStringList>
 
@@ -164,9 +167,65 @@ inline ProbeResult probe(const QString& path)
         const double rate = result.audio.value(QStringLiteral("sample_rate")).toString().toDouble();
         const double frames =
             result.audio.value(QStringLiteral("nb_read_frames")).toString().toDouble();
-        result.audioSeconds = rate > 0 ? frames * 1152.0 / rate : 0.0;
+        // An MPEG audio frame holds 1152 samples, an AC-3 frame 1536.
+        const double samplesPerFrame =
+            result.audio.value(QStringLiteral("codec_name")).toString() == QLatin1String("ac3")
+                ? 1536.0
+                : 1152.0;
+        result.audioSeconds = rate > 0 ? frames * samplesPerFrame / rate : 0.0;
     }
     return result;
+}
+
+// Something like a photograph fitted to the frame: soft gradients, hard edges and fine grain
+// of up to `grainLevel` either way.
+inline QImage photoLike(int width, int height, std::uint32_t seed, int grainLevel = 3)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, height);
+    sky.setColorAt(0.0, QColor(70, 120, 200));
+    sky.setColorAt(0.6, QColor(220, 200, 160));
+    sky.setColorAt(1.0, QColor(60, 90, 40));
+    painter.fillRect(image.rect(), sky);
+    std::mt19937 random(seed);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 14; ++i) {
+        const int x = static_cast<int>(random() % static_cast<unsigned>(width));
+        const int y = static_cast<int>(random() % static_cast<unsigned>(height));
+        const int r = 10 + static_cast<int>(random() % static_cast<unsigned>(height / 4));
+        QRadialGradient blob(x, y, r);
+        blob.setColorAt(0.0, QColor::fromHsv(static_cast<int>(random() % 360), 160, 240));
+        blob.setColorAt(1.0, QColor::fromHsv(static_cast<int>(random() % 360), 200, 90));
+        painter.setBrush(blob);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.drawEllipse(QPoint(x, y), r, r * 2 / 3);
+    }
+    painter.end();
+    std::uniform_int_distribution<int> grain(-grainLevel, grainLevel);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int g = grain(random);
+            const QRgb p = line[x];
+            line[x] = qRgb(std::clamp(qRed(p) + g, 0, 255), std::clamp(qGreen(p) + g, 0, 255),
+                           std::clamp(qBlue(p) + g, 0, 255));
+        }
+    }
+    return image;
+}
+
+inline QImage blend(const QImage& from, const QImage& to, int weight256)
+{
+    QImage frame(from.size(), QImage::Format_RGB32);
+    for (int y = 0; y < from.height(); ++y) {
+        const auto* a = from.constScanLine(y);
+        const auto* b = to.constScanLine(y);
+        auto* out = frame.scanLine(y);
+        for (qsizetype i = 0; i < from.bytesPerLine(); ++i)
+            out[i] = static_cast<std::uint8_t>((a[i] * (256 - weight256) + b[i] * weight256) >> 8);
+    }
+    return frame;
 }
 
 // A frame source of synthetic pictures: `movingFrames` changing frames at the job's rate, then

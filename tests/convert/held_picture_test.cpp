@@ -4,12 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
-#include <random>
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QPainter>
 #include <QProcessEnvironment>
-#include <QRadialGradient>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,60 +18,13 @@
 #include "convert/encoder_test_support.h"
 #include "convert/output_types.h"
 #include "convert/run_encoder_job.h"
+#include "convert/system_target_decoder.h"
 
 namespace lumetta {
 namespace {
 
-// Something like a photograph fitted to the frame: soft gradients, hard edges and fine grain
-// of up to `grainLevel` either way.
-QImage photoLike(int width, int height, std::uint32_t seed, int grainLevel = 3)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, 0, height);
-    sky.setColorAt(0.0, QColor(70, 120, 200));
-    sky.setColorAt(0.6, QColor(220, 200, 160));
-    sky.setColorAt(1.0, QColor(60, 90, 40));
-    painter.fillRect(image.rect(), sky);
-    std::mt19937 random(seed);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < 14; ++i) {
-        const int x = static_cast<int>(random() % static_cast<unsigned>(width));
-        const int y = static_cast<int>(random() % static_cast<unsigned>(height));
-        const int r = 10 + static_cast<int>(random() % static_cast<unsigned>(height / 4));
-        QRadialGradient blob(x, y, r);
-        blob.setColorAt(0.0, QColor::fromHsv(static_cast<int>(random() % 360), 160, 240));
-        blob.setColorAt(1.0, QColor::fromHsv(static_cast<int>(random() % 360), 200, 90));
-        painter.setBrush(blob);
-        painter.setPen(QPen(Qt::black, 2));
-        painter.drawEllipse(QPoint(x, y), r, r * 2 / 3);
-    }
-    painter.end();
-    std::uniform_int_distribution<int> grain(-grainLevel, grainLevel);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int g = grain(random);
-            const QRgb p = line[x];
-            line[x] = qRgb(std::clamp(qRed(p) + g, 0, 255), std::clamp(qGreen(p) + g, 0, 255),
-                           std::clamp(qBlue(p) + g, 0, 255));
-        }
-    }
-    return image;
-}
-
-QImage blend(const QImage& from, const QImage& to, int weight256)
-{
-    QImage frame(from.size(), QImage::Format_RGB32);
-    for (int y = 0; y < from.height(); ++y) {
-        const auto* a = from.constScanLine(y);
-        const auto* b = to.constScanLine(y);
-        auto* out = frame.scanLine(y);
-        for (qsizetype i = 0; i < from.bytesPerLine(); ++i)
-            out[i] = static_cast<std::uint8_t>((a[i] * (256 - weight256) + b[i] * weight256) >> 8);
-    }
-    return frame;
-}
+using encoder_testing::blend;
+using encoder_testing::photoLike;
 
 // A fade from black into a picture, the picture held for holdSeconds, then a fade into a second
 // picture held for a second: frames handed over the way the frame source does, each segment
@@ -302,13 +254,53 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, HeldPictureTest, ::testing::Range(1, 7),
                              return name.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
                          });
 
-// A detailed picture on a DVD: an intra picture as faithful as the settled frames is too large
-// for the decoder buffer, so each group of the hold starts with a coarser intra picture and a P
-// picture that refines it. Every frame but the groups' first shows the same picture, as faithful
-// as the settled frames; each group's first is the same coarser picture; the stream stays legal.
-TEST(HeldPictureRefinedTest, DetailedPictureOnDvd)
+// A calm picture faded in from black and held for a second, then a cut to a grainy photograph
+// held for four seconds, each picture starting a group.
+struct CutShow
 {
-    const OutputType& type = *findOutputType(static_cast<int>(OutputTypeNumber::NtscDvd));
+    double frameRate = 25.0;
+    int fadeFrames = 12;
+    double grainySeconds = 4.0;
+    QImage calm;
+    QImage grainy;
+    int handedOver = 0;
+
+    bool allHandedOver() const { return handedOver == fadeFrames + 2; }
+    void next(encoder::VideoSource& source)
+    {
+        if (allHandedOver()) {
+            source.finished();
+            return;
+        }
+        if (handedOver < fadeFrames) {
+            QImage black(calm.size(), QImage::Format_RGB32);
+            black.fill(Qt::black);
+            if (handedOver == 0)
+                source.startGroup();
+            source.setFrame(blend(black, calm, handedOver * 256 / fadeFrames));
+        } else if (handedOver == fadeFrames) {
+            source.setFrame(calm);
+            source.setFrameRate(1.0);
+        } else {
+            source.startGroup();
+            source.setFrame(grainy);
+            source.setFrameRate(1.0 / grainySeconds);
+        }
+        ++handedOver;
+    }
+};
+
+// A grainy photograph held on every type: the copies of one intra picture, as faithful as the
+// type's buffer allows, from the hold's first frame to its last. Every frame of the hold is the
+// same picture (no blockier frame where a group starts, no change partway), so every frame is
+// within a decibel of the best; the player's decoder gets each copy in time.
+class GrainyHoldTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(GrainyHoldTest, EveryFrameWithinADecibelOfTheBest)
+{
+    const OutputType& type = *findOutputType(GetParam());
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString music = folder.filePath(QStringLiteral("music.wav"));
@@ -316,12 +308,10 @@ TEST(HeldPictureRefinedTest, DetailedPictureOnDvd)
     ConversionOptions options;
     options.outputType = static_cast<OutputTypeNumber>(type.number);
     options.outputFileName = folder.filePath(QStringLiteral("hold.mpg"));
-    HoldShow show;
+    CutShow show;
     show.frameRate = type.outputFrameRate;
-    show.fadeFrames = type.framesPerSecond;
-    show.holdSeconds = 4.0;
-    show.first = photoLike(type.width, type.height, 7, 14);
-    show.second = photoLike(type.width, type.height, 8);
+    show.calm = photoLike(type.width, type.height, 8);
+    show.grainy = photoLike(type.width, type.height, 7, 20);
 
     EncoderJobControl control;
     EncoderJobCallbacks callbacks;
@@ -340,10 +330,14 @@ TEST(HeldPictureRefinedTest, DetailedPictureOnDvd)
     reference->width = type.width;
     reference->height = type.height;
     ASSERT_GE(av_frame_get_buffer(reference.get(), 0), 0);
-    encoder::convertBgrxToYuv420(show.first, *reference);
-    const int holdStart = show.fadeFrames;
+    encoder::convertBgrxToYuv420(show.grainy, *reference);
+    const std::vector<encoder_testing::CodedPicture> pictures =
+        encoder_testing::codedPictures(options.outputFileName);
+    // The calm picture's second ends where an output frame starts, or within the next.
+    const int holdStart = show.fadeFrames + static_cast<int>(std::ceil(type.outputFrameRate - 1e-6));
     const int holdEnd =
-        holdStart + static_cast<int>(std::floor(show.holdSeconds * type.outputFrameRate));
+        holdStart + static_cast<int>(std::floor(show.grainySeconds * type.outputFrameRate));
+    ASSERT_GE(static_cast<int>(pictures.size()), holdEnd);
     int index = 0;
     std::vector<double> holdPsnr;
     std::vector<QByteArray> holdHashes;
@@ -356,59 +350,40 @@ TEST(HeldPictureRefinedTest, DetailedPictureOnDvd)
             ++index;
         }));
     ASSERT_EQ(static_cast<int>(holdPsnr.size()), holdEnd - holdStart);
-    const std::vector<encoder_testing::CodedPicture> pictures =
-        encoder_testing::codedPictures(options.outputFileName);
-    ASSERT_GE(static_cast<int>(pictures.size()), holdEnd);
 
-    // Copies start at the group start whose next frame already shows what the hold ends with.
-    const auto hold = static_cast<std::size_t>(holdStart);
-    const auto end = static_cast<std::size_t>(holdEnd);
-    const auto bytes = [&](std::size_t i) {
-        return pictures[i].bytes - pictures[i].stuffingBytes;
-    };
-    std::size_t copiedFrom = hold;
-    while (copiedFrom + 2 < end && (pictures[copiedFrom].type != 'I' ||
-                                    holdHashes[copiedFrom + 1 - hold] != holdHashes.back()))
-        ++copiedFrom;
-    ASSERT_LT(copiedFrom + 2, end) << "the hold is never copied";
-    EXPECT_GT(bytes(copiedFrom + 1), 600) << "no refinement: the fixture does not need one";
-    const double settledPsnr =
-        copiedFrom == hold
-            ? 0.0
-            : *std::max_element(holdPsnr.begin(), holdPsnr.begin() + (copiedFrom - hold));
-    const QByteArray& groupStart = holdHashes[copiedFrom - hold];
-    const QByteArray& refined = holdHashes[copiedFrom + 1 - hold];
+    const double best = *std::max_element(holdPsnr.begin(), holdPsnr.end());
+    const double worst = *std::min_element(holdPsnr.begin(), holdPsnr.end());
     int groups = 0;
-    for (std::size_t i = copiedFrom; i < static_cast<std::size_t>(holdEnd); ++i) {
-        const bool first = pictures[i].type == 'I';
-        const bool second = !first && pictures[i - 1].type == 'I';
-        groups += first ? 1 : 0;
-        EXPECT_EQ(holdHashes[i - hold], first ? groupStart : refined) << "frame " << i;
-        if (!first) {
-            EXPECT_GE(holdPsnr[i - hold], settledPsnr - 0.2) << "frame " << i;
-        }
-        if (!first && !second) {
-            EXPECT_LE(bytes(i), 600) << "frame " << i;
+    std::int64_t intraBytes = 0;
+    for (int i = holdStart; i < holdEnd; ++i) {
+        const auto at = static_cast<std::size_t>(i - holdStart);
+        EXPECT_GE(holdPsnr[at], best - 1.0) << "frame " << i;
+        EXPECT_EQ(holdHashes[at], holdHashes.front()) << "frame " << i;
+        if (pictures[static_cast<std::size_t>(i)].type == 'I') {
+            ++groups;
+            intraBytes = pictures[static_cast<std::size_t>(i)].bytes -
+                         pictures[static_cast<std::size_t>(i)].stuffingBytes;
         }
     }
-    EXPECT_GE(groups, 2);
-    std::cout << "refined hold: settled " << settledPsnr << " dB, group start "
-              << holdPsnr[copiedFrom - hold] << " dB (" << bytes(copiedFrom) << " bytes), refined "
-              << holdPsnr[copiedFrom + 1 - hold] << " dB (" << bytes(copiedFrom + 1) << " bytes)\n";
+    EXPECT_GE(groups, 4);
+    std::cout << type.shortName.toStdString() << ": grainy hold " << worst << " to " << best
+              << " dB, intra picture " << intraBytes << " bytes, " << groups << " groups\n";
 
-    int sinceIntra = 0;
-    std::vector<std::int64_t> sizes;
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        sinceIntra = pictures[i].type == 'I' ? 1 : sinceIntra + 1;
-        ASSERT_LE(sinceIntra, type.codec.gopSize) << "picture " << i;
-        sizes.push_back(pictures[i].bytes);
-    }
     EXPECT_EQ(authoringComplaints(type, options.outputFileName), QString());
-    EXPECT_EQ(encoder_testing::bufferUnderflows(
-                  sizes, static_cast<double>(type.codec.vbvBufferBits),
-                  static_cast<double>(options.dvdMaxBitrate) * 1000.0, type.outputFrameRate),
-              0);
+    QFile file(options.outputFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const encoder_testing::DecoderModelReport decoder = encoder_testing::modelVideoDecoder(
+        file.readAll(), static_cast<double>(type.codec.vbvBufferBits) / 8);
+    ASSERT_TRUE(decoder.error.isEmpty()) << decoder.error.toStdString();
+    EXPECT_EQ(decoder.latePictures, 0);
+    EXPECT_EQ(decoder.overflows, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, GrainyHoldTest, ::testing::Range(1, 7),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             QString name = findOutputType(param.param)->shortName;
+                             return name.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+                         });
 
 } // namespace
 } // namespace lumetta

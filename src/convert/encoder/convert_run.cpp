@@ -74,6 +74,16 @@ AVRational displayAspect(int code)
     }
 }
 
+// The MPEG program stream muxers of the disc types.
+bool isProgramStream(const AVOutputFormat& format)
+{
+    for (const char* name : {"mpeg", "vcd", "svcd", "dvd"}) {
+        if (std::strcmp(format.name, name) == 0)
+            return true;
+    }
+    return false;
+}
+
 Error writeError(const QString& path, const QString& problem)
 {
     return Error{QStringLiteral("cannot write %1: %2").arg(path, problem),
@@ -345,7 +355,13 @@ Result<void> ConvertRun::openVideoEncoder()
         c->rc_min_rate = s.videoMinBitRateKbps * 1000;
     }
     if (s.codec.vbvBufferBits > 0) {
-        c->rc_buffer_size = static_cast<int>(s.codec.vbvBufferBits);
+        // The multiplexer sends a pack only when the whole of it fits the player's buffer, so
+        // it cannot fill the last pack's room: the rate control keeps below that, or the
+        // multiplexer falls behind it for good and big pictures arrive late.
+        std::int64_t bufferBits = s.codec.vbvBufferBits;
+        if (m_singleFile && !s.codec.muxerName.isEmpty())
+            bufferBits -= std::int64_t{s.codec.packetSizeBytes} * 8;
+        c->rc_buffer_size = static_cast<int>(bufferBits);
         c->rc_initial_buffer_occupancy =
             static_cast<int>(static_cast<double>(c->rc_buffer_size) * s.codec.vbvInitialFill);
     }
@@ -438,8 +454,18 @@ Result<void> ConvertRun::openOutput(OutputFile& output, const QString& muxerName
         for (int i = 0; i < m_videoEncoder->nb_coded_side_data; ++i) {
             const AVPacketSideData& data = m_videoEncoder->coded_side_data[i];
             std::uint8_t* copy = av_stream_new_side_data(output.videoStream, data.type, data.size);
-            if (copy != nullptr)
-                std::memcpy(copy, data.data, data.size);
+            if (copy == nullptr)
+                continue;
+            std::memcpy(copy, data.data, data.size);
+            // A program stream muxer allows the decoder 6 KiB more than the buffer size it is
+            // given and fills it that far when it can: it is given the player's buffer (the
+            // type's size) less that.
+            constexpr std::int64_t muxerSlackBits = 6 * 1024 * 8;
+            if (data.type == AV_PKT_DATA_CPB_PROPERTIES && isProgramStream(*context->oformat) &&
+                preset.vbvBufferBits > 2 * muxerSlackBits) {
+                auto* properties = reinterpret_cast<AVCPBProperties*>(copy);
+                properties->buffer_size = preset.vbvBufferBits - muxerSlackBits;
+            }
         }
     }
     if (withAudio) {
@@ -472,7 +498,7 @@ Result<void> ConvertRun::openOutputs()
                    true, false);
     if (!video)
         return video;
-    return openOutput(m_audioOutput, QStringLiteral("mp2"), false, true);
+    return openOutput(m_audioOutput, m_settings.codec.audioStreamFormat, false, true);
 }
 
 std::int64_t ConvertRun::samplesAt(std::int64_t frameIndex) const

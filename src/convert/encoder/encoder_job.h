@@ -43,7 +43,9 @@ struct CodecPreset
     QString speedPreset;              // the encoder's speed/compression trade-off: "medium"
     int constantRateFactor = 0;       // above 0: a quality-based rate; the bit rates only cap it
     bool bt709Colours = false;        // HD frames: the BT.709 matrix, tagged in the stream
-    QString audioCodecName;           // FFmpeg encoder: "aac"
+    QString audioCodecName;           // FFmpeg encoder: "aac", "ac3"
+    // Muxer of a separate audio stream, which is also its file's extension: "mp2", "ac3".
+    QString audioStreamFormat = QStringLiteral("mp2");
     bool indexAtFront = false;        // MP4: the index before the media data (progressive playback)
     bool keyFrameAtGroupStart = true; // VideoSource::startGroup() places an intra frame
     double keyFrameIntervalSeconds = 0.0; // above 0: gopSize follows from the output frame rate
@@ -155,7 +157,7 @@ struct EncoderCallbacks
 struct EncoderSettings
 {
     // The same name twice: one multiplexed program stream. Two names: a video elementary stream
-    // and an MPEG audio elementary stream.
+    // and an audio elementary stream (CodecPreset::audioStreamFormat).
     QString videoFile;
     QString audioFile;
     // Played one after the other; every one is checked before anything is written.

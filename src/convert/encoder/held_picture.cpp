@@ -27,22 +27,6 @@ constexpr std::array<IntraStep, 22> intraSteps = {{
     {16, 16}, {18, 16}, {20, 16}, {22, 16}, {24, 16}, {28, 16},
 }};
 
-// Steps of the P picture that refines a coarser intra picture, coarsest first (never coarser
-// than the intra picture it stands in for): a flat non-intra matrix below 16 gives the steps
-// between the quantisers 1 and 2.
-struct RefinementStep
-{
-    int quantiser;
-    int nonIntraValue;
-};
-constexpr std::array<RefinementStep, 5> refinementSteps = {{
-    {3, 16},
-    {2, 16},
-    {2, 14},
-    {2, 12},
-    {2, 10},
-}};
-
 std::array<std::uint8_t, 64> flatIntraMatrix(int value)
 {
     std::array<std::uint8_t, 64> matrix{};
@@ -52,21 +36,25 @@ std::array<std::uint8_t, 64> flatIntraMatrix(int value)
 }
 
 // Share of the buffer an intra picture may take, and of what the buffer holds when it is due.
-// The multiplexer needs slack of its own: it cannot send a copy ahead of the small pictures
-// before it, so a copy that needs most of the buffer arrives late.
-constexpr double largestShareOfCapacity = 0.6;
+// The unchanged pictures of a hold are a few hundred bytes, so between two copies the buffer
+// fills again at the full rate: a copy may take nearly all of it. What is left is the
+// multiplexer's slack (its packs carry parts of several pictures and their headers); the
+// multiplexer sends a copy early enough as long as its longest delay covers the time the copy
+// takes to arrive (see the output types).
+constexpr double largestShareOfCapacity = 0.9;
 constexpr double largestShareOfFullness = 0.9;
 
 // When a hold starts there are no coded frames of it yet to measure against. The goal is then
 // the intra step that is at least as faithful as a still picture coded frame by frame settles
 // to on the finest step of the scale (measured: {2, 20} for MPEG-2's non-linear scale, whose
 // finest step is 2; {3, 16} for the linear scale, whose finest step is 4). Such frames settle
-// about this much below that intra picture: a refined pair, or a later try, must reach that.
+// about this much below that intra picture: a later try must reach that.
 constexpr std::size_t nonLinearStartStep = 2;
 constexpr std::size_t linearStartStep = 4;
 constexpr double settledBelowStart = 0.8;
-
-constexpr std::uint8_t sequenceEndCode = 0xb7;
+// How much less faithful than the frames coded before it a hold's intra picture may be when the
+// buffer cannot take one as faithful.
+constexpr double allowedLossAfterCodedFrames = 0.9;
 
 bool isSliceCode(std::uint8_t code)
 {
@@ -144,7 +132,7 @@ double HeldPictureSplicer::afterPicture(double level, std::int64_t bits, double 
 double HeldPictureSplicer::heldCeiling(double intraBits) const
 {
     // At a constant rate the hold keeps the buffer no fuller than the encoder kept it, unless
-    // the intra picture needs more: the multiplexer's own buffer is sized for that.
+    // the intra picture needs more.
     if (!m_constantRate)
         return m_capacityBits;
     return std::min(
@@ -204,11 +192,9 @@ void HeldPictureSplicer::takeEncoderPacket(AVPacket& packet, std::int64_t output
     packet.duration = 1;
 }
 
-AVCodecContext* HeldPictureSplicer::intraEncoder(int matrixValue, int nonIntraValue)
+AVCodecContext* HeldPictureSplicer::intraEncoder(int matrixValue)
 {
-    const bool refining = nonIntraValue > 0;
-    CodecContextPtr& slot = refining ? m_refiningEncoders[matrixValue * 256 + nonIntraValue]
-                                     : m_intraEncoders[matrixValue];
+    CodecContextPtr& slot = m_intraEncoders[matrixValue];
     if (slot)
         return slot.get();
     const AVCodec* codec = avcodec_find_encoder(m_encoder.codec_id);
@@ -222,17 +208,8 @@ AVCodecContext* HeldPictureSplicer::intraEncoder(int matrixValue, int nonIntraVa
     c->time_base = m_encoder.time_base;
     c->framerate = m_encoder.framerate;
     c->sample_aspect_ratio = m_encoder.sample_aspect_ratio;
-    // Intra pictures only, or an intra picture and the P picture after it, as asked for.
-    c->gop_size = refining ? 1000 : 0;
+    c->gop_size = 0; // intra pictures only
     c->max_b_frames = 0;
-    if (refining) {
-        av_opt_set_int(c->priv_data, "sc_threshold", 1000000000, 0);
-        auto* inter = static_cast<std::uint16_t*>(av_malloc(64 * sizeof(std::uint16_t)));
-        if (inter == nullptr)
-            return nullptr;
-        std::fill(inter, inter + 64, static_cast<std::uint16_t>(nonIntraValue));
-        c->inter_matrix = inter;
-    }
     c->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_PSNR;
     c->qmin = 1;
     c->qmax = m_settings.codec.nonLinearQuantiser ? 28 : 31;
@@ -287,136 +264,23 @@ std::vector<std::uint8_t> HeldPictureSplicer::encodeIntra(const AVFrame& picture
     return {coded.begin() + static_cast<std::ptrdiff_t>(*start), coded.end()};
 }
 
-bool HeldPictureSplicer::encodeRefined(const AVFrame& picture, int intraQuantiser, int matrixValue,
-                                       int quantiser, int nonIntraValue, double wantedPsnr,
-                                       std::vector<std::uint8_t>& intra,
-                                       std::vector<std::uint8_t>& refinement, bool& faithful)
+std::vector<std::uint8_t> HeldPictureSplicer::sequenceHeader(int matrixValue) const
 {
-    faithful = false;
-    AVCodecContext* encoder = intraEncoder(matrixValue, nonIntraValue);
-    if (encoder == nullptr)
-        return false;
-    double psnr = 0.0;
-    for (const bool first : {true, false}) {
-        FramePtr frame(av_frame_clone(&picture));
-        if (!frame)
-            return false;
-        frame->pict_type = first ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_P;
-        frame->quality = (first ? intraQuantiser : quantiser) * FF_QP2LAMBDA;
-        frame->pts = m_intraEncodes++;
-        if (avcodec_send_frame(encoder, frame.get()) < 0)
-            return false;
-        const PacketPtr packet = makePacket();
-        if (avcodec_receive_packet(encoder, packet.get()) < 0 || packet->pts != frame->pts)
-            return false;
-        const std::span<const std::uint8_t> coded = bytesOf(*packet);
-        const std::optional<std::size_t> start =
-            mpeg::findStartCode(coded, 0, mpeg::pictureStartCode);
-        if (!start)
-            return false;
-        std::vector<std::uint8_t>& into = first ? intra : refinement;
-        into.assign(coded.begin() + static_cast<std::ptrdiff_t>(*start), coded.end());
-        psnr = packetPsnr(*packet, m_encoder.width, m_encoder.height);
-        // The P picture must be one: a picture coding type of 2.
-        if (!first && mpeg::readBits(refinement, 32 + 10, 3) != 2)
-            return false;
-    }
-    if (psnr < wantedPsnr)
-        return true;
-    // The encoder's own measure of a P picture has been seen to promise more than a decoder
-    // then shows: the pair is decoded as a player will, and that decides.
-    mpeg::BitWriter stream;
-    stream.append(sequenceHeader(matrixValue, nonIntraValue));
-    stream.append(m_sequenceExtensions);
-    stream.startCode(mpeg::groupStartCode);
-    stream.put(0, 32);
-    stream.append(intra);
-    std::vector<std::uint8_t> second = refinement;
-    second.insert(second.end(), {0, 0, 1, sequenceEndCode});
-    faithful = decodedPsnr({stream.take(), std::move(second)}, picture) >= wantedPsnr;
-    return true;
+    return mpeg::withIntraMatrix(m_sequenceHeader, flatIntraMatrix(matrixValue));
 }
 
-std::vector<std::uint8_t> HeldPictureSplicer::sequenceHeader(int matrixValue,
-                                                             int nonIntraValue) const
-{
-    if (nonIntraValue <= 0)
-        return mpeg::withIntraMatrix(m_sequenceHeader, flatIntraMatrix(matrixValue));
-    std::array<std::uint8_t, 64> nonIntra{};
-    nonIntra.fill(static_cast<std::uint8_t>(nonIntraValue));
-    return mpeg::withIntraMatrix(m_sequenceHeader, flatIntraMatrix(matrixValue), &nonIntra);
-}
-
-double HeldPictureSplicer::decodedPsnr(const std::array<std::vector<std::uint8_t>, 2>& pictures,
-                                       const AVFrame& picture) const
-{
-    const AVCodec* codec = avcodec_find_decoder(m_encoder.codec_id);
-    if (codec == nullptr)
-        return 0.0;
-    CodecContextPtr decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_open2(decoder.get(), codec, nullptr) < 0)
-        return 0.0;
-    for (const std::vector<std::uint8_t>& coded : pictures) {
-        const PacketPtr packet = makePacket();
-        if (!packet || av_new_packet(packet.get(), static_cast<int>(coded.size())) < 0)
-            return 0.0;
-        std::copy(coded.begin(), coded.end(), packet->data);
-        if (avcodec_send_packet(decoder.get(), packet.get()) < 0)
-            return 0.0;
-    }
-    if (avcodec_send_packet(decoder.get(), nullptr) < 0)
-        return 0.0;
-    FramePtr last = makeFrame();
-    FramePtr frame = makeFrame();
-    int frames = 0;
-    while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
-        std::swap(last, frame);
-        av_frame_unref(frame.get());
-        ++frames;
-    }
-    if (frames != 2 || last->format != picture.format || last->width != picture.width ||
-        last->height != picture.height)
-        return 0.0;
-    double squares = 0.0;
-    double samples = 0.0;
-    for (int plane = 0; plane < 3; ++plane) {
-        const int width = plane == 0 ? picture.width : (picture.width + 1) / 2;
-        const int height = plane == 0 ? picture.height : (picture.height + 1) / 2;
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* a = last->data[plane] + std::ptrdiff_t{y} * last->linesize[plane];
-            const std::uint8_t* b =
-                picture.data[plane] + std::ptrdiff_t{y} * picture.linesize[plane];
-            for (int x = 0; x < width; ++x) {
-                const int difference = int{a[x]} - int{b[x]};
-                squares += static_cast<double>(difference * difference);
-            }
-        }
-        samples += static_cast<double>(width) * height;
-    }
-    return squares > 0 ? 10.0 * std::log10(255.0 * 255.0 * samples / squares) : 99.0;
-}
-
-bool HeldPictureSplicer::fits(std::int64_t intraBytes, std::int64_t refinementBytes,
-                              std::int64_t unchangedBytes, const std::vector<bool>& plan,
-                              double startBits) const
+bool HeldPictureSplicer::fits(std::int64_t intraBytes, std::int64_t unchangedBytes,
+                              const std::vector<bool>& plan, double startBits) const
 {
     if (m_capacityBits <= 0)
         return true;
     const double intraBits = static_cast<double>(intraBytes) * 8;
-    const double refinementBits = static_cast<double>(refinementBytes) * 8;
-    if (intraBits > largestShareOfCapacity * m_capacityBits ||
-        refinementBits > largestShareOfCapacity * m_capacityBits)
+    if (intraBits > largestShareOfCapacity * m_capacityBits)
         return false;
     const double ceiling = heldCeiling(intraBits);
     double level = startBits;
-    bool afterIntra = false;
     for (const bool intra : plan) {
-        double bits = static_cast<double>(unchangedBytes) * 8;
-        if (intra)
-            bits = intraBits;
-        else if (afterIntra && refinementBytes > 0)
-            bits = refinementBits;
-        afterIntra = intra;
+        const double bits = intra ? intraBits : static_cast<double>(unchangedBytes) * 8;
         if (bits > largestShareOfFullness * level)
             return false;
         level = afterPicture(level, static_cast<std::int64_t>(bits), ceiling);
@@ -438,15 +302,30 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
                                    m_settings.mpeg2};
     const auto headerBytes =
         static_cast<std::int64_t>(m_sequenceHeader.size() + 64 + m_sequenceExtensions.size() + 8);
+    // The unchanged picture that follows an intra picture: user data between the picture's
+    // headers and its first slice (the scan offsets of a SVCD) goes into it too.
+    auto unchangedAfter = [&shape](const std::vector<std::uint8_t>& coded) {
+        std::vector<std::uint8_t> userData;
+        std::size_t at = 4;
+        while (const std::optional<std::size_t> found = mpeg::findStartCode(coded, at)) {
+            const std::uint8_t code = coded[*found + 3];
+            if (isSliceCode(code))
+                break;
+            const std::size_t end = mpeg::findStartCode(coded, *found + 4).value_or(coded.size());
+            if (code == mpeg::userDataStartCode)
+                userData.insert(userData.end(), coded.begin() + static_cast<std::ptrdiff_t>(*found),
+                                coded.begin() + static_cast<std::ptrdiff_t>(end));
+            at = end;
+        }
+        return mpeg::unchangedPicture(shape, userData);
+    };
     std::vector<std::uint8_t> chosen;
-    std::vector<std::uint8_t> unchanged;
     int chosenMatrixValue = 16;
     std::size_t chosenIndex = 0;
-    int chosenNonIntraValue = 0;
     bool encoderFailed = false;
     const std::size_t startStep =
         m_settings.codec.nonLinearQuantiser ? nonLinearStartStep : linearStartStep;
-    // The coarsest quantiser whose picture is as faithful as wanted: it must then fit.
+    // The coarsest quantiser whose picture is as faithful as wanted.
     auto attempt = [&](std::size_t index) {
         double psnr = 0.0;
         const IntraStep step = intraSteps[index];
@@ -462,25 +341,9 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
         }
         if (psnr < wantedPsnr)
             return false;
-        // User data between the picture's headers and its first slice (the scan offsets of a
-        // SVCD) goes into the unchanged pictures too.
-        std::vector<std::uint8_t> userData;
-        std::size_t at = 4;
-        while (const std::optional<std::size_t> found = mpeg::findStartCode(coded, at)) {
-            const std::uint8_t code = coded[*found + 3];
-            if (isSliceCode(code))
-                break;
-            const std::size_t end = mpeg::findStartCode(coded, *found + 4).value_or(coded.size());
-            if (code == mpeg::userDataStartCode)
-                userData.insert(userData.end(), coded.begin() + static_cast<std::ptrdiff_t>(*found),
-                                coded.begin() + static_cast<std::ptrdiff_t>(end));
-            at = end;
-        }
-        std::vector<std::uint8_t> skip = mpeg::unchangedPicture(shape, userData);
         chosen = std::move(coded);
         chosenMatrixValue = step.matrixValue;
         chosenIndex = index;
-        unchanged = std::move(skip);
         return true;
     };
     // Fidelity falls as the quantiser rises. The wanted fidelity is usually near the fine end,
@@ -513,66 +376,59 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
     }
     if (chosen.empty())
         return false;
-    std::vector<std::uint8_t> refinement;
-    if (!fits(static_cast<std::int64_t>(chosen.size()) + headerBytes, 0,
-              static_cast<std::int64_t>(unchanged.size()), intraPlan, m_bufferBits)) {
-        // Too large for the buffer: a coarser intra picture, refined by the P picture after it
-        // to the quantiser found. A few steps coarser at a time, while the buffer cannot take
-        // the pair.
-        const IntraStep fine = intraSteps[chosenIndex];
-        constexpr std::array<std::size_t, 3> coarserBy = {3, 6, 9};
-        bool found = false;
-        // The P picture's non-intra steps lose a little more than the intra picture's at the
-        // same quantiser: finer ones when needed.
-        std::size_t refinementIndex = 0;
-        for (const std::size_t by : coarserBy) {
-            const std::size_t index = std::min(chosenIndex + by, intraSteps.size() - 1);
-            std::vector<std::uint8_t> intra;
-            bool faithful = false;
-            for (; refinementIndex < refinementSteps.size(); ++refinementIndex) {
-                const RefinementStep step = refinementSteps[refinementIndex];
-                if (refinementIndex > 0 && step.nonIntraValue == 16 &&
-                    refinementSteps[refinementIndex - 1].quantiser > fine.quantiser)
-                    continue; // the same as the step before
-                if (!encodeRefined(picture, intraSteps[index].quantiser, fine.matrixValue,
-                                   std::min(step.quantiser, fine.quantiser), step.nonIntraValue,
-                                   wantedPsnr, intra, refinement, faithful))
-                    break;
-                if (faithful)
-                    break;
-            }
-            if (!faithful)
-                break;
-            if (fits(static_cast<std::int64_t>(intra.size()) + headerBytes,
-                     static_cast<std::int64_t>(refinement.size()),
-                     static_cast<std::int64_t>(unchanged.size()), intraPlan, m_bufferBits)) {
-                chosen = std::move(intra);
-                chosenNonIntraValue = refinementSteps[refinementIndex].nonIntraValue;
-                found = true;
-                break;
-            }
-            if (index + 1 == intraSteps.size())
-                break;
-        }
-        // Each keeps its pictures. The next holds usually need the same few (opening one costs
-        // more than a picture): more than that are let go.
-        constexpr std::size_t refiningEncodersKept = 4;
-        if (m_refiningEncoders.size() > refiningEncodersKept)
-            m_refiningEncoders.clear();
-        if (!found)
+    std::vector<std::uint8_t> unchanged = unchangedAfter(chosen);
+    auto fitsPlan = [&](const std::vector<std::uint8_t>& coded, double startBits) {
+        return fits(static_cast<std::int64_t>(coded.size()) + headerBytes,
+                    static_cast<std::int64_t>(unchanged.size()), intraPlan, startBits);
+    };
+    if (!fitsPlan(chosen, m_bufferBits)) {
+        // A buffer that the frames before drained takes such a picture once it has filled
+        // again: the caller codes the frames until the next group and tries again, rather than
+        // hold a coarser picture all along.
+        if (fromStart && fitsPlan(chosen, m_capacityBits))
             return false;
+        // Too large for the buffer: the most faithful coarser intra picture that fits stands
+        // for it in every group, so that every frame of the hold shows one picture. (A coarser
+        // picture at each group start refined by the picture after it pulses visibly.) After
+        // frames coded one by one, it may be at most a decibel less faithful than they were.
+        const double lowest = fromStart ? 0.0 : wantedPsnr - allowedLossAfterCodedFrames;
+        std::vector<std::uint8_t> fitting;
+        double fittingPsnr = 0.0;
+        int fittingMatrixValue = 16;
+        low = chosenIndex + 1;
+        high = intraSteps.size();
+        while (low < high) {
+            const std::size_t middle = (low + high) / 2;
+            const IntraStep step = intraSteps[middle];
+            double psnr = 0.0;
+            std::vector<std::uint8_t> coded =
+                encodeIntra(picture, step.quantiser, step.matrixValue, psnr);
+            if (coded.empty())
+                return false;
+            if (fitsPlan(coded, m_bufferBits)) {
+                fitting = std::move(coded);
+                fittingPsnr = psnr;
+                fittingMatrixValue = step.matrixValue;
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        if (fitting.empty() || fittingPsnr < lowest)
+            return false;
+        chosen = std::move(fitting);
+        chosenMatrixValue = fittingMatrixValue;
+        unchanged = unchangedAfter(chosen);
     }
 
     mpeg::BitWriter intra;
-    intra.append(sequenceHeader(chosenMatrixValue, chosenNonIntraValue));
+    intra.append(sequenceHeader(chosenMatrixValue));
     intra.append(m_sequenceExtensions);
     intra.startCode(mpeg::groupStartCode);
     intra.put(0, 32); // time code and flags, set for each copy
     intra.append(chosen);
     m_intraCopy = intra.take();
     m_unchanged = std::move(unchanged);
-    m_refinement = std::move(refinement);
-    m_refinementDue = false;
     m_heldFrame.reset(av_frame_clone(&picture));
     m_holding = m_heldFrame != nullptr;
     return m_holding;
@@ -580,9 +436,7 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
 
 PacketPtr HeldPictureSplicer::picture(std::int64_t outputFrame, bool intra, bool lastOfHold)
 {
-    const bool refining = !intra && m_refinementDue && !m_refinement.empty();
-    m_refinementDue = intra;
-    std::vector<std::uint8_t> coded = intra ? m_intraCopy : refining ? m_refinement : m_unchanged;
+    std::vector<std::uint8_t> coded = intra ? m_intraCopy : m_unchanged;
     if (intra)
         m_groupStartFrame = outputFrame;
     mpeg::renumberPicture(coded, outputFrame, m_groupStartFrame, m_timeCodeRate);
@@ -632,8 +486,6 @@ void HeldPictureSplicer::end()
     m_heldFrame.reset();
     m_intraCopy.clear();
     m_unchanged.clear();
-    m_refinement.clear();
-    m_refinementDue = false;
 }
 
 } // namespace lumetta::encoder

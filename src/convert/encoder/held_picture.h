@@ -10,14 +10,13 @@
 
 namespace lumetta::encoder {
 
-// Holds a still picture at the cost of copying coded data. The encoder codes the first frames
-// of a hold as usual while its refinements settle; then the picture is coded once more, as an
-// intra picture at least as faithful as the best of those frames, and every further output
+// Holds a still picture at the cost of copying coded data. The picture is coded once more, as
+// an intra picture at least as faithful as frames coded one by one settle to, and every output
 // frame of the hold is either a P picture that repeats its reference unchanged (a few hundred
-// bytes) or, where a group of pictures must start, a copy of that intra picture. From there on
-// every frame of the hold decodes to the same picture, so nothing pulses where a group starts.
-// The intra picture has a flat quantiser matrix of its own, carried in the sequence header
-// before each copy; the encoder's next sequence header restores the usual one.
+// bytes) or, where a group of pictures must start, a copy of that intra picture. Every frame of
+// the hold decodes to the same picture, so nothing pulses where a group starts. The intra
+// picture has a flat quantiser matrix of its own, carried in the sequence header before each
+// copy; the encoder's next sequence header restores the usual one.
 //
 // Every packet of the stream, the encoder's own included, passes through here in output order,
 // so that one place owns the numbering (group time codes and temporal references) and the
@@ -26,9 +25,10 @@ namespace lumetta::encoder {
 // the hold therefore gives the buffer back exactly as full as it found it, padding its small
 // pictures with zero stuffing, and writes the vbv_delay of each of its pictures.
 //
-// When the decoder buffer cannot take so faithful an intra picture, each group instead starts
-// with a coarser intra picture followed by a P picture that refines it: only the first frame of
-// each group is then a little less faithful, as when the frames are coded one by one.
+// The unchanged pictures leave the buffer time to fill between two copies, so a copy may take
+// nearly the whole buffer. When even that cannot take so faithful an intra picture (a grainy
+// photograph in the small buffer of a VCD), the hold is the most faithful one that fits, in
+// every group alike.
 //
 // For MPEG-1 and MPEG-2 video without B pictures.
 class HeldPictureSplicer
@@ -54,10 +54,11 @@ public:
     // (the first always does; the plan may be a guess of the frames to come when the length is
     // not known), with the coarsest intra picture whose peak signal-to-noise ratio against
     // `picture` is at least `wantedPsnr` (when that is 0: an intra picture at least as
-    // faithful as frames coded one by one settle to on the finest step, or a refined pair as
-    // faithful as those frames). False when that picture does not fit the decoder
-    // buffer at every group start of the plan, or there is no sequence header of the encoder
-    // to start groups with yet: the caller then codes the frame itself and may try again.
+    // faithful as frames coded one by one settle to on the finest step). When that picture
+    // does not fit the decoder buffer at every group start of the plan, the most faithful
+    // one that does (after frames coded one by one: no more than a decibel less faithful than
+    // wanted). False when none fits, or there is no sequence header of the encoder to start
+    // groups with yet: the caller then codes the frame itself and may try again.
     bool begin(const AVFrame& picture, const std::vector<bool>& intraPlan, double wantedPsnr);
     // What the picture of the latest begin without a wanted fidelity would settle to if it
     // were coded frame by frame, as estimated there; 0 when there was none.
@@ -74,32 +75,20 @@ public:
 
 private:
     // The intra encoder of one flat matrix value, opened on first use; null when it cannot be.
-    // A flat non-intra matrix value asks for the one that codes an intra picture followed by a P
-    // picture.
-    AVCodecContext* intraEncoder(int matrixValue, int nonIntraValue = 0);
+    AVCodecContext* intraEncoder(int matrixValue);
     std::vector<std::uint8_t> encodeIntra(const AVFrame& picture, int quantiser, int matrixValue,
                                           double& psnr);
-    // A coarser intra picture and a P picture that refines it at `quantiser`; `faithful` when
-    // the refined picture is as faithful as wanted. False when the encoder fails.
-    bool encodeRefined(const AVFrame& picture, int intraQuantiser, int matrixValue, int quantiser,
-                       int nonIntraValue, double wantedPsnr, std::vector<std::uint8_t>& intra,
-                       std::vector<std::uint8_t>& refinement, bool& faithful);
-    // The sequence header that starts each group of the hold: the encoder's, with flat
-    // matrices (the non-intra one only when given).
-    std::vector<std::uint8_t> sequenceHeader(int matrixValue, int nonIntraValue) const;
-    // The peak signal-to-noise ratio against `picture` of the second of two coded pictures
-    // (the first with the headers it needs) as decoded; 0 when they do not decode.
-    double decodedPsnr(const std::array<std::vector<std::uint8_t>, 2>& pictures,
-                       const AVFrame& picture) const;
-    bool fits(std::int64_t intraBytes, std::int64_t refinementBytes, std::int64_t unchangedBytes,
-              const std::vector<bool>& plan, double startBits) const;
+    // The sequence header that starts each group of the hold: the encoder's, with a flat intra
+    // matrix.
+    std::vector<std::uint8_t> sequenceHeader(int matrixValue) const;
+    bool fits(std::int64_t intraBytes, std::int64_t unchangedBytes, const std::vector<bool>& plan,
+              double startBits) const;
     double afterPicture(double level, std::int64_t bits, double ceiling) const;
     double heldCeiling(double intraBits) const;
 
     const AVCodecContext& m_encoder;
     const EncoderSettings& m_settings;
     std::map<int, CodecContextPtr> m_intraEncoders;
-    std::map<int, CodecContextPtr> m_refiningEncoders;
     std::int64_t m_intraEncodes = 0;
     int m_timeCodeRate = 25;
 
@@ -124,11 +113,6 @@ private:
     FramePtr m_heldFrame;
     std::vector<std::uint8_t> m_intraCopy;
     std::vector<std::uint8_t> m_unchanged;
-    // When the faithful intra picture is too large for the decoder buffer, each group starts
-    // with a coarser one and its second frame is this P picture, which brings it back to the
-    // wanted fidelity (the same bytes each time, since its reference is always the same).
-    std::vector<std::uint8_t> m_refinement;
-    bool m_refinementDue = false;
 };
 
 } // namespace lumetta::encoder
