@@ -17,12 +17,14 @@ namespace lumetta::disc {
 //
 // SVCD and DVD video has a variable rate, and what the encoder writes depends on the pictures,
 // so the estimate looks at them (estimateShowSizes): each picture is fitted to the frame as the
-// conversion fits it and coded once as the intra picture a hold of it starts each group with.
-// A hold then costs one such copy per group of pictures and a repeat of a few hundred bytes for
-// every other frame, never more than the type's maximum rate brings in. A transition costs the
-// average rate (the chosen DVD bit rate for the DVD types), or what its frames take coded one
-// by one as intra pictures at the encoder's finest moving step when that is less. The audio
-// comes at its constant rate, and the program stream's packs add their headers.
+// conversion fits it and coded twice, as the intra picture a hold of it starts each group with
+// and as an intra picture at the finest step of moving frames. A hold then costs a copy of the
+// first per group of pictures (or the coarser copy and refining picture that stand in for it
+// when the decoder buffer cannot take it, or frames coded one by one) and a repeat of a few
+// hundred bytes for every other frame; a transition costs its frames, sized from the second,
+// and not much more than the average rate (the chosen DVD bit rate for the DVD types). The
+// shares are those the encoder was measured to write (see videoBytes); the audio comes at its
+// constant rate, and the program stream's packs add their headers.
 //
 // estimateSize works from the lengths alone, for when the pictures are not at hand: it takes the
 // transitions at the average rate and the holds at the minimum rate (at least a quarter of the
