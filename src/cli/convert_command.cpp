@@ -260,10 +260,21 @@ int runConvert(const QStringList& arguments)
         err << "warning: " << projectFile << ": " << problem.toString() << "\n";
     // The file is still made (it may go on a larger disc), but the user learns it now.
     if (const OutputType* type = findOutputType(options.outputType); type != nullptr) {
-        const disc::SizeEstimate estimate =
-            disc::estimateSize(*type, disc::showLength(loaded->data, *type, options), options);
+        const disc::SizeEstimate estimate = disc::estimateShowFit(loaded->data, *type, options);
         if (!estimate.fits())
             err << "warning: " << disc::describeOverflow(estimate) << "\n";
+    }
+    // Refused before anything is written, in the words info uses.
+    if (loaded->data.soundtrack.isEmpty()) {
+        err << "Conversion failed: You must add at least 1 music or sound track.\n"
+            << silentShowHint() << "\n";
+        return 1;
+    }
+    for (const SoundtrackRow& row : loaded->data.soundtrack) {
+        if (const QString problem = soundtrackProblem(row); !problem.isEmpty()) {
+            err << "Conversion failed: " << problem << "\n";
+            return 1;
+        }
     }
     err.flush();
 

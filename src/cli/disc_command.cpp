@@ -145,20 +145,23 @@ int runDisc(const QStringList& arguments)
         err << "lumetta-cli disc: " << loaded.errorMessage() << "\n";
         return 1;
     }
-    // Nothing is converted for a show its disc cannot hold.
-    const disc::SizeEstimate estimate =
-        disc::estimateSize(*type, disc::showLength(loaded->data, *type, options), options);
-    if (!estimate.fits()) {
-        err << "lumetta-cli disc: " << disc::describeOverflow(estimate) << "\n";
+    const QString mpegName = [&] {
+        if (parser.isSet(fromOption))
+            return QFileInfo(parser.value(fromOption)).absoluteFilePath();
+        const QFileInfo image(imageFile);
+        return image.absoluteDir().filePath(image.completeBaseName() + QStringLiteral(".mpg"));
+    }();
+    Result<disc::DiscImageRequest> request =
+        disc::requestForConversion(loaded->data, options, mpegName, mpegName);
+    if (!request) {
+        err << "lumetta-cli disc: " << request.errorMessage() << "\n";
         return 1;
     }
 
     const QFileInfo image(imageFile);
-    const QString convertedFile =
-        image.absoluteDir().filePath(image.completeBaseName() + QStringLiteral(".mpg"));
     // Names the disc tools cannot take are refused before anything is converted.
     if (Result<void> names = disc::checkNamesForTools(
-            parser.isSet(fromOption) ? parser.value(fromOption) : convertedFile, imageFile);
+            request->mpegFile, imageFile);
         !names) {
         err << "lumetta-cli disc: " << names.errorMessage() << "\n";
         return 1;
@@ -178,14 +181,34 @@ int runDisc(const QStringList& arguments)
         }
     }
 
-    QString mpegFile;
     if (parser.isSet(fromOption)) {
-        mpegFile = parser.value(fromOption);
         for (const ProjectProblem& problem : loaded->problems)
             err << "warning: " << projectFile << ": " << problem.toString() << "\n";
+        // The file must be this show's conversion, and what it really takes must fit.
+        if (Result<void> checked = disc::checkConversionFile(*request); !checked) {
+            err << "lumetta-cli disc: " << checked.errorMessage() << "\n";
+            return 1;
+        }
+        const disc::SizeEstimate onDisc =
+            disc::fileOnDisc(*type, request->showSeconds, QFileInfo(request->mpegFile).size());
+        if (!onDisc.fits()) {
+            err << "lumetta-cli disc: " << request->mpegFile << " takes "
+                << disc::formatBytes(onDisc.estimatedBytes) << "; a " << onDisc.discName
+                << " holds " << disc::formatBytes(onDisc.discBytes) << ": "
+                << disc::formatBytes(onDisc.overBytes()) << " too much\n";
+            return 1;
+        }
     } else {
-        mpegFile = convertedFile;
-        QStringList convertArguments = {projectFile, QStringLiteral("-o"), mpegFile,
+        // Nothing is converted for a show its disc cannot hold, and what the image will say
+        // about its chapters or entry points is said now.
+        const disc::SizeEstimate estimate = disc::estimateShowFit(loaded->data, *type, options);
+        if (!estimate.fits()) {
+            err << "lumetta-cli disc: " << disc::describeOverflow(estimate) << "\n";
+            return 1;
+        }
+        for (const QString& warning : disc::markWarnings(*type, request->pictureStartSeconds))
+            err << "warning: " << warning << "\n";
+        QStringList convertArguments = {projectFile, QStringLiteral("-o"), request->mpegFile,
                                         QStringLiteral("--type"), type->shortName};
         for (const QCommandLineOption& option : valueOptions) {
             if (parser.isSet(option))
@@ -202,12 +225,6 @@ int runDisc(const QStringList& arguments)
             return converted;
     }
 
-    Result<disc::DiscImageRequest> request =
-        disc::requestForConversion(loaded->data, options, mpegFile, mpegFile);
-    if (!request) {
-        err << "lumetta-cli disc: " << request.errorMessage() << "\n";
-        return 1;
-    }
     request->imageFile = imageFile;
     request->volumeLabel = QFileInfo(projectFile).completeBaseName();
     // Ctrl-C (or SIGTERM, SIGHUP) stops the running tool, which leaves nothing half-made

@@ -97,10 +97,14 @@ void printProject(QTextStream& out, const QString& fileName, const LoadedProject
             << (row.playSeconds ? formatDuration(*row.playSeconds)
                                 : QStringLiteral("no play time (counts 0 s)"))
             << "\n";
+        if (const QString problem = soundtrackProblem(row); !problem.isEmpty())
+            out << "     " << problem << "\n";
     }
 
     out << "\nTotals: video " << formatDuration(totalVideoSeconds(data)) << ", audio "
         << formatDuration(totalAudioSeconds(data)) << "\n";
+    if (data.soundtrack.isEmpty())
+        out << silentShowHint() << "\n";
 
     if (!loaded.problems.isEmpty()) {
         out << "\nProblems met while reading (" << loaded.problems.size() << "):\n";

@@ -94,9 +94,13 @@ int runPlan(const QStringList& arguments)
                .arg(QStringLiteral("Disc"), -14)
                .arg(QStringLiteral("Fits"));
     bool allFit = true;
-    for (const OutputType* type : types) {
+    // The pictures are read once for all the types.
+    const QList<disc::SizeEstimate> estimates =
+        disc::estimateShowSizes(loaded->data, types, options);
+    for (qsizetype i = 0; i < types.size(); ++i) {
+        const OutputType* type = types.at(i);
         const disc::ShowLength length = disc::showLength(loaded->data, *type, options);
-        const disc::SizeEstimate estimate = disc::estimateSize(*type, length, options);
+        const disc::SizeEstimate& estimate = estimates.at(i);
         QString fits;
         if (!type->onDisc) {
             fits = QStringLiteral("-");
@@ -120,11 +124,8 @@ int runPlan(const QStringList& arguments)
     out.flush();
     if (allFit)
         return 0;
-    if (types.size() == 1) {
-        const disc::SizeEstimate estimate = disc::estimateSize(
-            *types.front(), disc::showLength(loaded->data, *types.front(), options), options);
-        err << disc::describeOverflow(estimate) << "\n";
-    }
+    if (types.size() == 1)
+        err << disc::describeOverflow(estimates.constFirst()) << "\n";
     return 1;
 }
 

@@ -162,11 +162,23 @@ FrameSource::~FrameSource()
         m_next.wait();
 }
 
+std::int64_t FrameSource::segmentFrames(const PictureEntry& picture, int framesPerSecond)
+{
+    const std::int64_t transition =
+        std::int64_t{std::max(picture.transitionSeconds, 0)} * framesPerSecond;
+    // Without an interval the transition's last frame is the finished picture, which then lasts
+    // one period like the frames before it: the picture takes its transition's time and no more.
+    // A cut without an interval still shows its picture for one frame.
+    if (picture.intervalSeconds <= 0 && transition > 0)
+        return transition;
+    return transition + 1;
+}
+
 std::int64_t FrameSource::countTotalFrames(const QList<PictureEntry>& pictures, int framesPerSecond)
 {
     std::int64_t total = 0;
     for (const PictureEntry& picture : pictures)
-        total += std::int64_t{std::max(picture.transitionSeconds, 0)} * framesPerSecond + 1;
+        total += segmentFrames(picture, framesPerSecond);
     return total;
 }
 
@@ -179,10 +191,12 @@ ShowTimeline FrameSource::timeline(const QList<PictureEntry>& pictures,
     for (const PictureEntry& picture : pictures) {
         timeline.pictureStartSeconds.append(seconds);
         const int interval = std::max(picture.intervalSeconds, 0);
+        const std::int64_t frames = segmentFrames(picture, settings.framesPerSecond);
         const std::int64_t transitionFrames =
             std::int64_t{std::max(picture.transitionSeconds, 0)} * settings.framesPerSecond;
         timeline.transitionSeconds += double(transitionFrames) * period;
-        seconds += double(transitionFrames) * period + (interval != 0 ? interval : period);
+        // Every frame of the segment lasts one period, but a held one its interval.
+        seconds += interval != 0 ? double(frames - 1) * period + interval : double(frames) * period;
     }
     timeline.endSeconds = seconds;
     return timeline;
@@ -279,7 +293,8 @@ void FrameSource::startSegment()
 {
     ++m_segmentPicture;
     m_segmentStart = m_segmentEnd;
-    m_segmentEnd = m_segmentStart + transitionFrames(m_segmentPicture) + 1;
+    m_segmentEnd =
+        m_segmentStart + segmentFrames(m_pictures.at(m_segmentPicture), m_settings.framesPerSecond);
 
     ComposedPicture composed = takeComposed(m_segmentPicture);
     if (composed.error)

@@ -74,7 +74,8 @@ struct ShowTimeline
 
 // Turns the pictures' timeline into the frames the encoder asks for.
 //
-// Each picture has one segment of t x framesPerSecond + 1 frames (t its transition seconds):
+// Each picture has one segment of t x framesPerSecond + 1 frames (t its transition seconds;
+// t x framesPerSecond when its interval is 0, so that it lasts no more than its transition):
 // the frame shown when it starts (the previous picture's last frame, black at first), the
 // transition frames drawn by the engine at progress (frameCounter - segmentStart) x 100 div
 // (segmentEnd - segmentStart), and the finished picture at progress 100, handed over once with
@@ -137,7 +138,11 @@ public:
         m_frameObserver = std::move(observer);
     }
 
-    // The number of segment frames of a show: the sum of t x framesPerSecond + 1.
+    // The frames of one picture's segment: t x framesPerSecond + 1, or t x framesPerSecond when
+    // the picture has a transition but no interval (its transition's last frame is then the
+    // finished picture, so the picture lasts exactly its transition).
+    static std::int64_t segmentFrames(const PictureEntry& picture, int framesPerSecond);
+    // The number of segment frames of a show: the sum of its segments.
     static std::int64_t countTotalFrames(const QList<PictureEntry>& pictures, int framesPerSecond);
 
     // The source time of each picture's segment: the first-frame picture and every transition

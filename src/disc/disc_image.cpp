@@ -18,9 +18,11 @@ namespace lumetta::disc {
 
 namespace {
 
-// A DVD title holds at most 99 chapters; a CD at most 500 entry points.
+// A DVD title holds at most 99 chapters. A (S)VCD sequence holds at most 98 entry points
+// besides its own start (vcdimager refuses more, and fails on an assertion at 99): 99 places to
+// start, the first picture's included.
 constexpr int dvdChapterLimit = 99;
-constexpr int cdEntryLimit = 500;
+constexpr int cdEntryLimit = 99;
 
 bool isDvd(const OutputType& type)
 {
@@ -153,15 +155,16 @@ QString xmlText(const QString& text)
 // The starts that become chapters or entry points: the first is the start of the disc's video
 // itself, later ones need a point of their own. A player can only start at a point 0.4 s or more
 // after the one before, so a picture shown for less than that gives its mark to the next one.
-QList<double> markTimes(const DiscImageRequest& request, int limit, const QString& what,
+QList<double> markTimes(const QList<double>& pictureStartSeconds, int limit, const QString& what,
                         QStringList& warnings)
 {
     constexpr double shortestSeconds = 0.4;
     QList<double> marks{0.0};
     QList<qsizetype> marked{0};
     QStringList merged;
-    for (qsizetype i = 1; i < request.pictureStartSeconds.size(); ++i) {
-        const double start = request.pictureStartSeconds.at(i);
+    const qsizetype pictures = pictureStartSeconds.size();
+    for (qsizetype i = 1; i < pictures; ++i) {
+        const double start = pictureStartSeconds.at(i);
         if (start - marks.back() < shortestSeconds) {
             merged.append(QString::number(marked.back() + 1));
             if (marks.size() > 1) {
@@ -172,11 +175,12 @@ QList<double> markTimes(const DiscImageRequest& request, int limit, const QStrin
         }
         if (marks.size() == limit) {
             warnings.append(QStringLiteral("The disc holds at most %1 %2: pictures %3 to %4 "
-                                           "start none of their own.")
+                                           "(%5 pictures) start none of their own.")
                                 .arg(limit)
                                 .arg(what)
                                 .arg(i + 1)
-                                .arg(request.pictureStartSeconds.size()));
+                                .arg(pictures)
+                                .arg(pictures - i));
             break;
         }
         marks.append(start);
@@ -187,6 +191,11 @@ QList<double> markTimes(const DiscImageRequest& request, int limit, const QStrin
                                        "own: %2.")
                             .arg(what, merged.join(QStringLiteral(", "))));
     return marks;
+}
+
+QString chaptersName(const OutputType& type)
+{
+    return isDvd(type) ? QStringLiteral("chapters") : QStringLiteral("entry points");
 }
 
 QString volumeLabel(const QString& wanted)
@@ -322,8 +331,8 @@ Result<DiscImage> makeDvd(const DiscImageRequest& request, const DiscProgress& p
         return work.error();
     const QString madeFolder = work->filePath(QStringLiteral("dvd"));
     QStringList chapters;
-    for (const double seconds :
-         markTimes(request, dvdChapterLimit, QStringLiteral("chapters"), image.warnings))
+    for (const double seconds : markTimes(request.pictureStartSeconds, dvdChapterLimit,
+                                          chaptersName(*request.type), image.warnings))
         chapters.append(clockTime(seconds));
     const QString format = isNtsc(*request.type) ? QStringLiteral("ntsc") : QStringLiteral("pal");
     // The first-play program starts the title at once: there is no menu.
@@ -427,8 +436,8 @@ Result<DiscImage> makeCd(const DiscImageRequest& request, const DiscProgress& pr
 
     const bool svcd = request.type->mpeg2;
     QString entries;
-    const QList<double> marks =
-        markTimes(request, cdEntryLimit, QStringLiteral("entry points"), image.warnings);
+    const QList<double> marks = markTimes(request.pictureStartSeconds, cdEntryLimit,
+                                          chaptersName(*request.type), image.warnings);
     // The start of the sequence is an entry point of its own.
     for (qsizetype i = 1; i < marks.size(); ++i)
         entries += QStringLiteral("      <entry id=\"entry-%1\">%2</entry>\n")
@@ -489,10 +498,23 @@ Result<DiscImage> makeCd(const DiscImageRequest& request, const DiscProgress& pr
     return image;
 }
 
-// The disc tools take any MPEG and fail late with words about sectors and packs; a file of
-// another output type is named here, with what it holds.
-Result<void> checkMpegType(const QString& path, const OutputType& type)
+// "1:02.35", for lengths that differ by a frame or two.
+QString lengthText(double seconds)
 {
+    const auto hundredths = static_cast<std::int64_t>(std::llround(seconds * 100.0));
+    return QStringLiteral("%1:%2.%3")
+        .arg(hundredths / 6000)
+        .arg(hundredths / 100 % 60, 2, 10, QLatin1Char('0'))
+        .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+}
+
+// The disc tools take any MPEG and fail late with words about sectors and packs, and take
+// another show's file without a word, its chapters then landing anywhere: a file of another
+// output type, or whose video is not as long as the show's, is named here, with what it holds.
+Result<void> checkMpegFile(const DiscImageRequest& request)
+{
+    const QString& path = request.mpegFile;
+    const OutputType& type = *request.type;
     const InputContextPtr input = openInputContext(QFile::encodeName(path));
     if (!input)
         return Error{QStringLiteral("cannot read %1: not an MPEG file").arg(path)};
@@ -501,7 +523,8 @@ Result<void> checkMpegType(const QString& path, const OutputType& type)
     const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0)
         return Error{QStringLiteral("cannot read %1: it holds no video").arg(path)};
-    const AVCodecParameters* video = input->streams[index]->codecpar;
+    const AVStream* stream = input->streams[index];
+    const AVCodecParameters* video = stream->codecpar;
     const AVCodecID expected = type.mpeg2 ? AV_CODEC_ID_MPEG2VIDEO : AV_CODEC_ID_MPEG1VIDEO;
     if (video->width != type.width || video->height != type.height || video->codec_id != expected)
         return Error{QStringLiteral("%1 holds %2x%3 %4 video, not a %5 conversion; convert the "
@@ -511,6 +534,29 @@ Result<void> checkMpegType(const QString& path, const OutputType& type)
                          .arg(video->height)
                          .arg(QString::fromLatin1(avcodec_get_name(video->codec_id)),
                               type.dialogChoice, type.shortName)};
+    if (request.showSeconds < 0.0)
+        return {};
+    double seconds = -1.0;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        seconds = double(stream->duration) * av_q2d(stream->time_base);
+    else if (input->duration != AV_NOPTS_VALUE && input->duration > 0)
+        seconds = double(input->duration) / AV_TIME_BASE;
+    if (seconds < 0.0)
+        return Error{
+            QStringLiteral("cannot read %1: the length of its video is not known").arg(path)};
+    // One frame either way, and a millisecond for the rounding of the times.
+    const double slack = 1.0 / type.outputFrameRate + 0.001;
+    const double shortest = request.showSeconds - slack;
+    const double longest = std::max(request.showSeconds, request.showSecondsAtMost) + slack;
+    if (seconds < shortest)
+        return Error{QStringLiteral("%1 holds %2 of video, but the show lasts %3: it is a "
+                                    "stopped conversion or another show's; convert the show "
+                                    "again")
+                         .arg(path, lengthText(seconds), lengthText(request.showSeconds))};
+    if (seconds > longest)
+        return Error{QStringLiteral("%1 holds %2 of video, but the show lasts %3: it is another "
+                                    "show's conversion; convert the show again")
+                         .arg(path, lengthText(seconds), lengthText(longest - slack))};
     return {};
 }
 
@@ -534,6 +580,14 @@ QString imageExtension(const OutputType& type)
     return isDvd(type) ? QStringLiteral("iso") : QStringLiteral("cue");
 }
 
+QStringList markWarnings(const OutputType& type, const QList<double>& pictureStartSeconds)
+{
+    QStringList warnings;
+    markTimes(pictureStartSeconds, isDvd(type) ? dvdChapterLimit : cdEntryLimit, chaptersName(type),
+              warnings);
+    return warnings;
+}
+
 QList<double> pictureStartSeconds(const ProjectData& show, const OutputType& type)
 {
     FrameSourceSettings settings;
@@ -546,15 +600,22 @@ QList<double> pictureStartSeconds(const ProjectData& show, const OutputType& typ
     return starts;
 }
 
-Result<DiscImage> makeDiscImage(const DiscImageRequest& request, const DiscProgress& progress,
-                                const std::atomic<bool>* cancel)
+Result<void> checkConversionFile(const DiscImageRequest& request)
 {
     if (request.type == nullptr)
         return Error{QStringLiteral("cannot make the disc image: no output type was given")};
     const QFileInfo mpeg(request.mpegFile);
     if (!mpeg.isFile() || !mpeg.isReadable())
         return Error{QStringLiteral("cannot read %1: file not found").arg(request.mpegFile)};
-    if (Result<void> checked = checkMpegType(request.mpegFile, *request.type); !checked)
+    return checkMpegFile(request);
+}
+
+Result<DiscImage> makeDiscImage(const DiscImageRequest& request, const DiscProgress& progress,
+                                const std::atomic<bool>* cancel)
+{
+    if (request.type == nullptr)
+        return Error{QStringLiteral("cannot make the disc image: no output type was given")};
+    if (Result<void> checked = checkConversionFile(request); !checked)
         return checked.error();
     const QString extension = imageExtension(*request.type);
     if (QFileInfo(request.imageFile).suffix().compare(extension, Qt::CaseInsensitive) != 0)

@@ -7,11 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/result.h"
 #include "convert/conversion_options.h"
 #include "convert/output_types.h"
-#include "project/project_data.h"
-#include "base/result.h"
 #include "base/safe_output.h"
+#include "project/project_data.h"
 
 namespace lumetta::disc {
 
@@ -27,6 +27,12 @@ struct DiscImageRequest
     QString volumeLabel; // made fit for the disc; "LUMETTA" when empty
     // The show's own files (pictures, first frame, music): no file of the image may be one.
     QList<ShowInput> inputs;
+    // How long the show's video lasts: a file whose video is longer or shorter by more than a
+    // frame is another show's, or a stopped conversion, and is refused. Not checked when
+    // negative. With music that plays to its end the length is known to the second only; it
+    // lies between `showSeconds` and `showSecondsAtMost`.
+    double showSeconds = -1.0;
+    double showSecondsAtMost = -1.0;
 };
 
 struct DiscImage
@@ -51,13 +57,22 @@ QList<double> pictureStartSeconds(const ProjectData& show, const OutputType& typ
 // tools' XML files and cue sheets, where a quote, a line break or another control character
 // would end or change the name.
 Result<void> checkNamesForTools(const QString& mpegFile, const QString& imageFile);
+// What the image of a show whose pictures start at these times will say about its chapters or
+// entry points (pictures beyond the disc's limit, pictures too short for one of their own), so
+// that it can be said before converting.
+QStringList markWarnings(const OutputType& type, const QList<double>& pictureStartSeconds);
+
+// Whether the request's MPEG file is a conversion of its show in its type: a file of another
+// type, or whose video is longer or shorter than the show by more than a frame, gives an Error
+// that says what the file holds. makeDiscImage checks this first.
+Result<void> checkConversionFile(const DiscImageRequest& request);
 
 // Makes the disc image with the Debian tools, run with argument lists: dvdauthor (a title that
 // plays at once, without menu, a chapter at every picture) and genisoimage (the ISO 9660 and
 // UDF image players need) for the DVD types, or xorriso (ISO 9660 only, with a warning) when
 // genisoimage is missing; vcdxbuild from vcdimager (VCD 2.0 or SVCD, an entry point at every
-// picture) for the others. A tool that is missing or fails gives an Error naming the tool and what
-// it said. `cancel`, when given, stops the running tool.
+// picture up to the 99th) for the others. A tool that is missing or fails gives an Error naming the
+// tool and what it said. `cancel`, when given, stops the running tool.
 //
 // Everything is made in a private temporary folder beside the image and moved into place only
 // when complete, so earlier images and DVD folders survive a failure, a cancel or a kill. Of a

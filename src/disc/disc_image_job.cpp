@@ -1,9 +1,13 @@
 #include "disc/disc_image_job.h"
 
+#include <cmath>
+
 #include <QDir>
 #include <QFileInfo>
 
 #include "convert/conversion.h"
+#include "disc/size_plan.h"
+#include "project/project.h"
 
 namespace lumetta::disc {
 
@@ -27,6 +31,17 @@ Result<DiscImageRequest> requestForConversion(const ProjectData& show,
     request.type = type;
     request.mpegFile = videoFile;
     request.pictureStartSeconds = pictureStartSeconds(show, *type);
+    // The video ends with the output frame that ends the last picture's hold...
+    ConversionOptions pictures = options;
+    pictures.stopMusicAtEnd = true;
+    const double rate = type->outputFrameRate;
+    request.showSeconds = std::ceil(showLength(show, *type, pictures).seconds * rate - 1e-6) / rate;
+    // ... or with the music, whose files count in whole seconds, each cut short by up to one.
+    if (!options.stopMusicAtEnd && totalAudioSeconds(show) > request.showSeconds) {
+        request.showSeconds = totalAudioSeconds(show);
+        request.showSecondsAtMost =
+            double(totalAudioSeconds(show)) + double(show.soundtrack.size());
+    }
     request.imageFile = mpeg.absoluteDir().filePath(mpeg.completeBaseName() + QLatin1Char('.') +
                                                     imageExtension(*type));
     request.volumeLabel = mpeg.completeBaseName();

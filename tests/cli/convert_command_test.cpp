@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -227,6 +228,32 @@ TEST_F(ConvertCommandTest, TerminalShowsOnlyTheProgramsOwnMessages)
         refused.err.contains(QStringLiteral("You must add at least 1 music or sound track.")))
         << refused.err.toStdString();
     EXPECT_FALSE(refused.out.contains(QStringLiteral("progress"))) << refused.out.toStdString();
+    // ... and says how to make a silent show.
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("For a silent show, add the silent file ")) &&
+                refused.err.contains(QStringLiteral("nosound.mp3")))
+        << refused.err.toStdString();
+
+    // A music file that is gone: info and convert say the same about it, and nothing is made.
+    ProjectData gone = testing::makeShow(QDir(m_dir.path()));
+    const QString goneMusic = m_dir.filePath(QStringLiteral("gone.mp3"));
+    gone.soundtrack = {SoundtrackRow{goneMusic, std::nullopt}};
+    const QString goneShow = writeShow(gone, QStringLiteral("gone.psp"));
+    QProcess info;
+    info.setProcessEnvironment(m_environment);
+    info.start(cliPath(), {QStringLiteral("info"), goneShow});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    const QString infoText = QString::fromLocal8Bit(info.readAllStandardOutput());
+    const QString said = QStringLiteral("music file %1 cannot be read (").arg(goneMusic);
+    EXPECT_TRUE(infoText.contains(said) &&
+                infoText.contains(QStringLiteral("the show is not converted until the file is "
+                                                 "found or taken out of its music")))
+        << infoText.toStdString();
+    const CliRun noMusic =
+        run({goneShow, QStringLiteral("-o"), m_dir.filePath(QStringLiteral("gone.mpg"))});
+    EXPECT_EQ(noMusic.exitCode, 1);
+    EXPECT_TRUE(noMusic.err.contains(QStringLiteral("Conversion failed: ") + said))
+        << noMusic.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("gone.mpg"))));
 
     ProjectData damaged = testing::makeShow(QDir(m_dir.path()));
     const QString garbled = m_dir.filePath(QStringLiteral("garbled.mp3"));

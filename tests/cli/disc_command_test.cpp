@@ -184,6 +184,25 @@ TEST_F(DiscCommandTest, ConvertsAndMakesTheImageOrMakesItFromAConversion)
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_FALSE(again.out.contains(QStringLiteral("Conversion completed.")));
     EXPECT_EQ(QFileInfo(path("again.bin")).size(), QFileInfo(path("show.bin")).size());
+
+    // The file of 6 s is not the conversion of a longer show, nor of a shorter one (for which
+    // it might be a stopped conversion): refused, saying what it holds, and no image is made.
+    ProjectData longer = testing::makeShow(QDir(m_dir.path()), 1, 2);
+    ProjectData shorter = testing::makeShow(QDir(m_dir.path()));
+    shorter.pictures.removeLast();
+    for (const auto& [other, lasts] : {std::pair{longer, "the show lasts 0:09.00"},
+                                       std::pair{shorter, "the show lasts 0:04.00"}}) {
+        const CliRun refused =
+            run({QStringLiteral("disc"), writeShow(other, QStringLiteral("other.psp")),
+                 QStringLiteral("--type"), QStringLiteral("pal-vcd"), QStringLiteral("--from"),
+                 path("show.mpg"), QStringLiteral("-o"), path("other.cue")});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(
+            refused.err.contains(path("show.mpg") + QStringLiteral(" holds 0:06.00 of video")))
+            << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(QLatin1String(lasts))) << refused.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path("other.cue")));
+    }
 }
 
 // Names the disc tools would read wrong, and an image that is one of the show's own files, are

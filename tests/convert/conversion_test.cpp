@@ -166,6 +166,24 @@ TEST_F(ConversionTest, FirstFrameAndTheEndOfThePictures)
     }
 }
 
+// Pictures without an interval last their transitions and no more: the show lasts what its
+// times add up to (three 1-second transitions: 3 s, not a frame more per picture), in both
+// frame rates.
+TEST_F(ConversionTest, PicturesWithoutIntervalLastTheirTransitions)
+{
+    const ProjectData show = testing::makeShow(QDir(m_dir.path()), 1, 0, 1.0, 1.0);
+    for (const int type : {3, 6}) {
+        const ConversionOptions chosen = options(type, QStringLiteral("zero%1.mpg").arg(type));
+        const ConversionResult result = Conversion(show, chosen).run();
+        ASSERT_EQ(result.outcome, ConversionOutcome::Completed)
+            << result.errorMessage.toStdString();
+        const double rate = findOutputType(type)->outputFrameRate;
+        EXPECT_NEAR(testing::probe(chosen.outputFileName).videoPackets / rate, 3.0,
+                    1.0 / rate + 1e-6)
+            << "type " << type;
+    }
+}
+
 TEST_F(ConversionTest, SeparateStreamsGiveVideoAndAudioFiles)
 {
     const ProjectData show = testing::makeShow(QDir(m_dir.path()));

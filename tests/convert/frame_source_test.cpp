@@ -90,12 +90,15 @@ TEST(FrameSourceCountTest, TotalFramesIsTheSumOfTheSegments)
 {
     const QList<PictureEntry> four(4, entry(QString(), 3, 3));
     EXPECT_EQ(FrameSource::countTotalFrames(four, 25), 304);
+    // Without an interval the transition's last frame is the finished picture; a cut without
+    // one still shows for a frame.
     EXPECT_EQ(FrameSource::countTotalFrames({entry(QString(), 0, 4), entry(QString(), 2, 0)}, 29),
-              1 + 59);
+              1 + 58);
+    EXPECT_EQ(FrameSource::countTotalFrames({entry(QString(), 0, 0)}, 25), 1);
     EXPECT_EQ(FrameSource::countTotalFrames({}, 25), 0);
     // Times far beyond what a project file may give still count without overflowing.
     const QList<PictureEntry> long2(2, entry(QString(), 100000000, 0));
-    EXPECT_EQ(FrameSource::countTotalFrames(long2, 29), 2 * (std::int64_t{100000000} * 29 + 1));
+    EXPECT_EQ(FrameSource::countTotalFrames(long2, 29), 2 * std::int64_t{100000000} * 29);
 }
 
 // A 2-second NTSC transition: the start frame, 57 engine frames, then the held 59th frame with

@@ -1,10 +1,12 @@
 #include <atomic>
 #include <tuple>
+#include <algorithm>
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -29,6 +31,37 @@ bool haveTool(const char* name)
 
 // The start of every chapter of the first title, in seconds, as lsdvd reads it from the IFO
 // files of a DVD-Video folder.
+// A photograph's worth of detail: gradients, shapes and grain, the same on every run. Saved
+// losslessly, so that the grain reaches the encoder.
+QString writeDetailedPicture(const QDir& dir, int seed)
+{
+    const QSize size(720, 540);
+    QImage image(size, QImage::Format_RGB32);
+    std::uint32_t state = 2463534242u + std::uint32_t(seed) * 7919u;
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int grain = int(state % 41) - 20;
+            const auto channel = [grain](int value) {
+                return std::clamp(value + grain, 0, 255);
+            };
+            row[x] = qRgb(channel(x * 255 / size.width()), channel(y * 255 / size.height()),
+                          channel((x + y + seed * 60) % 256));
+        }
+    }
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::white, 3));
+    for (int i = 0; i < 6; ++i)
+        painter.drawEllipse(QPoint(100 + i * 97, 150 + (i * 71 + seed * 53) % 250), 40 + i * 9,
+                            30 + i * 7);
+    painter.end();
+    const QString path = dir.filePath(QStringLiteral("detailed%1.png").arg(seed));
+    return image.save(path) ? path : QString();
+}
+
 QList<double> dvdChapterStarts(const QString& folder)
 {
     QByteArray xml;
@@ -115,11 +148,6 @@ TEST_F(DiscImageTest, DvdHasAChapterAtEveryPicture)
     const double frame = 1.0 / type.outputFrameRate;
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(chapters[i], request.pictureStartSeconds[i], frame * 1.01) << "picture " << i;
-
-    // The plan's estimate is an upper bound of what the conversion wrote.
-    const disc::SizeEstimate estimate =
-        disc::estimateSize(type, disc::showLength(show, type, {}), {});
-    EXPECT_GE(estimate.estimatedBytes, QFileInfo(mpeg).size());
 }
 
 TEST_F(DiscImageTest, SvcdImageIsMadeWithoutWarnings)
@@ -412,6 +440,98 @@ TEST_F(DiscImageTest, NamesTheToolsCannotTakeAndInputsAreRefused)
         << input.errorMessage().toStdString();
     EXPECT_EQ(fileContents(music), tune);
     EXPECT_FALSE(QFileInfo::exists(request.imageFile));
+// vcdimager takes at most 98 entry points besides a sequence's start: a show of 120 pictures
+// gets its image with entries for the first 99 pictures, and a warning, said before converting
+// too, names the pictures that start none.
+TEST_F(DiscImageTest, CdImageOfManyPicturesHoldsTheEntriesItCan)
+{
+    if (!testing::haveFfmpegTools() || !haveTool("vcdxbuild") || !haveTool("vcd-info"))
+        GTEST_SKIP() << "ffmpeg or vcdimager is missing";
+    const ProjectData three = testing::makeShow(QDir(m_dir.path()), 0, 1, 1.0, 1.0);
+    ProjectData show = three;
+    show.pictures.clear();
+    for (int i = 0; i < 120; ++i)
+        show.pictures.append(three.pictures.at(i % 3));
+    for (const char* name : {"pal-vcd", "ntsc-svcd"}) {
+        const OutputType& type = *findOutputType(QLatin1String(name));
+        const QList<double> starts = disc::pictureStartSeconds(show, type);
+        const QString expected =
+            QStringLiteral("at most 99 entry points: pictures 100 to 120 (21 pictures)");
+        const QStringList early = disc::markWarnings(type, starts);
+        ASSERT_EQ(early.size(), 1) << name;
+        EXPECT_TRUE(early.front().contains(expected)) << early.front().toStdString();
+
+        disc::DiscImageRequest request;
+        request.type = &type;
+        request.mpegFile = convert(show, type);
+        ASSERT_FALSE(request.mpegFile.isEmpty());
+        request.pictureStartSeconds = starts;
+        request.imageFile = m_dir.filePath(QLatin1String(name) + QStringLiteral(".cue"));
+        const Result<disc::DiscImage> image = disc::makeDiscImage(request);
+        ASSERT_TRUE(image.ok()) << name << ": " << image.errorMessage().toStdString();
+        EXPECT_EQ(image->warnings, early);
+
+        QByteArray listing;
+        ASSERT_TRUE(testing::runTool(QStringLiteral("vcd-info"),
+                                     {QStringLiteral("--no-banner"), QStringLiteral("-E"),
+                                      QStringLiteral("--cue-file"), request.imageFile},
+                                     &listing));
+        // One line per entry: "ENTRY[NN]: ..." with the track and its time on the disc.
+        const qsizetype entries = listing.count("ENTRY[");
+        EXPECT_EQ(entries, 99) << listing.toStdString();
+    }
+}
+
+// The plan's estimate against the file the conversion writes, for shows of holds, of
+// transitions and of quick cuts between detailed pictures: never below it, and at most a tenth
+// above.
+TEST_F(DiscImageTest, PlanEstimatesTheRealFileWithinATenth)
+{
+    if (!testing::haveFfmpegTools())
+        GTEST_SKIP() << "ffmpeg is missing";
+    const ProjectData tune = testing::makeShow(QDir(m_dir.path()), 1, 1, 1.0, 1.0);
+    QStringList pictures;
+    for (int seed = 0; seed < 3; ++seed)
+        pictures.append(writeDetailedPicture(QDir(m_dir.path()), seed));
+    ASSERT_FALSE(pictures.contains(QString()));
+    struct Case
+    {
+        const char* name;
+        int pictures;
+        int transitionSeconds;
+        int intervalSeconds;
+        int style;
+    };
+    const Case cases[] = {
+        {"holds", 3, 0, 3, 0},
+        {"transitions", 3, 2, 0, 118},
+        {"quick cuts", 8, 0, 1, 0},
+    };
+    for (const char* typeName : {"ntsc-dvd", "pal-svcd"}) {
+        const OutputType& type = *findOutputType(QLatin1String(typeName));
+        for (const Case& c : cases) {
+            ProjectData show = tune;
+            show.pictures.clear();
+            for (int i = 0; i < c.pictures; ++i) {
+                PictureEntry picture;
+                picture.path = pictures.at(i % pictures.size());
+                picture.style = c.style;
+                picture.transitionSeconds = c.transitionSeconds;
+                picture.intervalSeconds = c.intervalSeconds;
+                show.pictures.append(picture);
+            }
+            const QString mpeg = convert(show, type);
+            ASSERT_FALSE(mpeg.isEmpty());
+            const double real = double(QFileInfo(mpeg).size());
+            ConversionOptions options;
+            options.outputType = static_cast<OutputTypeNumber>(type.number);
+            const double estimated =
+                double(disc::estimateShowSize(show, type, options).estimatedBytes);
+            EXPECT_GE(estimated, real) << typeName << ", " << c.name;
+            EXPECT_LE(estimated, real * 1.1)
+                << typeName << ", " << c.name << ": estimated " << estimated << " for " << real;
+        }
+    }
 }
 
 TEST(SizePlanTest, EachTypeAgainstItsDisc)
