@@ -1,6 +1,6 @@
+#include <algorithm>
 #include <atomic>
 #include <tuple>
-#include <algorithm>
 
 #include <QDir>
 #include <QEventLoop>
