@@ -31,7 +31,7 @@ ProjectData longShow()
 
 enum class Edit
 {
-    TimeToAll, // "Apply to all": every picture changes in every step
+    TimeToAll,  // "Apply to all": every picture changes in every step
     OnePicture, // one picture's time, a move or a style
 };
 

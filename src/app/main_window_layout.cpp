@@ -165,10 +165,10 @@ void MainWindow::createMenus()
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     m_undoItem = addItem(edit, QStringLiteral("Undo1"), QStringLiteral("&Undo"));
-    m_undoItem->setShortcut(QKeySequence::Undo);
+    m_undoItem->setShortcuts(QKeySequence::Undo);
     connect(m_undoItem, &QAction::triggered, &m_project, &Project::undo);
     m_redoItem = addItem(edit, QStringLiteral("Redo1"), QStringLiteral("&Redo"));
-    m_redoItem->setShortcut(QKeySequence::Redo);
+    m_redoItem->setShortcuts(QKeySequence::Redo);
     connect(m_redoItem, &QAction::triggered, &m_project, &Project::redo);
     edit->addSeparator();
     connect(addItem(edit, QStringLiteral("Add1"), QStringLiteral("&Add")), &QAction::triggered,

@@ -5,9 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/result.h"
 #include "project/project_data.h"
 #include "project/project_history.h"
-#include "base/result.h"
 
 namespace lumetta {
 
@@ -256,8 +256,8 @@ private:
     std::vector<history::Step> m_steps;
     std::size_t m_doneSteps = 0; // steps before this index are done, the others undone
     history::Step m_openStep;
-    int m_openSteps = 0; // EditSteps alive, nested
-    bool m_replaying = false;     // undo or redo at work: nothing is recorded
+    int m_openSteps = 0;            // EditSteps alive, nested
+    bool m_replaying = false;       // undo or redo at work: nothing is recorded
     bool m_picturesTouched = false; // picturesChanged is due at the end of the step
     bool m_mergeOpen = false;
 };

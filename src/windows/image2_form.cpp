@@ -272,7 +272,8 @@ void Image2Form::editChanged(PictureTime which, int seconds)
     {
         const bool transition = which == PictureTime::Transition;
         const Project::EditStep step(
-            m_project, transition ? QStringLiteral("Transition Time") : QStringLiteral("Interval Time"),
+            m_project,
+            transition ? QStringLiteral("Transition Time") : QStringLiteral("Interval Time"),
             transition ? QStringLiteral("transition edit") : QStringLiteral("interval edit"));
         m_writingEdit = true;
         m_project.setModified(true);

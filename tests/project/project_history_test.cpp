@@ -81,17 +81,25 @@ TEST_F(ProjectHistoryTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly)
     const QList<EditCase> cases = {
         {"append", QStringLiteral("Add Pictures"),
          [](Project& p, const QString& folder) {
-             (void)p.appendPicture(test::writePicture(QDir(folder), QStringLiteral("new.png"), 30, 40));
+             (void)p.appendPicture(
+                 test::writePicture(QDir(folder), QStringLiteral("new.png"), 30, 40));
          }},
         {"remove two", QStringLiteral("Remove Pictures"),
-         [](Project& p, const QString&) { p.removePictures({2, 0}); }},
-        {"clear", QStringLiteral("Clear Pictures"), [](Project& p, const QString&) {
+         [](Project& p, const QString&) {
+             p.removePictures({2, 0});
+         }},
+        {"clear", QStringLiteral("Clear Pictures"),
+         [](Project& p, const QString&) {
              p.clearPictures();
          }},
         {"move down", QStringLiteral("Move Picture"),
-         [](Project& p, const QString&) { p.movePicture(0, 3); }},
+         [](Project& p, const QString&) {
+             p.movePicture(0, 3);
+         }},
         {"move up", QStringLiteral("Move Picture"),
-         [](Project& p, const QString&) { p.movePicture(3, 1); }},
+         [](Project& p, const QString&) {
+             p.movePicture(3, 1);
+         }},
         {"no effect", QStringLiteral("No Effect"),
          [](Project& p, const QString&) {
              assignTransitions(p, TransitionAssignment::None, {1, 2});
@@ -105,7 +113,9 @@ TEST_F(ProjectHistoryTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly)
              assignTransitions(p, TransitionAssignment::Serial, {3, 0, 1});
          }},
         {"chooser style", QStringLiteral("Transition Effect"),
-         [](Project& p, const QString&) { assignCatalogueChoice(p, 118, {1, 3}); }},
+         [](Project& p, const QString&) {
+             assignCatalogueChoice(p, 118, {1, 3});
+         }},
         {"transition time to all", QStringLiteral("Transition Time"),
          [](Project& p, const QString&) {
              (void)setPictureTime(p, PictureTime::Transition, 0, {0, 1, 2, 3});
@@ -115,27 +125,40 @@ TEST_F(ProjectHistoryTest, EveryKindOfEditIsOneStepThatUndoesAndRedoesExactly)
              (void)setPictureTime(p, PictureTime::Interval, 9, {2});
          }},
         {"synchronize", QStringLiteral("Synchronize"),
-         [](Project& p, const QString&) { (void)synchronizeTimes(p); }},
+         [](Project& p, const QString&) {
+             (void)synchronizeTimes(p);
+         }},
         {"names as text", QStringLiteral("Picture Names as Text"),
-         [](Project& p, const QString&) { p.setCaptionsFromNames(CaptionName::FileName); }},
-        {"clear text", QStringLiteral("Clear Text"), [](Project& p, const QString&) {
+         [](Project& p, const QString&) {
+             p.setCaptionsFromNames(CaptionName::FileName);
+         }},
+        {"clear text", QStringLiteral("Clear Text"),
+         [](Project& p, const QString&) {
              p.clearCaptions();
          }},
         {"first frame", QStringLiteral("First Frame"),
-         [](Project& p, const QString&) { p.setFirstFrameFile(QString()); }},
+         [](Project& p, const QString&) {
+             p.setFirstFrameFile(QString());
+         }},
         {"add music", QStringLiteral("Add Music"),
          [](Project& p, const QString& folder) {
-             (void)p.addMusicFiles({test::writeSilentWav(QDir(folder), QStringLiteral("c.wav"),
-                                                         2000),
-                                    QDir(folder).filePath(QStringLiteral("missing.mp3"))},
-                                   QStringLiteral("/silent.mp3"));
+             (void)p.addMusicFiles(
+                 {test::writeSilentWav(QDir(folder), QStringLiteral("c.wav"), 2000),
+                  QDir(folder).filePath(QStringLiteral("missing.mp3"))},
+                 QStringLiteral("/silent.mp3"));
          }},
         {"remove music", QStringLiteral("Remove Music"),
-         [](Project& p, const QString&) { p.removeSoundtrackRow(0); }},
+         [](Project& p, const QString&) {
+             p.removeSoundtrackRow(0);
+         }},
         {"clear music", QStringLiteral("Clear Music"),
-         [](Project& p, const QString&) { p.clearSoundtrack(); }},
+         [](Project& p, const QString&) {
+             p.clearSoundtrack();
+         }},
         {"no sound", QStringLiteral("No Sound"),
-         [](Project& p, const QString&) { p.setSilentSoundtrack(QStringLiteral("/silent.mp3")); }},
+         [](Project& p, const QString&) {
+             p.setSilentSoundtrack(QStringLiteral("/silent.mp3"));
+         }},
         {"refresh drops a lost picture", QStringLiteral("Refresh"),
          [](Project& p, const QString&) {
              QFile::remove(p.picture(1).path);
@@ -261,8 +284,8 @@ TEST_F(ProjectHistoryTest, FailedOpenAndSaveChangeNothing)
     ASSERT_TRUE(notAProject.open(QIODevice::WriteOnly));
     notAProject.write("not a count\r\n");
     notAProject.close();
-    for (const QString& file : {path(QStringLiteral("bad.psp")), path(QStringLiteral("gone.psp")),
-                                m_folder.path()}) {
+    for (const QString& file :
+         {path(QStringLiteral("bad.psp")), path(QStringLiteral("gone.psp")), m_folder.path()}) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_FALSE(project.load(file).ok());
         EXPECT_EQ(project.projectFileName(), name);
@@ -271,8 +294,8 @@ TEST_F(ProjectHistoryTest, FailedOpenAndSaveChangeNothing)
         EXPECT_TRUE(project.projectModified());
         EXPECT_TRUE(project.canUndo());
     }
-    for (const QString& file : {QStringLiteral("/proc/lumetta-test.psp"),
-                                path(QStringLiteral("no/such/folder/x.psp"))}) {
+    for (const QString& file :
+         {QStringLiteral("/proc/lumetta-test.psp"), path(QStringLiteral("no/such/folder/x.psp"))}) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_FALSE(project.save(file).ok());
         EXPECT_EQ(project.projectFileName(), name);
