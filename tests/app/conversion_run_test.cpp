@@ -224,7 +224,8 @@ TEST_F(ConversionRunTest, FullConversionSavesTheProjectAndEndsCompleted)
     EXPECT_EQ(commandStates(), QStringLiteral("111110"));
     EXPECT_EQ(m_window->conversionProgressBar()->value(), 100);
     EXPECT_EQ(form->progressBar()->value(), 100);
-    EXPECT_EQ(form->transitionView()->screenImage().size(), QSize(352, 240));
+    // 352 x 240 pixels, each narrower than high on a 4:3 television: shown 321 x 240.
+    EXPECT_EQ(form->transitionView()->screenImage().size(), QSize(321, 240));
     // Three pictures: off and on again between them, off for the last hold.
     EXPECT_EQ(cancelStates.states, QStringLiteral("01010"));
 

@@ -712,8 +712,9 @@ TEST_F(MainWindowTest, PageSwitchThenResizeKeepsTheListTheWidestPane)
             EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << step.name;
             EXPECT_LE(w[2], 300) << step.name;
             EXPECT_GT(w[1], w[0] + w[2]) << step.name;
-            if (large)
+            if (large) {
                 EXPECT_EQ(w, *large) << step.name;
+            }
             large = w;
         } else {
             EXPECT_EQ(w, small) << step.name;
