@@ -1,6 +1,7 @@
 #include "app/conversion_run.h"
 
 #include <QAction>
+#include <QDir>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -29,7 +30,8 @@ ConversionRun::ConversionRun(MainWindow& window, UserDialogs& dialogs, QObject* 
     : QObject(parent), m_window(window), m_dialogs(dialogs), m_processForm(new ProcessForm(&window))
 {
     m_optionsDialog = [&dialogs](MainWindow& owner) {
-        return ConversionDialog::ask(&owner, dialogs, owner.showSettings());
+        return ConversionDialog::ask(&owner, dialogs, owner.showSettings(),
+                                     owner.project().projectFileName());
     };
     connect(&window, &MainWindow::convertRequested, this, &ConversionRun::convert);
     connect(&window, &MainWindow::stopConversionRequested, this, &ConversionRun::stop);
@@ -69,9 +71,13 @@ void ConversionRun::convert()
 
     if (!m_optionsDialog)
         return;
-    const std::optional<ConversionOptions> options = m_optionsDialog(m_window);
+    std::optional<ConversionOptions> options = m_optionsDialog(m_window);
     if (!options)
         return;
+    // The end message names the file by its full path: a relative name lands beside the
+    // project, wherever the program was started from.
+    options->outputFileName =
+        outputPathBesideProject(options->outputFileName, project.projectFileName());
     const OutputType* type = findOutputType(options->outputType);
     if (type == nullptr) {
         m_dialogs.showMessage(&m_window, MessageKind::Error,
@@ -88,7 +94,8 @@ void ConversionRun::convert()
     Conversion* conversion = m_conversion.get();
     ProcessForm* form = m_processForm;
 
-    form->showForFrameSize(QSize(type->width, type->height), &m_window);
+    form->showForFrameSize(QSize(type->width, type->height),
+                           pixelAspect(*type, static_cast<int>(options->aspectRatio)), &m_window);
     QProgressBar* mainBar = m_window.conversionProgressBar();
     mainBar->setValue(0);
     mainBar->show();
@@ -299,9 +306,15 @@ QString ConversionRun::endMessage(const ConversionResult& result) const
     }
     // A stopped conversion says how much of the show its file holds, or that the earlier file
     // was kept.
-    QString message = result.outcome == ConversionOutcome::Cancelled
-                          ? stopMessage(result)
-                          : QStringLiteral("Conversion completed.");
+    const bool stopped = result.outcome == ConversionOutcome::Cancelled;
+    QString message = stopped ? stopMessage(result) : QStringLiteral("Conversion completed.");
+    // Where the output went, in full: the name typed may have been a relative one.
+    if (!result.videoFile.isEmpty() && !(stopped && result.keptEarlierFiles)) {
+        QStringList written{QDir::toNativeSeparators(result.videoFile)};
+        if (!result.audioFile.isEmpty() && result.audioFile != result.videoFile)
+            written.append(QDir::toNativeSeparators(result.audioFile));
+        message += QStringLiteral("\n\nWritten: ") + written.join(QStringLiteral("\n"));
+    }
     if (!result.unreadablePictures.isEmpty()) {
         message += QStringLiteral("\n\nThese pictures could not be read and are black in the "
                                   "video:\n") +

@@ -24,7 +24,7 @@ public:
                  int rightWidth);
 
     // The largest share of the site's width a side window keeps, in percent.
-    static constexpr int sideSharePercent = 22;
+    static constexpr int sideSharePercent = 28;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -37,11 +37,14 @@ int main(int argc, char* argv[])
     lumetta::QtUserDialogs dialogs;
     lumetta::QtSoundPlayer soundPlayer;
     lumetta::Project project;
+    // Counting the play time of a huge music file takes seconds: the window stays responsive.
+    project.setPlayTimeCounting(lumetta::PlayTimeCounting::InBackground);
     lumetta::MainWindowEnvironment environment;
     environment.dialogs = &dialogs;
     environment.soundPlayer = &soundPlayer;
     environment.programFolder = lumetta::findProgramFolder(QApplication::applicationDirPath());
     environment.settings = lumetta::readStartupSettings(store);
+    environment.settingsStore = &store;
 
     lumetta::MainWindow window(project, environment);
     lumetta::ConversionRun conversionRun(window, dialogs);

@@ -3,9 +3,13 @@
 
 #include "app/main_window.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -109,7 +113,8 @@ void MainWindow::setStatusText(const QString& text)
 
 void MainWindow::refreshTotals()
 {
-    m_totalsPanel->showTotals(m_project.totalVideoSeconds(), m_project.totalAudioSeconds());
+    m_totalsPanel->showTotals(m_project.totalVideoSeconds(), m_project.totalAudioSeconds(),
+                              m_project.countingPlayTimes());
 
     // The glyph shows whether a first frame is set; a missing glyph file leaves the button bare.
     const QString glyph =
@@ -294,10 +299,15 @@ void MainWindow::addPictureFiles(const QStringList& paths)
 
 void MainWindow::removePictures()
 {
-    if (m_project.pictureCount() > 0) {
-        m_project.removePictures(m_listviewForm->selectedPictures());
-        if (m_project.pictureCount() > 1)
-            m_listviewForm->selectPicture(1);
+    const QList<int> removed = m_listviewForm->selectedPictures();
+    if (m_project.pictureCount() > 0 && !removed.isEmpty()) {
+        m_project.removePictures(removed);
+        // The picture that followed the (first) removed one takes its place in the selection;
+        // after the last picture, the new last one.
+        const int next = std::min(*std::min_element(removed.begin(), removed.end()),
+                                  m_project.pictureCount() - 1);
+        if (m_project.pictureCount() > 0)
+            m_listviewForm->selectPicture(next);
     }
 }
 
@@ -374,15 +384,43 @@ void MainWindow::addSoundtrack()
 
 void MainWindow::addSoundtrackFiles(const QStringList& paths)
 {
+    addMusic(paths, {});
+}
+
+void MainWindow::addMusic(const QStringList& paths, const QStringList& refused)
+{
+    // Times counted in the background are told when the last of them is known.
     const QStringList unreadable =
-        m_project.addMusicFiles(paths, programFolder() + silentFileName());
-    if (!unreadable.isEmpty()) {
-        m_environment.dialogs->showMessage(
-            this, MessageKind::Warning,
-            QStringLiteral("The play time of these files could not be read; they count as 0 "
-                           "seconds:\n%1")
-                .arg(unreadable.join(QLatin1Char('\n'))));
-    }
+        paths.isEmpty() ? QStringList()
+                        : m_project.addMusicFiles(paths, programFolder() + silentFileName());
+    showMusicWithoutPlayTime(unreadable, refused);
+}
+
+void MainWindow::playTimeCounted(const QString& path, bool known)
+{
+    if (!known)
+        m_musicWithoutPlayTime.append(path);
+    refreshTotals();
+    // One message for all the files counted together (added at once, or a project's music).
+    if (m_project.countingPlayTimes() || m_musicWithoutPlayTime.isEmpty())
+        return;
+    showMusicWithoutPlayTime(std::exchange(m_musicWithoutPlayTime, {}), {});
+}
+
+void MainWindow::showMusicWithoutPlayTime(const QStringList& withoutTime, const QStringList& refused)
+{
+    QStringList parts;
+    if (!refused.isEmpty())
+        parts.append(QStringLiteral("Only MP3 and WAV files can be added to the soundtrack; these "
+                                    "were not added:\n%1")
+                         .arg(refused.join(QLatin1Char('\n'))));
+    if (!withoutTime.isEmpty())
+        parts.append(QStringLiteral("The play time of these files could not be read; they count "
+                                    "as 0 seconds:\n%1")
+                         .arg(withoutTime.join(QLatin1Char('\n'))));
+    if (!parts.isEmpty())
+        m_environment.dialogs->showMessage(this, MessageKind::Warning,
+                                           parts.join(QStringLiteral("\n\n")));
 }
 
 void MainWindow::removeSoundtrackRow()
@@ -437,6 +475,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // A floating tool window would otherwise refuse and keep the program alive.
     for (ToolDock* dock : {m_transitionDock, m_listDock, m_pictureDock})
         dock->allowClosing();
+    keepWindowPlace();
     m_environment.soundPlayer->stop();
     QMainWindow::closeEvent(event);
 }
@@ -474,15 +513,8 @@ void MainWindow::dropEvent(QDropEvent* event)
     QStringList others;
     for (const QString& path : paths)
         (isMusicFile(path) ? music : others).append(path);
-    if (!music.isEmpty())
-        addSoundtrackFiles(music);
-    if (!others.isEmpty()) {
-        m_environment.dialogs->showMessage(
-            this, MessageKind::Warning,
-            QStringLiteral("Only MP3 and WAV files can be added to the soundtrack; these were "
-                           "not added:\n%1")
-                .arg(others.join(QLatin1Char('\n'))));
-    }
+    // One message for everything that went wrong with the files dropped together.
+    addMusic(music, others);
 }
 
 // --- Start-up checks ---------------------------------------------------------------------------
@@ -521,12 +553,34 @@ void MainWindow::refuseToolWindowClose(QWidget* parent, const QString& text)
 
 // --- Outside programs, help and web pages ------------------------------------------------------
 
+QString MainWindow::authoringProgram() const
+{
+    return programFolder() + QStringLiteral("discarra");
+}
+
+bool MainWindow::authoringInstalled() const
+{
+    return QFileInfo(authoringProgram()).isExecutable();
+}
+
 void MainWindow::startAuthoring()
 {
-    // The maker's authoring program lies beside this one; without it nothing happens.
-    const QString program = programFolder() + QStringLiteral("discarra");
-    if (QFileInfo(program).isExecutable())
-        QProcess::startDetached(program, {});
+    // The maker's authoring program lies beside this one.
+    const QString program = authoringProgram();
+    QString problem;
+    if (!authoringInstalled())
+        problem = QStringLiteral("The DVD authoring program is not installed (%1 was not found).")
+                      .arg(QDir::toNativeSeparators(program));
+    else if (!QProcess::startDetached(program, {}))
+        problem = QStringLiteral("The DVD authoring program %1 could not be started.")
+                      .arg(QDir::toNativeSeparators(program));
+    if (problem.isEmpty())
+        return;
+    m_environment.dialogs->showMessage(
+        this, MessageKind::Information,
+        problem + QStringLiteral("\n\nLumetta makes the disc image itself: convert the show to "
+                                 "a DVD, SVCD or VCD type, then choose \"Make Disc Image\" in "
+                                 "the message at the end, or Action > Make Disc Image..."));
 }
 
 void MainWindow::showHelpContents()

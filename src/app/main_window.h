@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QHash>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -12,6 +13,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QSettings;
 class QTabWidget;
 class QToolButton;
 
@@ -38,6 +40,8 @@ struct MainWindowEnvironment
     SoundPlayer* soundPlayer = nullptr;
     QString programFolder; // ends in "/"
     StartupSettings settings;
+    // Where the window keeps its place and size between runs; none in tests.
+    QSettings* settingsStore = nullptr;
 };
 
 // Choices the conversion and preview dialogs start from; they last for the run only.
@@ -50,6 +54,8 @@ struct ShowSettings
     int resampleFilter = 2; // "rfHermite"
     int outputTypeChoice = 1;
     int framesPerSecondChoice = 30; // of the HD types
+    // The output file last confirmed for each project file (by the project's file name).
+    QHash<QString, QString> outputFiles;
 };
 
 // A menu item and a tool button that are always enabled or disabled together.
@@ -163,6 +169,8 @@ public slots:
     void playSoundtrackRow();
     void stopSoundtrack();
 
+    // Starts the maker's DVD authoring program, or says that it is not installed and how
+    // Lumetta makes a disc image itself.
     void startAuthoring();
     void showHelpContents();
     void showAbout();
@@ -206,6 +214,19 @@ private:
     void followPictures();
     void updateUndoItems();
 
+    // Music that was refused, and music whose play time could not be read, in one message.
+    void addMusic(const QStringList& paths, const QStringList& refused);
+    void showMusicWithoutPlayTime(const QStringList& withoutTime, const QStringList& refused);
+    void playTimeCounted(const QString& path, bool known);
+
+    // Opens where and as large as the window was left, or at a size that uses the screen.
+    void placeWindow();
+    // Keeps the window's place and size for the next run.
+    void keepWindowPlace();
+
+    QString authoringProgram() const;
+    bool authoringInstalled() const;
+
     void runLargePictureCheck();
     void showColorDepthWarning();
     void refuseToolWindowClose(QWidget* parent, const QString& text);
@@ -240,6 +261,8 @@ private:
     ToolDock* m_transitionDock = nullptr;
     ToolDock* m_listDock = nullptr;
     ToolDock* m_pictureDock = nullptr;
+    // Music counted in the background without a readable play time, told once all are counted.
+    QStringList m_musicWithoutPlayTime;
 };
 
 } // namespace lumetta

@@ -1,12 +1,15 @@
 // The main window's construction: menus, tool bars, pages, totals, status bar and the docked
 // tool windows. The commands themselves are in main_window.cpp.
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -41,6 +44,9 @@ static void initResources()
 namespace lumetta {
 
 namespace {
+
+// The main window's place and size, kept apart from the values the authoring program shares.
+const QString kGeometryKey = QStringLiteral("Lumetta/MainWindowGeometry");
 
 QAction* addItem(QMenu* menu, const QString& name, const QString& caption)
 {
@@ -92,6 +98,7 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
     connect(&m_project, &Project::soundtrackChanged, this, &MainWindow::refreshTotals);
     connect(&m_project, &Project::firstFrameFileChanged, this, &MainWindow::refreshTotals);
     connect(&m_project, &Project::historyChanged, this, &MainWindow::updateUndoItems);
+    connect(&m_project, &Project::playTimeCounted, this, &MainWindow::playTimeCounted);
     connect(this, &MainWindow::firstFrameRequested, this,
             [this] { FirstFrameDialog::ask(this, m_project, *m_environment.dialogs); });
     connect(m_listviewForm, &ListviewForm::filesDropped, this, &MainWindow::addPictureFiles);
@@ -126,13 +133,38 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
     updateUndoItems();
     updateWindowTitle();
 
-    // The smallest size at which every control still fits; the program starts at it.
+    // The smallest size at which every control still fits.
     setMinimumSize(640, 463);
-    resize(640, 463);
-    if (const QScreen* screen = QApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        move(available.center() - rect().center());
+    placeWindow();
+}
+
+void MainWindow::placeWindow()
+{
+    if (m_environment.settingsStore != nullptr &&
+        restoreGeometry(m_environment.settingsStore->value(kGeometryKey).toByteArray()))
+        return;
+    const QScreen* screen = QApplication::primaryScreen();
+    if (screen == nullptr) {
+        resize(minimumSize());
+        return;
     }
+    // Most of a large screen, room left around it; all of a small one (where the chooser's
+    // labels and the thumbnails need every pixel); never below the smallest size.
+    const QRect available = screen->availableGeometry();
+    const QSize decorations(8, 40); // the window system's borders and caption bar
+    const QSize size =
+        (available.width() >= 1600 ? available.size() * 0.85 : available.size() - decorations)
+            .expandedTo(minimumSize());
+    resize(size);
+    QRect placed(QPoint(0, 0), frameGeometry().size().expandedTo(size));
+    placed.moveCenter(available.center());
+    move(std::max(placed.left(), available.left()), std::max(placed.top(), available.top()));
+}
+
+void MainWindow::keepWindowPlace()
+{
+    if (m_environment.settingsStore != nullptr)
+        m_environment.settingsStore->setValue(kGeometryKey, saveGeometry());
 }
 
 MainWindow::~MainWindow()
@@ -211,7 +243,11 @@ void MainWindow::createMenus()
         addItem(action, QStringLiteral("MakeDiscImage1"), QStringLiteral("Make &Disc Image..."));
     m_makeDiscImageItem->setEnabled(false);
     connect(m_makeDiscImageItem, &QAction::triggered, this, &MainWindow::makeDiscImageRequested);
-    addItem(action, QStringLiteral("DVDAuthoring1"), QStringLiteral("DVD &Authoring"));
+    QAction* authoringItem =
+        addItem(action, QStringLiteral("DVDAuthoring1"), QStringLiteral("DVD &Authoring"));
+    connect(authoringItem, &QAction::triggered, this, &MainWindow::startAuthoring);
+    if (!authoringInstalled())
+        authoringItem->setStatusTip(QStringLiteral("The DVD authoring program is not installed"));
     m_convertGroup.menuItem = convertItem;
     m_stopGroup.menuItem = stopItem;
     m_previewGroup.menuItem = previewItem;
@@ -298,6 +334,9 @@ void MainWindow::createTopToolBar()
     connect(m_convertGroup.button, &QToolButton::clicked, this, &MainWindow::convertRequested);
     connect(m_previewGroup.button, &QToolButton::clicked, this, &MainWindow::previewRequested);
     connect(authoring, &QToolButton::clicked, this, &MainWindow::startAuthoring);
+    if (!authoringInstalled())
+        authoring->setToolTip(QStringLiteral("DVD Authoring (the authoring program is not "
+                                             "installed)"));
     connect(m_stopGroup.button, &QToolButton::clicked, this, &MainWindow::stopConversionRequested);
 }
 
@@ -367,7 +406,9 @@ void MainWindow::createToolWindows(DockSite* dockSite)
             &Image2Form::clearPictures);
     m_pictureDock = new ToolDock(QStringLiteral("Picture"), m_image2Form, refuse, dockSite);
     m_pictureDock->setObjectName(QStringLiteral("PictureDock"));
-    dockSite->arrange(m_transitionDock, m_listDock, m_pictureDock, 170, 220);
+    // The chooser as wide as its labels need, where the window has room for it.
+    dockSite->arrange(m_transitionDock, m_listDock, m_pictureDock,
+                      m_transitionDock->sizeHint().width(), 220);
 }
 
 void MainWindow::createStatusBar()

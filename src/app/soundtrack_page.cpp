@@ -105,8 +105,10 @@ void SoundtrackPage::fillList()
         const SoundtrackRow& track = m_project.soundtrackRow(row);
         auto* file = new QTableWidgetItem(track.path);
         file->setToolTip(track.path);
-        auto* time = new QTableWidgetItem(
-            track.playSeconds.has_value() ? QString::number(*track.playSeconds) : QString());
+        auto* time = new QTableWidgetItem(track.playTimePending ? QStringLiteral("counting...")
+                                          : track.playSeconds.has_value()
+                                              ? QString::number(*track.playSeconds)
+                                              : QString());
         m_list->setItem(row, 0, file);
         m_list->setItem(row, 1, time);
     }

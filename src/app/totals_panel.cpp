@@ -63,9 +63,15 @@ TotalsPanel::TotalsPanel(QWidget* parent) : QFrame(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void TotalsPanel::showTotals(int videoSeconds, int audioSeconds)
+void TotalsPanel::showTotals(int videoSeconds, int audioSeconds, bool audioCounting)
 {
     m_videoTotal->setText(formatDuration(videoSeconds));
+    if (audioCounting) {
+        m_audioTotal->setText(QStringLiteral("counting..."));
+        m_videoBar->setValue(0);
+        m_audioBar->setValue(0);
+        return;
+    }
     m_audioTotal->setText(formatDuration(audioSeconds));
     const TotalsBars bars = totalsBars(videoSeconds, audioSeconds);
     m_videoBar->setValue(bars.videoPercent);

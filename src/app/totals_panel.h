@@ -16,7 +16,9 @@ class TotalsPanel : public QFrame
 public:
     explicit TotalsPanel(QWidget* parent = nullptr);
 
-    void showTotals(int videoSeconds, int audioSeconds);
+    // While the music's play times are still being counted the audio total reads
+    // "counting..." and the bars wait at 0.
+    void showTotals(int videoSeconds, int audioSeconds, bool audioCounting = false);
 
 private:
     QLabel* m_videoTotal = nullptr;

@@ -1,5 +1,8 @@
 #include "convert/conversion_options.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "convert/output_types.h"
 
 namespace lumetta {
@@ -64,6 +67,12 @@ QString resampleFilterChoice(ResampleFilter filter)
     return number >= 0 && number < choices.size() ? choices.at(number) : QString();
 }
 
+QString outputNameMissingMessage()
+{
+    return QStringLiteral("Type the name of the output file, such as show.mpg (show.mp4 for the "
+                          "HD types), or choose one with \"..\".");
+}
+
 QString outputNameTooShortMessage()
 {
     return QStringLiteral("Output file name error.");
@@ -91,6 +100,8 @@ Result<ConversionOptions> validateConversionOptions(ConversionOptions options)
 
     options.outputFileName = options.outputFileName.trimmed();
     const QString& name = options.outputFileName;
+    if (name.isEmpty())
+        return Error{outputNameMissingMessage()};
     if (name.size() < 4)
         return Error{outputNameTooShortMessage()};
     if (mp4) {
@@ -144,6 +155,16 @@ Result<ConversionOptions> validateConversionOptions(ConversionOptions options)
                               aspectRatioChoices().at(2))};
     }
     return options;
+}
+
+QString outputPathBesideProject(const QString& outputName, const QString& projectFileName)
+{
+    const QString name = outputName.trimmed();
+    if (name.isEmpty() || QDir::isAbsolutePath(name))
+        return name.isEmpty() ? name : QDir::cleanPath(name);
+    const QFileInfo project(projectFileName);
+    const QDir folder = project.isAbsolute() ? project.absoluteDir() : QDir::home();
+    return QDir::cleanPath(folder.absoluteFilePath(name));
 }
 
 } // namespace lumetta

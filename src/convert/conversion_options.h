@@ -77,16 +77,24 @@ ResampleFilter resampleFilterFromChoice(const QString& text);
 QString resampleFilterChoice(ResampleFilter filter);
 
 // The messages the output name can be refused with.
+QString outputNameMissingMessage();
 QString outputNameTooShortMessage();
 QString outputNameExtensionMessage();
 QString outputNameMp4ExtensionMessage();
 
 // The one check of a conversion's options, made when a conversion is set up (the dialog's OK,
 // lumetta-cli convert, the conversion itself). The output name is trimmed of spaces at both
-// ends and must be at least 4 characters long and end in ".mpg" or ".mpeg" (any case) for a
+// ends; an empty one is refused with outputNameMissingMessage(), a shorter one than 4 characters
+// with outputNameTooShortMessage(). It must be at least 4 characters long and end in ".mpg" or ".mpeg" (any case) for a
 // disc type, in ".mp4" for an HD type; the DVD bit rates must lie in their ranges; a DVD type
 // carries only 4:3 or 16:9; a type with a choice of rates takes only one it offers. Returns the
 // options with the trimmed name, or the message for the first problem found.
 Result<ConversionOptions> validateConversionOptions(ConversionOptions options);
+
+// Where an output name given in the window lands: a relative name is taken relative to the
+// project's folder (never the program's working folder), an absolute one is kept; "." and ".."
+// parts are resolved. `projectFileName` is the project's file; one that is not an absolute path
+// (an untitled show never saved) stands for the user's home folder.
+QString outputPathBesideProject(const QString& outputName, const QString& projectFileName);
 
 } // namespace lumetta

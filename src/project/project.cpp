@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <utility>
+
+#include <QThreadPool>
 
 #include "media/audio_info.h"
 #include "media/picture_info.h"
@@ -18,9 +21,15 @@ namespace {
 // from the pictures.
 bool sameSavedContent(const ProjectData& left, const ProjectData& right)
 {
-    if (left.firstFrameFile != right.firstFrameFile || left.soundtrack != right.soundtrack ||
+    if (left.firstFrameFile != right.firstFrameFile ||
+        left.soundtrack.size() != right.soundtrack.size() ||
         left.pictures.size() != right.pictures.size())
         return false;
+    // Of the music only the paths are saved; play times are counted afresh.
+    for (qsizetype i = 0; i < left.soundtrack.size(); ++i) {
+        if (left.soundtrack.at(i).path != right.soundtrack.at(i).path)
+            return false;
+    }
     for (qsizetype i = 0; i < left.pictures.size(); ++i) {
         const PictureEntry& a = left.pictures.at(i);
         const PictureEntry& b = right.pictures.at(i);
@@ -33,9 +42,20 @@ bool sameSavedContent(const ProjectData& left, const ProjectData& right)
 
 } // namespace
 
-Project::Project(QObject* parent) : QObject(parent) {}
+// The counting threads hand their results to the project through this while it lives; the
+// project's destructor cuts it off under the lock, so no result is posted to a project that is
+// gone (one posted before is dropped by Qt with the project).
+struct Project::PlayTimeReceiver
+{
+    std::mutex mutex;
+    Project* project = nullptr;
+};
 
-Project::~Project() = default;
+Project::Project(QObject* parent)
+    : QObject(parent), m_playTimeReceiver(std::make_shared<PlayTimeReceiver>())
+{
+    m_playTimeReceiver->project = this;
+}
 
 Project::EditStep::EditStep(Project& project, const QString& name, const QString& mergeKey)
     : m_project(project)
@@ -46,6 +66,12 @@ Project::EditStep::EditStep(Project& project, const QString& name, const QString
 Project::EditStep::~EditStep()
 {
     m_project.endStep();
+}
+
+Project::~Project()
+{
+    const std::lock_guard lock(m_playTimeReceiver->mutex);
+    m_playTimeReceiver->project = nullptr;
 }
 
 Result<void> Project::appendPicture(const QString& path)
@@ -205,11 +231,56 @@ void Project::keepCurrentPictureInRange()
         setCurrentPicture(std::max(0, pictureCount() - 1));
 }
 
+SoundtrackRow Project::soundtrackRowFor(const QString& path)
+{
+    if (m_playTimeCounting == PlayTimeCounting::InBackground)
+        return SoundtrackRow{.path = path, .playSeconds = {}, .playTimePending = true};
+    return SoundtrackRow{.path = path, .playSeconds = audioPlayWholeSeconds(path)};
+}
+
+void Project::countPendingPlayTimes()
+{
+    for (const SoundtrackRow& row : std::as_const(m_data.soundtrack)) {
+        if (!row.playTimePending || m_playTimesInCounting.contains(row.path))
+            continue;
+        m_playTimesInCounting.insert(row.path);
+        QThreadPool::globalInstance()->start([receiver = m_playTimeReceiver, path = row.path] {
+            const std::optional<int> seconds = audioPlayWholeSeconds(path);
+            const std::lock_guard lock(receiver->mutex);
+            if (receiver->project == nullptr)
+                return;
+            QMetaObject::invokeMethod(
+                receiver->project,
+                [project = receiver->project, path, seconds] {
+                    project->takePlayTime(path, seconds);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void Project::takePlayTime(const QString& path, std::optional<int> seconds)
+{
+    m_playTimesInCounting.remove(path);
+    bool given = false;
+    for (SoundtrackRow& row : m_data.soundtrack) {
+        if (row.path == path && row.playTimePending) {
+            row.playSeconds = seconds;
+            row.playTimePending = false;
+            given = true;
+        }
+    }
+    if (!given)
+        return; // the rows left the soundtrack meanwhile
+    emit soundtrackChanged();
+    emit playTimeCounted(path, seconds.has_value());
+}
+
 void Project::appendSoundtrack(const QString& path)
 {
     EditStep step(*this, QStringLiteral("Add Music"));
     QList<SoundtrackRow> rows = m_data.soundtrack;
-    rows.append(SoundtrackRow{path, audioPlayWholeSeconds(path)});
+    rows.append(soundtrackRowFor(path));
     changeSoundtrack(std::move(rows));
     markModified();
 }
@@ -235,7 +306,7 @@ void Project::clearSoundtrack()
 void Project::setSilentSoundtrack(const QString& silentFilePath)
 {
     EditStep step(*this, QStringLiteral("No Sound"));
-    changeSoundtrack({SoundtrackRow{silentFilePath, audioPlayWholeSeconds(silentFilePath)}});
+    changeSoundtrack({soundtrackRowFor(silentFilePath)});
     markModified();
 }
 
@@ -247,7 +318,8 @@ QStringList Project::addMusicFiles(const QStringList& paths, const QString& sile
     QStringList withoutTime;
     for (const QString& path : paths) {
         appendSoundtrack(path);
-        if (!m_data.soundtrack.constLast().playSeconds.has_value())
+        const SoundtrackRow& added = m_data.soundtrack.constLast();
+        if (!added.playSeconds.has_value() && !added.playTimePending)
             withoutTime.append(path);
     }
     return withoutTime;
@@ -259,6 +331,12 @@ int totalAudioSeconds(const ProjectData& data)
     for (const SoundtrackRow& row : data.soundtrack)
         total += row.playSeconds.value_or(0);
     return static_cast<int>(std::clamp<qint64>(total, 0, std::numeric_limits<int>::max()));
+}
+
+bool playTimesPending(const ProjectData& data)
+{
+    return std::any_of(data.soundtrack.cbegin(), data.soundtrack.cend(),
+                       [](const SoundtrackRow& row) { return row.playTimePending; });
 }
 
 void Project::setFirstFrameFile(const QString& path)
@@ -318,7 +396,10 @@ Result<QList<ProjectProblem>> Project::load(const QString& fileName)
 {
     // Nothing changes until the file has been read: a failed Open must not leave the project
     // named after a file that holds another show, or the next Save would overwrite it.
-    Result<LoadedProject> loaded = readProject(fileName);
+    Result<LoadedProject> loaded =
+        readProject(fileName, m_playTimeCounting == PlayTimeCounting::InBackground
+                                  ? MusicPlayTimes::Later
+                                  : MusicPlayTimes::Count);
     if (!loaded)
         return loaded.error();
     setProjectFileName(fileName);
@@ -343,6 +424,7 @@ void Project::replaceData(ProjectData data)
 {
     const bool firstFrameChanged = data.firstFrameFile != m_data.firstFrameFile;
     m_data = std::move(data);
+    countPendingPlayTimes();
     keepCurrentPictureInRange();
     emit picturesReset();
     emit picturesChanged();
@@ -440,6 +522,8 @@ void Project::changeSoundtrack(QList<SoundtrackRow> rows)
         return;
     record(history::SoundtrackReplaced{m_data.soundtrack, rows});
     m_data.soundtrack = std::move(rows);
+    // Rows put back by undo or redo may still wait for their play time.
+    countPendingPlayTimes();
     emit soundtrackChanged();
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +28,15 @@ enum class CaptionName
 int totalVideoSeconds(const ProjectData& data);
 // Sum of the soundtrack rows' play times; a row without time counts 0.
 int totalAudioSeconds(const ProjectData& data);
+// True while some soundtrack row's play time is still being counted.
+bool playTimesPending(const ProjectData& data);
+
+// How a Project finds the play times of the music it is given.
+enum class PlayTimeCounting
+{
+    AtOnce,       // before the row is added or the file's rows are taken (the command line)
+    InBackground, // on a worker thread; rows wait with playTimePending set meanwhile (the window)
+};
 
 // The one slide show being edited: the pictures in show order, the soundtrack, the still first
 // frame and the file it was last opened from or saved to. Windows follow it through the signals;
@@ -140,6 +153,15 @@ public:
     // Sum of the rows' play times; a row without time counts 0.
     int totalAudioSeconds() const { return lumetta::totalAudioSeconds(m_data); }
 
+    // Counting a play time reads the whole file (exact for variable-bit-rate MP3); for a file of
+    // gigabytes that takes seconds. In the background the rows are added at once with
+    // playTimePending set and take their time when it is known; playTimeCounted follows.
+    // AtOnce at first.
+    void setPlayTimeCounting(PlayTimeCounting counting) { m_playTimeCounting = counting; }
+    PlayTimeCounting playTimeCounting() const { return m_playTimeCounting; }
+    // True while a row's play time is still being counted.
+    bool countingPlayTimes() const { return playTimesPending(m_data); }
+
     // --- Project-wide values ----------------------------------------------------------------
 
     const QString& firstFrameFile() const { return m_data.firstFrameFile; }
@@ -214,8 +236,19 @@ signals:
     void currentPictureChanged(int index);
     // The steps that undo or redo would take changed (names included).
     void historyChanged();
+    // A play time counted in the background has been given to the rows of `path` (after their
+    // soundtrackChanged); `known` is false when the file holds no readable audio (it counts 0).
+    void playTimeCounted(const QString& path, bool known);
 
 private:
+    struct PlayTimeReceiver;
+
+    // A row for `path`, its play time counted as set.
+    SoundtrackRow soundtrackRowFor(const QString& path);
+    // Starts counting every pending row's time that is not being counted yet.
+    void countPendingPlayTimes();
+    void takePlayTime(const QString& path, std::optional<int> seconds);
+
     bool validIndex(int index) const { return index >= 0 && index < pictureCount(); }
     void markModified() { setModified(true); }
     void keepCurrentPictureInRange();
@@ -260,6 +293,12 @@ private:
     bool m_replaying = false;       // undo or redo at work: nothing is recorded
     bool m_picturesTouched = false; // picturesChanged is due at the end of the step
     bool m_mergeOpen = false;
+
+    PlayTimeCounting m_playTimeCounting = PlayTimeCounting::AtOnce;
+    QSet<QString> m_playTimesInCounting;
+    // Shared with the counting threads, which hand their results back through it while the
+    // project lives.
+    std::shared_ptr<PlayTimeReceiver> m_playTimeReceiver;
 };
 
 // "hh:mm:ss" with at least two digits each: 65 gives "00:01:05", 360000 gives "100:00:00".

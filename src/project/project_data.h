@@ -36,6 +36,7 @@ struct SoundtrackRow
 {
     QString path;
     std::optional<int> playSeconds; // none when the file did not exist when the row was made
+    bool playTimePending = false;   // the play time is still being counted (counts 0 meanwhile)
 
     friend bool operator==(const SoundtrackRow&, const SoundtrackRow&) = default;
 };

@@ -75,8 +75,9 @@ QString quoted(const QString& text)
 class Reader
 {
 public:
-    Reader(const QString& fileName, QStringList lines)
-        : m_folder(QFileInfo(fileName).absoluteDir()), m_lines(std::move(lines))
+    Reader(const QString& fileName, QStringList lines, MusicPlayTimes playTimes)
+        : m_folder(QFileInfo(fileName).absoluteDir()), m_lines(std::move(lines)),
+          m_playTimes(playTimes)
     {}
 
     Result<LoadedProject> read();
@@ -97,6 +98,7 @@ private:
 
     QDir m_folder;
     LineReader m_lines;
+    MusicPlayTimes m_playTimes = MusicPlayTimes::Count;
     LoadedProject m_loaded;
 };
 
@@ -208,6 +210,11 @@ void Reader::readSoundtrack()
             continue;
         }
         const QString resolved = resolve(path);
+        if (m_playTimes == MusicPlayTimes::Later) {
+            m_loaded.data.soundtrack.append(
+                SoundtrackRow{.path = resolved, .playSeconds = {}, .playTimePending = true});
+            continue;
+        }
         SoundtrackRow soundtrackRow{resolved, audioPlayWholeSeconds(resolved)};
         if (!soundtrackRow.playSeconds) {
             const QString unreadable = inputFileProblem(resolved, InputFileKind::Music);
@@ -324,12 +331,12 @@ QString resolveProjectPath(const QString& path, const QDir& projectFolder)
     return QDir::cleanPath(normalised);
 }
 
-Result<LoadedProject> readProject(const QString& fileName)
+Result<LoadedProject> readProject(const QString& fileName, MusicPlayTimes playTimes)
 {
     const Result<QStringList> lines = readTextFileLines(fileName);
     if (!lines)
         return lines.error();
-    Result<LoadedProject> loaded = Reader(fileName, *lines).read();
+    Result<LoadedProject> loaded = Reader(fileName, *lines, playTimes).read();
     if (!loaded)
         return Error{QStringLiteral("cannot read %1: %2").arg(fileName, loaded.errorMessage()),
                      ErrorCode::InputUnreadable};

@@ -33,7 +33,17 @@ struct LoadedProject
 // their defaults; both are listed in the problems. Relative paths are taken relative to the
 // project file's folder, and "\" separates path components like "/". Fails only when the file
 // cannot be read or its header's picture count is not a number.
-Result<LoadedProject> readProject(const QString& fileName);
+//
+// With MusicPlayTimes::Later the music files' play times are not counted: their rows come back
+// with playTimePending set, and music without readable audio is not among the problems (whoever
+// counts the times later tells).
+enum class MusicPlayTimes
+{
+    Count,
+    Later,
+};
+Result<LoadedProject> readProject(const QString& fileName,
+                                  MusicPlayTimes playTimes = MusicPlayTimes::Count);
 
 // A path as a project file holds it, made usable here: "\" becomes "/", a relative path is taken
 // relative to the project's folder, and "." and ".." parts are resolved. A Windows drive path

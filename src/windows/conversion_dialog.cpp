@@ -263,6 +263,12 @@ void ConversionDialog::followExtension()
         m_outputFile->setText(name.left(dot + 1) + type->fileExtension);
 }
 
+void ConversionDialog::setOutputFile(const QString& name)
+{
+    m_outputFile->setText(name);
+    followExtension();
+}
+
 void ConversionDialog::browseOutputFile()
 {
     const OutputType* type = findOutputType(selectedOutputType());
@@ -270,7 +276,8 @@ void ConversionDialog::browseOutputFile()
     const QString chosen = m_dialogs.chooseFileToSave(
         this, QStringLiteral("Output File"),
         mp4 ? QStringLiteral("MP4 video (*.mp4)") : QStringLiteral("Mpeg file (*.mpg)"),
-        mp4 ? QStringLiteral("mp4") : QStringLiteral("mpg"), m_outputFile->text().trimmed());
+        mp4 ? QStringLiteral("mp4") : QStringLiteral("mpg"),
+        outputPathBesideProject(m_outputFile->text(), m_projectFileName));
     if (!chosen.isEmpty())
         m_outputFile->setText(chosen);
 }
@@ -307,6 +314,7 @@ void ConversionDialog::accept()
         return;
     }
     m_options = *checked;
+    m_options.outputFileName = outputPathBesideProject(m_options.outputFileName, m_projectFileName);
 
     // Nothing is deleted here: the conversion writes under a temporary name and replaces an
     // existing file only when it is complete, and only when the user agrees to that now.
@@ -343,7 +351,8 @@ std::optional<ConversionOptions> ConversionDialog::ask(QWidget* parent, UserDial
 }
 
 std::optional<ConversionOptions> ConversionDialog::ask(QWidget* parent, UserDialogs& dialogs,
-                                                       ShowSettings& settings)
+                                                       ShowSettings& settings,
+                                                       const QString& projectFileName)
 {
     ConversionOptions start;
     start.fadePrevious = settings.fadePrevious;
@@ -351,8 +360,14 @@ std::optional<ConversionOptions> ConversionDialog::ask(QWidget* parent, UserDial
     start.resampleFilter = static_cast<ResampleFilter>(settings.resampleFilter);
     start.outputType = static_cast<OutputTypeNumber>(settings.outputTypeChoice);
     start.framesPerSecond = settings.framesPerSecondChoice;
-    std::optional<ConversionOptions> confirmed = ask(parent, dialogs, start);
+    ConversionDialog dialog(start, dialogs, parent);
+    dialog.setProjectFileName(projectFileName);
+    dialog.setOutputFile(settings.outputFiles.value(projectFileName));
+    std::optional<ConversionOptions> confirmed;
+    if (dialog.exec() == QDialog::Accepted)
+        confirmed = dialog.options();
     if (confirmed) {
+        settings.outputFiles.insert(projectFileName, confirmed->outputFileName);
         settings.fadePrevious = confirmed->fadePrevious;
         settings.stopMusicAtEnd = confirmed->stopMusicAtEnd;
         settings.resampleFilter = static_cast<int>(confirmed->resampleFilter);

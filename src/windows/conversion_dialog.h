@@ -29,8 +29,8 @@ class UserDialogs;
 //
 // OK stores the bit rates and the separate-stream choice in options() at every press, then
 // checks the options (validateConversionOptions) and shows the refusal, the dialog staying
-// open; when they are accepted it stores the rest, deletes an existing file of the output name
-// and closes as accepted.
+// open; when they are accepted it stores the rest, the output name as a full path, deletes an
+// existing file of that name and closes as accepted.
 class ConversionDialog : public QDialog
 {
     Q_OBJECT
@@ -49,9 +49,17 @@ public:
     static std::optional<ConversionOptions> ask(QWidget* parent, UserDialogs& dialogs,
                                                 const ConversionOptions& start);
     // The same, starting from the main window's choices and writing the confirmed ones back
-    // (fadePrevious, stopMusicAtEnd, resampleFilter, outputTypeChoice, framesPerSecondChoice).
+    // (fadePrevious, stopMusicAtEnd, resampleFilter, outputTypeChoice, framesPerSecondChoice,
+    // and the output file for `projectFileName`, which the next opening for that project
+    // offers again). A relative output name is taken relative to the project's folder.
     static std::optional<ConversionOptions> ask(QWidget* parent, UserDialogs& dialogs,
-                                                ShowSettings& settings);
+                                                ShowSettings& settings,
+                                                const QString& projectFileName = QString());
+
+    // The project whose folder a relative output name is taken relative to (the home folder
+    // while none is set). OK stores the full path in options().
+    void setProjectFileName(const QString& fileName) { m_projectFileName = fileName; }
+    void setOutputFile(const QString& name);
 
 public slots:
     // "&Ok".
@@ -72,6 +80,7 @@ private:
 
     UserDialogs& m_dialogs;
     ConversionOptions m_options;
+    QString m_projectFileName;
 
     QCheckBox* m_fadePrevious = nullptr;
     QCheckBox* m_stopMusicAtEnd = nullptr;

@@ -177,6 +177,9 @@ Image2Form::Image2Form(Project& project, ListviewForm& pictures, TransitionForm&
     connect(&m_project, &Project::pictureInserted, this, &Image2Form::followInsertion);
     connect(&m_project, &Project::pictureMoved, this, &Image2Form::followMove);
     connect(&m_project, &Project::picturesReset, this, [this] { setShownPicture(-1); });
+    // Synchronize waits until the music's play times are known.
+    connect(&m_project, &Project::soundtrackChanged, this,
+            [this] { m_synchronizeButton->setEnabled(!m_project.countingPlayTimes()); });
     connect(&m_chooser, &TransitionForm::quickPreviewRequested, this,
             [this](int index, int style) { quickPreview(index, style, kQuickPreviewMs); });
 }
@@ -205,7 +208,10 @@ void Image2Form::quickPreview(int index, int style, int durationMs)
         m_view->clear();
         return;
     }
-    m_view->showPicture(m_project.picture(index).path, style, durationMs);
+    // From the picture before it, as in the show (black before the first): from the picture
+    // into itself most effects would show nothing.
+    const QString previous = index > 0 ? m_project.picture(index - 1).path : QString();
+    m_view->showTransition(previous, m_project.picture(index).path, style, durationMs);
 }
 
 void Image2Form::quickPreview(int index, int durationMs)
@@ -229,6 +235,9 @@ void Image2Form::play()
 
 void Image2Form::synchronize()
 {
+    // The music's length is not known yet.
+    if (m_project.countingPlayTimes())
+        return;
     const Synchronization result = synchronizeTimes(m_project);
     if (result == Synchronization::NoPictures)
         return;

@@ -52,8 +52,9 @@ public:
     // the chooser without assigning it, shows its times and plays its quick preview.
     void showSelectedPicture(int index);
 
-    // Plays the quick effect of `style` from black to picture `index` over `durationMs`. A
-    // picture that does not exist or cannot be read leaves the view black.
+    // Plays the quick effect of `style` from the picture before `index` (black for the first)
+    // to picture `index` over `durationMs`. A picture that does not exist or cannot be read
+    // leaves the view black.
     void quickPreview(int index, int style, int durationMs);
     // The same with the picture's own style.
     void quickPreview(int index, int durationMs);

@@ -1,8 +1,12 @@
 #include "windows/process_form.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -22,6 +26,11 @@ namespace {
 // panel plus 30.
 constexpr int kExtraWidth = 8;
 constexpr int kExtraHeight = 30;
+// What the window system adds around the window: its caption bar and borders.
+constexpr int kDecorationWidth = 16;
+constexpr int kDecorationHeight = 40;
+// HD frames are shown reduced at most to this size.
+constexpr QSize kLargestFrame(960, 540);
 
 } // namespace
 
@@ -82,20 +91,39 @@ ProcessForm::ProcessForm(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::Win
 
 ProcessForm::~ProcessForm() = default;
 
-void ProcessForm::showForFrameSize(QSize frameSize, const QWidget* near)
+QSize ProcessForm::displaySizeFor(QSize frameSize, double pixelAspect, QSize available)
 {
-    m_displaySize = QSize();
-    if (frameSize.width() > 1024) {
-        frameSize.scale(960, 540, Qt::KeepAspectRatio);
-        m_displaySize = frameSize;
+    if (frameSize.isEmpty())
+        return frameSize;
+    // The frame as the television shows it: a disc frame's pixels are not square.
+    QSize shown = frameSize;
+    if (pixelAspect > 0.0)
+        shown.setWidth(std::max(1, static_cast<int>(std::lround(frameSize.width() * pixelAspect))));
+    // HD frames are reduced in any case; disc frames only where the screen is small.
+    QSize room = frameSize.width() > 1024 ? kLargestFrame : shown;
+    if (!available.isEmpty()) {
+        room = room.boundedTo(
+            QSize(available.width() - kExtraWidth - kDecorationWidth,
+                  available.height() - kBottomPanelHeight - kExtraHeight - kDecorationHeight));
     }
-    const QSize size(frameSize.width() + kExtraWidth,
-                     frameSize.height() + kBottomPanelHeight + kExtraHeight);
-    setFixedSize(size);
+    if (shown.width() > room.width() || shown.height() > room.height())
+        shown.scale(room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio);
+    return shown.expandedTo(QSize(1, 1));
+}
+
+void ProcessForm::showForFrameSize(QSize frameSize, double pixelAspect, const QWidget* near)
+{
     const QScreen* screen = near != nullptr ? near->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+    m_displaySize = displaySizeFor(frameSize, pixelAspect, available.size());
+    const QSize size(m_displaySize.width() + kExtraWidth,
+                     m_displaySize.height() + kBottomPanelHeight + kExtraHeight);
+    setFixedSize(size);
     if (screen != nullptr) {
         QRect frame(QPoint(0, 0), size);
-        frame.moveCenter(screen->availableGeometry().center());
+        frame.moveCenter(available.center());
+        // The caption bar stays on the screen.
+        frame.moveTop(std::max(frame.top(), available.top() + kDecorationHeight - 10));
         move(frame.topLeft());
     }
     m_progressBar->setValue(0);
@@ -124,6 +152,17 @@ void ProcessForm::showFrame(const QImage& frame)
     m_view->execute();
     m_view->setProgress(100);
     m_view->stop();
+}
+
+void ProcessForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (m_cancelButton->isEnabled())
+            m_cancelButton->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ProcessForm::setProgress(int percent)

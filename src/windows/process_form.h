@@ -33,10 +33,16 @@ public:
     QPushButton* cancelButton() const { return m_cancelButton; }
     QLabel* timeLabel() const { return m_timeLabel; }
 
-    // Sizes the window for frames of frameSize (8 more pixels wide; the panel and 30 more
-    // pixels high), centres it on the screen of `near` (the primary one without it) and shows it.
-    // HD frames (wider than 1024) are shown reduced to fit 960 x 540.
-    void showForFrameSize(QSize frameSize, const QWidget* near = nullptr);
+    // Sizes the window for frames of frameSize whose pixels are `pixelAspect` times as wide as
+    // high on the screen (8 more pixels wide than the frame as shown; the panel and 30 more
+    // pixels high), centres it on the screen of `near` (the primary one without it) and shows
+    // it. Frames are shown in their true shape, reduced where needed so that the window fits
+    // the screen's free area (a 1024 x 600 screen included) and HD frames fit 960 x 540.
+    void showForFrameSize(QSize frameSize, double pixelAspect = 1.0,
+                          const QWidget* near = nullptr);
+    // The size frames of frameSize with that pixel shape are shown at on a screen whose free
+    // area is `available`.
+    static QSize displaySizeFor(QSize frameSize, double pixelAspect, QSize available);
     // Closes the window at the end of a conversion.
     void finish();
 
@@ -57,6 +63,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Escape cancels, as "&Cancel" does (and not while it is disabled).
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -64,7 +72,7 @@ private:
     void showElapsedTime();
 
     TransitionView* m_view = nullptr;
-    QSize m_displaySize; // of the frames shown; empty: as they come
+    QSize m_displaySize; // of the frames shown
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_timeLabel = nullptr;
     QPushButton* m_cancelButton = nullptr;

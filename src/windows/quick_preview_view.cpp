@@ -47,18 +47,12 @@ void QuickPreviewView::showPicture(const QString& fileName, int style, int durat
     m_engine.stop();
     refitShownFrame();
 
-    const QSize area = size();
-    DecodeTarget target;
-    if (!area.isEmpty())
-        target = [area](QSize upright) {
-            return upright.scaled(area, Qt::KeepAspectRatio);
-        };
-    Result<DecodedPicture> decoded = decodePicture(fileName, target);
-    if (!decoded) {
+    QImage decoded = decodeForView(fileName);
+    if (decoded.isNull()) {
         clear();
         return;
     }
-    m_picture = std::move(decoded->image);
+    m_picture = std::move(decoded);
     const QImage incoming = composedPicture();
     const int effectStyle =
         style >= 0 && style <= transitions::kStyleCount
@@ -84,6 +78,31 @@ void QuickPreviewView::showPicture(const QString& fileName, int style, int durat
                               : kFallbackRefreshRateHz;
     m_timer.start(std::max(1, static_cast<int>(std::lround(1000.0 / rateHz))));
     update();
+}
+
+void QuickPreviewView::showTransition(const QString& fromFile, const QString& fileName, int style,
+                                      int durationMs)
+{
+    m_timer.stop();
+    m_engine.stop();
+    const QImage from = fromFile.isEmpty() ? QImage() : fittedFrame(decodeForView(fromFile));
+    if (from.isNull())
+        m_engine.clear();
+    else
+        showFrame(from);
+    showPicture(fileName, style, durationMs);
+}
+
+QImage QuickPreviewView::decodeForView(const QString& fileName) const
+{
+    const QSize area = size();
+    DecodeTarget target;
+    if (!area.isEmpty())
+        target = [area](QSize upright) {
+            return upright.scaled(area, Qt::KeepAspectRatio);
+        };
+    Result<DecodedPicture> decoded = decodePicture(fileName, target);
+    return decoded ? std::move(decoded->image) : QImage();
 }
 
 void QuickPreviewView::clear()
@@ -127,15 +146,20 @@ void QuickPreviewView::finish()
 
 QImage QuickPreviewView::composedPicture() const
 {
-    if (m_picture.isNull() || width() <= 0 || height() <= 0)
+    return fittedFrame(m_picture);
+}
+
+QImage QuickPreviewView::fittedFrame(const QImage& picture) const
+{
+    if (picture.isNull() || width() <= 0 || height() <= 0)
         return {};
     QImage frame(size(), QImage::Format_RGB32);
     frame.fill(Qt::black);
-    const QRect target = fittedRect(m_picture.size());
+    const QRect target = fittedRect(picture.size());
     if (target.isEmpty())
         return frame;
     const QImage scaled =
-        m_picture.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        picture.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QPainter painter(&frame);
     painter.drawImage(target.topLeft(), scaled);
     return frame;

@@ -37,6 +37,11 @@ public:
     // running preview at once; a style whose effect is "none" (or durationMs <= 0) shows the
     // picture at once; a missing or broken file leaves the view black.
     void showPicture(const QString& fileName, int style, int durationMs);
+    // The same, starting from `fromFile` (black when it is empty or cannot be read) whatever
+    // the view shows now: the effect as it looks between two pictures of the show, also when
+    // the view already shows `fileName`.
+    void showTransition(const QString& fromFile, const QString& fileName, int style,
+                        int durationMs);
     void clear(); // black
     bool isAnimating() const { return m_timer.isActive(); }
 
@@ -56,6 +61,10 @@ private:
     void finish();
     // The loaded picture fitted into the view's area on black (null when nothing is loaded).
     QImage composedPicture() const;
+    // `picture` fitted into the view's area on black (null for a null picture or no area).
+    QImage fittedFrame(const QImage& picture) const;
+    // The file decoded at the size it takes in the view; null when it cannot be read.
+    QImage decodeForView(const QString& fileName) const;
     // Makes the engine show `frame` at once.
     void showFrame(const QImage& frame);
     void refitShownFrame();

@@ -1,11 +1,14 @@
 #include "windows/transition_form.h"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -84,6 +87,7 @@ TransitionForm::TransitionForm(Project& project, const TransitionIcons& icons,
     layout->addWidget(m_tree);
 
     buildTree();
+    m_readableWidth = widthForLabels();
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { choose(current); });
 }
@@ -116,6 +120,7 @@ void TransitionForm::buildTree()
         item->setText(
             0, QString::fromUtf8(node.label.data(), static_cast<qsizetype>(node.label.size())));
         item->setData(0, kIconIndexRole, node.iconIndex);
+        item->setToolTip(0, item->text(0));
         // The selected look is given explicitly, so that the style does not tint the icon.
         QIcon icon;
         icon.addPixmap(pixmapOf(node.iconIndex), QIcon::Normal);
@@ -126,6 +131,24 @@ void TransitionForm::buildTree()
         parents.append(item);
     }
     m_tree->expandAll();
+}
+
+int TransitionForm::widthForLabels() const
+{
+    const QFontMetrics metrics(m_tree->font());
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(m_tree); *it != nullptr; ++it) {
+        int depth = 0;
+        for (const QTreeWidgetItem* parent = (*it)->parent(); parent != nullptr;
+             parent = parent->parent())
+            ++depth;
+        // The branch mark, the icon and the spacing around them come before the text.
+        const int labelWidth = (depth + 1) * m_tree->indentation() + m_tree->iconSize().width() +
+                               metrics.horizontalAdvance((*it)->text(0)) + 12;
+        widest = std::max(widest, labelWidth);
+    }
+    const int scrollBar = m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_tree);
+    return widest + scrollBar + 2 * m_tree->frameWidth() + 4;
 }
 
 void TransitionForm::showStyle(int style)

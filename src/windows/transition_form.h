@@ -25,7 +25,8 @@ public:
                    QWidget* parent = nullptr);
     ~TransitionForm() override;
 
-    QSize sizeHint() const override { return {180, 300}; }
+    // Wide enough to read every label without scrolling sideways.
+    QSize sizeHint() const override { return {m_readableWidth, 300}; }
 
     QTreeWidget* tree() const { return m_tree; }
 
@@ -54,6 +55,8 @@ private:
     };
 
     void buildTree();
+    // The width at which the tree shows its longest label whole.
+    int widthForLabels() const;
     void choose(QTreeWidgetItem* node);
     void repaintThumbnails();
 
@@ -63,6 +66,7 @@ private:
     QTreeWidget* m_tree = nullptr;
     Echo m_echo = Echo::Idle;
     bool m_followingChooser = true;
+    int m_readableWidth = 180;
 };
 
 } // namespace lumetta

@@ -2,14 +2,17 @@
 #include <utility>
 
 #include <QAction>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include "app/gui_test_support.h"
 #include "app/main_window.h"
 #include "convert/conversion_show.h"
+#include "convert/output_types.h"
 #include "project/project.h"
 #include "windows/process_form.h"
 #include "windows/transition_view.h"
@@ -133,6 +137,13 @@ protected:
         return states;
     }
 
+    // The end message of a conversion that wrote `file`.
+    static QString completedMessage(const QString& file)
+    {
+        return QStringLiteral("Conversion completed.\n\nWritten: ") +
+               QDir::toNativeSeparators(file);
+    }
+
     QString statusText() const
     {
         return m_window->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text();
@@ -182,8 +193,13 @@ TEST_F(ConversionRunTest, FullConversionSavesTheProjectAndEndsCompleted)
 {
     loadShow(OutputTypeNumber::NtscVcd); // the smallest frames
     m_project.setModified(true);
-    const QString projectFile = m_dir.filePath(QStringLiteral("saved.psp"));
+    QTemporaryDir projectFolder;
+    ASSERT_TRUE(projectFolder.isValid());
+    const QString projectFile = projectFolder.filePath(QStringLiteral("saved.psp"));
     m_dialogs.fileToSave = projectFile;
+    // A relative output name lands beside the project, wherever the program was started.
+    m_options->outputFileName = QStringLiteral("beside-the-project.mpg");
+    const QString output = projectFolder.filePath(m_options->outputFileName);
 
     const EnabledStates cancelStates(m_run->processForm()->cancelButton());
     clickConvert();
@@ -201,18 +217,20 @@ TEST_F(ConversionRunTest, FullConversionSavesTheProjectAndEndsCompleted)
     EXPECT_EQ(commandStates(), QStringLiteral("000001"));
 
     EXPECT_EQ(waitForEnd(), ConversionOutcome::Completed);
-    EXPECT_EQ(m_dialogs.messages, QStringList{QStringLiteral("Conversion completed.")});
+    EXPECT_EQ(m_dialogs.messages, QStringList{completedMessage(output)});
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(m_options->outputFileName)));
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(m_window->conversionProgressBar()->isVisibleTo(m_window.get()));
     EXPECT_EQ(statusText(), QString());
     EXPECT_EQ(commandStates(), QStringLiteral("111110"));
     EXPECT_EQ(m_window->conversionProgressBar()->value(), 100);
     EXPECT_EQ(form->progressBar()->value(), 100);
-    EXPECT_EQ(form->transitionView()->screenImage().size(), QSize(352, 240));
+    // 352 x 240 pixels, each narrower than high on a 4:3 television: shown 321 x 240.
+    EXPECT_EQ(form->transitionView()->screenImage().size(), QSize(321, 240));
     // Three pictures: off and on again between them, off for the last hold.
     EXPECT_EQ(cancelStates.states, QStringLiteral("01010"));
 
-    const testing::Probe probe = testing::probe(m_options->outputFileName);
+    const testing::Probe probe = testing::probe(output);
     EXPECT_EQ(testing::text(probe.video, "codec_name"), QStringLiteral("mpeg1video"));
     EXPECT_EQ(testing::text(probe.video, "width"), QStringLiteral("352"));
     EXPECT_EQ(testing::text(probe.audio, "codec_name"), QStringLiteral("mp2"));
@@ -233,7 +251,8 @@ TEST_F(ConversionRunTest, CancelOfAnNtscDvdRunEndsPromptly)
     clickConvert();
     ASSERT_TRUE(m_run->isRunning());
     ProcessForm* form = m_run->processForm();
-    EXPECT_EQ(form->size(), QSize(728, 543));
+    // 720 x 480 pixels that are narrower than high: shown 640 x 480, as on a 4:3 television.
+    EXPECT_EQ(form->size(), QSize(648, 543));
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(form->isModal());
 
@@ -404,6 +423,50 @@ TEST(ProcessFormTest, DraggingThePictureMovesTheWindow)
     form.finish();
 }
 
+// On a 1024 x 600 screen every output type's window fits, its frames in their true shape: a
+// disc frame as wide as the television shows it, an HD frame reduced.
+TEST(ProcessFormTest, EveryOutputTypeFitsASmallScreenInItsTrueShape)
+{
+    const QSize smallScreen(1024, 600);
+    for (const OutputType& type : outputTypes()) {
+        for (const int aspectCode : {1, 2, 3}) {
+            SCOPED_TRACE(type.dialogChoice.toStdString() + " aspect " +
+                         std::to_string(aspectCode));
+            const QSize frame(type.width, type.height);
+            const double aspect = pixelAspect(type, aspectCode);
+            const QSize shown = ProcessForm::displaySizeFor(frame, aspect, smallScreen);
+            // The window adds 8 x 63 and the window system its caption bar and borders.
+            EXPECT_LE(shown.width() + 8 + 16, smallScreen.width());
+            EXPECT_LE(shown.height() + ProcessForm::kBottomPanelHeight + 30 + 40,
+                      smallScreen.height());
+            const double wanted = frame.width() * aspect / frame.height();
+            EXPECT_NEAR(double(shown.width()) / shown.height(), wanted, 0.01);
+        }
+    }
+    // Where there is room, a disc frame keeps its height.
+    EXPECT_EQ(ProcessForm::displaySizeFor(QSize(720, 480), 8.0 / 9.0, QSize(1920, 1080)),
+              QSize(640, 480));
+    EXPECT_EQ(ProcessForm::displaySizeFor(QSize(1920, 1080), 1.0, QSize(1920, 1080)),
+              QSize(960, 540));
+}
+
+// Escape cancels as "&Cancel" does, and not while "&Cancel" is off (a hold being written).
+TEST(ProcessFormTest, EscapeCancelsLikeTheCancelButton)
+{
+    testing::testApplication();
+    ProcessForm form;
+    int cancels = 0;
+    QObject::connect(&form, &ProcessForm::cancelRequested, [&] { ++cancels; });
+    form.showForFrameSize(QSize(352, 240));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &escape);
+    EXPECT_EQ(cancels, 1);
+    form.cancelButton()->setEnabled(false);
+    QCoreApplication::sendEvent(&form, &escape);
+    EXPECT_EQ(cancels, 1);
+    form.finish();
+}
+
 // After a completed conversion the end message offers the disc image; choosing it makes the
 // CD image of the file just written and names it.
 TEST_F(ConversionRunTest, TheEndMessageButtonMakesTheDiscImageOfTheConvertedFile)
@@ -430,7 +493,7 @@ TEST_F(ConversionRunTest, TheEndMessageButtonMakesTheDiscImageOfTheConvertedFile
     EXPECT_TRUE(QFileInfo::exists(cue));
     EXPECT_GT(QFileInfo(bin).size(), 0);
     ASSERT_EQ(m_dialogs.messages.size(), 2);
-    EXPECT_EQ(m_dialogs.messages.first(), QStringLiteral("Conversion completed."));
+    EXPECT_EQ(m_dialogs.messages.first(), completedMessage(m_options->outputFileName));
     const QString message = m_dialogs.messages.last();
     EXPECT_TRUE(message.startsWith(QStringLiteral("The disc image %1 was made.").arg(cue)))
         << message.toStdString();

@@ -1,14 +1,22 @@
 #include <array>
 #include <functional>
+#include <optional>
 
 #include <QAction>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QThread>
+#include <QThreadPool>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +26,7 @@
 #include "project/project.h"
 #include "windows/listview_form.h"
 #include "windows/tool_dock.h"
+#include "windows/transition_form.h"
 
 namespace lumetta {
 namespace {
@@ -463,10 +472,152 @@ TEST_F(MainWindowTest, ToolWindowsRefuseToClose)
     EXPECT_TRUE(m_dialogs.messages.isEmpty());
 }
 
-TEST_F(MainWindowTest, AuthoringWithoutTheProgramDoesNothing)
+// Remove selects the picture that followed the removed one (the new last one after the last),
+// and the picture window shows it.
+TEST_F(MainWindowTest, RemoveSelectsThePictureAfterTheRemovedOne)
+{
+    const QStringList paths = addPictures(4);
+    m_project.setTransitionSeconds(2, 7);
+    ListviewForm* list = m_window->listviewForm();
+    list->selectPicture(1);
+    trigger("Remove1");
+    ASSERT_EQ(m_project.pictureCount(), 3);
+    ASSERT_EQ(list->selectedPictures(), QList<int>{1});
+    EXPECT_EQ(m_project.picture(1).path, paths.at(2));
+    EXPECT_EQ(find<QSpinBox>("SpinEdit1")->value(), 7);
+
+    list->selectPicture(2);
+    trigger("Remove1");
+    ASSERT_EQ(m_project.pictureCount(), 2);
+    EXPECT_EQ(list->selectedPictures(), QList<int>{1});
+    EXPECT_EQ(m_project.picture(1).path, paths.at(2));
+}
+
+// Play times of music are counted in the background: the totals and the row say
+// "counting..." until they are known, a file without readable audio is named once all are
+// counted, and an opened project stays unchanged meanwhile.
+TEST_F(MainWindowTest, PlayTimesAreCountedInTheBackground)
+{
+    m_project.setPlayTimeCounting(PlayTimeCounting::InBackground);
+    const QString song = testing::writeWav(m_dir, QStringLiteral("song.wav"), 4);
+    const QString noise = m_dir.filePath(QStringLiteral("noise.wav"));
+    {
+        QFile file(noise);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4000, 'x'));
+    }
+    const auto counted = [this] {
+        for (int i = 0; i < 500 && m_project.countingPlayTimes(); ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        return !m_project.countingPlayTimes();
+    };
+
+    m_window->showPage(MainWindow::Page::Audio);
+    m_dialogs.filesToOpen = {song};
+    find<QToolButton>("AudioAdd")->click();
+    m_dialogs.filesToOpen = {noise};
+    find<QToolButton>("AudioAdd")->click();
+    auto* list = find<QTableWidget>("ListView2");
+    if (m_project.countingPlayTimes()) {
+        EXPECT_EQ(find<QLabel>("Panel12")->text(), QStringLiteral("counting..."));
+        EXPECT_EQ(list->item(1, 1)->text(), QStringLiteral("counting..."));
+    }
+    EXPECT_TRUE(m_dialogs.messages.isEmpty());
+    ASSERT_TRUE(counted());
+    EXPECT_EQ(find<QLabel>("Panel12")->text(), QStringLiteral("00:00:04"));
+    EXPECT_EQ(list->item(0, 1)->text(), QStringLiteral("4"));
+    EXPECT_EQ(list->item(1, 1)->text(), QString());
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_TRUE(m_dialogs.messages.first().contains(noise));
+
+    const QString projectFile = m_dir.filePath(QStringLiteral("show.psp"));
+    ASSERT_TRUE(m_project.save(projectFile).ok());
+    m_dialogs.messages.clear();
+    m_dialogs.unsavedChangesAnswer = UnsavedChangesChoice::Discard;
+    m_project.newProject();
+    m_window->openProjectFile(projectFile);
+    ASSERT_TRUE(counted());
+    EXPECT_EQ(find<QLabel>("Panel12")->text(), QStringLiteral("00:00:04"));
+    EXPECT_FALSE(m_project.hasUnsavedChanges());
+    ASSERT_EQ(m_dialogs.messages.size(), 1);
+    EXPECT_TRUE(m_dialogs.messages.first().contains(noise));
+}
+
+// A project that goes while a play time is being counted gets nothing posted after it is gone;
+// counting the same file for two rows gives both their time.
+TEST(ProjectPlayTimes, CountsInTheBackgroundAndNeverReachAProjectThatIsGone)
+{
+    testing::testApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString song = testing::writeWav(dir, QStringLiteral("song.wav"), 3);
+    {
+        auto project = std::make_unique<Project>();
+        project->setPlayTimeCounting(PlayTimeCounting::InBackground);
+        project->appendSoundtrack(song);
+        EXPECT_TRUE(project->countingPlayTimes());
+        project.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+    }
+    Project project;
+    project.setPlayTimeCounting(PlayTimeCounting::InBackground);
+    QStringList counted;
+    QObject::connect(&project, &Project::playTimeCounted,
+                     [&](const QString& path, bool known) {
+                         counted.append(path + (known ? QStringLiteral(" known") : QString()));
+                     });
+    project.appendSoundtrack(song);
+    project.appendSoundtrack(song);
+    EXPECT_EQ(project.totalAudioSeconds(), 0);
+    for (int i = 0; i < 500 && project.countingPlayTimes(); ++i) {
+        QThreadPool::globalInstance()->waitForDone(10);
+        QApplication::processEvents();
+    }
+    ASSERT_FALSE(project.countingPlayTimes());
+    EXPECT_EQ(counted, QStringList{song + QStringLiteral(" known")});
+    EXPECT_EQ(project.totalAudioSeconds(), 6);
+}
+
+// The window opens at a size that uses the screen, and reopens where and as large as it was
+// left.
+TEST_F(MainWindowTest, ReopensWhereAndAsLargeAsItWasLeft)
+{
+    QSettings store(m_dir.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
+    MainWindowEnvironment environment = testing::windowEnvironment(m_dialogs, m_player, m_dir);
+    environment.settingsStore = &store;
+    Project project;
+    QRect left;
+    {
+        MainWindow first(project, environment);
+        const QSize screen = QApplication::primaryScreen()->availableGeometry().size();
+        EXPECT_GE(first.width(), screen.width() * 8 / 10);
+        EXPECT_GE(first.height(), screen.height() * 8 / 10);
+        first.show();
+        first.setGeometry(QRect(QPoint(40, 50), QSize(700, 480)));
+        QApplication::processEvents();
+        left = first.geometry();
+        EXPECT_TRUE(first.close());
+    }
+    MainWindow second(project, environment);
+    EXPECT_EQ(second.geometry(), left);
+}
+
+// Without the authoring program both the button and the menu item say so, and where the disc
+// image is made instead.
+TEST_F(MainWindowTest, AuthoringWithoutTheProgramSaysSo)
 {
     find<QToolButton>("ToolButton18")->click();
-    EXPECT_TRUE(m_dialogs.messages.isEmpty());
+    trigger("DVDAuthoring1");
+    ASSERT_EQ(m_dialogs.messages.size(), 2);
+    for (const QString& message : std::as_const(m_dialogs.messages)) {
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The DVD authoring program is not installed")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("Make Disc Image"))) << message.toStdString();
+    }
+    EXPECT_TRUE(find<QToolButton>("ToolButton18")->toolTip().contains(u"not installed"));
 }
 
 } // namespace
@@ -504,12 +655,22 @@ TEST_F(MainWindowTest, DroppedFilesGoToThePageShown)
     EXPECT_EQ(find<QToolButton>("ToolButton15")->isEnabled(), true);
 
     m_window->showPage(MainWindow::Page::Audio);
-    drop({song, picture});
-    ASSERT_EQ(m_project.soundtrackCount(), 1);
+    // Odd files dropped together are named in one message: what is not music, and music
+    // without a readable play time.
+    const QString noise = m_dir.filePath(QStringLiteral("noise.mp3"));
+    {
+        QFile file(noise);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4000, 'x'));
+    }
+    drop({song, picture, noise});
+    ASSERT_EQ(m_project.soundtrackCount(), 2);
     EXPECT_EQ(m_project.soundtrackRow(0).path, song);
     EXPECT_EQ(m_project.pictureCount(), 1);
     ASSERT_EQ(m_dialogs.messages.size(), 1);
     EXPECT_TRUE(m_dialogs.messages.first().contains(picture));
+    EXPECT_TRUE(m_dialogs.messages.first().contains(noise));
+    m_project.removeSoundtrackRow(1);
 
     // A project file opens, whichever page is shown.
     const QString projectFile = m_dir.filePath(QStringLiteral("show.psp"));
@@ -619,14 +780,22 @@ TEST_F(MainWindowTest, PageSwitchThenResizeKeepsTheListTheWidestPane)
              m_window->showPage(MainWindow::Page::Image);
          }},
     };
+    const QTreeWidget* tree = m_window->transitionForm()->tree();
+    std::optional<std::array<int, 3>> large;
     for (const Step& step : steps) {
         step.action();
         const std::array<int, 3> w = widths();
         EXPECT_TRUE(listIsWidest(w)) << step.name << ": " << w[0] << " " << w[1] << " " << w[2];
         if (m_window->width() > 1000) {
-            // The list took nearly all of the 960 pixels gained; the sides stay moderate.
-            EXPECT_GE(w[1], small[1] + 800) << step.name;
-            EXPECT_LE(std::max(w[0], w[2]), 300) << step.name;
+            // Where there is room the chooser is as wide as its labels need, the picture window
+            // stays moderate and the list takes the rest; every page switch keeps the widths.
+            EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << step.name;
+            EXPECT_LE(w[2], 300) << step.name;
+            EXPECT_GT(w[1], w[0] + w[2]) << step.name;
+            if (large) {
+                EXPECT_EQ(w, *large) << step.name;
+            }
+            large = w;
         } else {
             EXPECT_EQ(w, small) << step.name;
         }

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -150,7 +151,8 @@ TEST_F(ConversionDialogTest, OkChecksTheOutputName)
         QString message;
     };
     for (const Refused& refused :
-         {Refused{"  abc ", nameTooShort}, Refused{"show.mpg2", noMpegExtension}}) {
+         {Refused{"   ", outputNameMissingMessage()}, Refused{"  abc ", nameTooShort},
+          Refused{"show.mpg2", noMpegExtension}}) {
         m_dialogs.messages.clear();
         pressOk(dialog, QString::fromLatin1(refused.name));
         EXPECT_EQ(m_dialogs.messages, QStringList{refused.message}) << refused.name;
@@ -433,6 +435,48 @@ TEST_F(ConversionDialogTest, AskTakesAndGivesBackTheMainWindowChoices)
     EXPECT_FALSE(ConversionDialog::ask(nullptr, m_dialogs, settings).has_value());
     EXPECT_EQ(settings.outputTypeChoice, 4);
     EXPECT_TRUE(settings.fadePrevious);
+}
+
+// A relative output name is taken relative to the project's folder and stored as a full path;
+// the next opening for the same project offers it again, another project starts empty.
+TEST_F(ConversionDialogTest, AskRemembersEachProjectsOutputAndPutsRelativeNamesBesideIt)
+{
+    ShowSettings settings;
+    const QString project = m_dir.filePath(QStringLiteral("trip/trip.psp"));
+    const QString besideProject = m_dir.filePath(QStringLiteral("trip/out/trip.mpg"));
+    QString offered;
+    const auto answer = [&](const QString& name) {
+        QTimer::singleShot(0, [&, name] {
+            auto* dialog = qobject_cast<ConversionDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            offered = child<QLineEdit>(*dialog, "Edit1")->text();
+            if (name.isEmpty())
+                child<QPushButton>(*dialog, "Button2")->click();
+            else
+                pressOk(*dialog, name);
+        });
+    };
+
+    answer(QStringLiteral("out/../out/trip.mpg"));
+    std::optional<ConversionOptions> confirmed =
+        ConversionDialog::ask(nullptr, m_dialogs, settings, project);
+    ASSERT_TRUE(confirmed.has_value());
+    EXPECT_TRUE(offered.isEmpty());
+    EXPECT_EQ(confirmed->outputFileName, besideProject);
+
+    answer(QString());
+    EXPECT_FALSE(ConversionDialog::ask(nullptr, m_dialogs, settings, project).has_value());
+    EXPECT_EQ(offered, besideProject);
+
+    answer(QString());
+    ConversionDialog::ask(nullptr, m_dialogs, settings, m_dir.filePath(QStringLiteral("b.psp")));
+    EXPECT_TRUE(offered.isEmpty());
+
+    // An untitled show's relative name goes to the home folder, never the working folder.
+    EXPECT_EQ(outputPathBesideProject(QStringLiteral("a.mpg"), QStringLiteral("untitled.psp")),
+              QDir::home().filePath(QStringLiteral("a.mpg")));
+    EXPECT_EQ(outputPathBesideProject(QStringLiteral("/v/a.mpg"), project),
+              QStringLiteral("/v/a.mpg"));
 }
 
 } // namespace

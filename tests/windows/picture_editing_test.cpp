@@ -439,5 +439,34 @@ TEST_F(PictureEditingTest, PlayPreviewsTheSelectedPicture)
     EXPECT_EQ(m_project.currentPicture(), 1);
 }
 
+// The quick preview of a picture (a style chosen, Play) runs from the picture before it, black
+// before the first, also while the view already shows the picture itself.
+TEST_F(PictureEditingTest, QuickPreviewRunsFromThePreviousPicture)
+{
+    ProjectData data;
+    for (const QColor& colour : {QColor(255, 0, 0), QColor(0, 200, 0)}) {
+        PictureEntry picture;
+        picture.path = testing::writePicture(m_dir, colour.name().mid(1) + QStringLiteral(".png"),
+                                             64, 48, colour);
+        picture.style = 1;
+        data.pictures.append(picture);
+    }
+    m_project.replaceData(data);
+    m_picture->resize(240, 300);
+    m_picture->show();
+    QuickPreviewView* view = m_picture->view();
+    const auto centre = [view] {
+        return view->grab().toImage().pixelColor(view->width() / 2, view->height() / 2);
+    };
+    view->showPicture(data.pictures.at(1).path, 0, 0);
+    ASSERT_EQ(centre(), QColor(0, 200, 0));
+
+    m_picture->quickPreview(1, 1, 60000);
+    EXPECT_TRUE(view->isAnimating());
+    EXPECT_EQ(centre(), QColor(255, 0, 0));
+    m_picture->quickPreview(0, 1, 60000);
+    EXPECT_EQ(centre(), QColor(Qt::black));
+}
+
 } // namespace
 } // namespace lumetta

@@ -230,6 +230,26 @@ TEST_F(QuickPreviewViewTest, EffectRunsToThePictureAndANewerPreviewReplacesIt)
     EXPECT_EQ(shown().pixelColor(50, 50), QColor(255, 0, 0));
 }
 
+// A transition starts from the picture it is given (black without one), not from what the
+// view shows: previewing the picture shown again still shows the effect.
+TEST_F(QuickPreviewViewTest, TransitionStartsFromTheGivenPictureWhateverIsShown)
+{
+    const QString red =
+        testing::writePicture(m_dir, QStringLiteral("red.png"), 40, 40, QColor(255, 0, 0));
+    const QString green =
+        testing::writePicture(m_dir, QStringLiteral("green.png"), 40, 40, QColor(0, 200, 0));
+    m_view.showPicture(green, 0, 0);
+    ASSERT_EQ(shown().pixelColor(50, 50), QColor(0, 200, 0));
+
+    m_view.showTransition(red, green, 1, 60000);
+    EXPECT_TRUE(m_view.isAnimating());
+    EXPECT_EQ(shown().pixelColor(50, 50), QColor(255, 0, 0));
+    m_view.showTransition(QString(), green, 1, 60000);
+    EXPECT_EQ(shown().pixelColor(50, 50), QColor(Qt::black));
+    m_view.showTransition(m_dir.filePath(QStringLiteral("missing.png")), green, 1, 60000);
+    EXPECT_EQ(shown().pixelColor(50, 50), QColor(Qt::black));
+}
+
 TEST_F(QuickPreviewViewTest, ResizedViewFitsThePictureToItsNewSize)
 {
     const QString wide =
