@@ -407,7 +407,8 @@ void MainWindow::playTimeCounted(const QString& path, bool known)
     showMusicWithoutPlayTime(std::exchange(m_musicWithoutPlayTime, {}), {});
 }
 
-void MainWindow::showMusicWithoutPlayTime(const QStringList& withoutTime, const QStringList& refused)
+void MainWindow::showMusicWithoutPlayTime(const QStringList& withoutTime,
+                                          const QStringList& refused)
 {
     QStringList parts;
     if (!refused.isEmpty())

@@ -160,9 +160,7 @@ int runDisc(const QStringList& arguments)
 
     const QFileInfo image(imageFile);
     // Names the disc tools cannot take are refused before anything is converted.
-    if (Result<void> names = disc::checkNamesForTools(
-            request->mpegFile, imageFile);
-        !names) {
+    if (Result<void> names = disc::checkNamesForTools(request->mpegFile, imageFile); !names) {
         err << "lumetta-cli disc: " << names.errorMessage() << "\n";
         return 1;
     }

@@ -8,9 +8,9 @@
 #include <QStringList>
 
 #include "base/result.h"
+#include "base/safe_output.h"
 #include "convert/conversion_options.h"
 #include "convert/output_types.h"
-#include "base/safe_output.h"
 #include "project/project_data.h"
 
 namespace lumetta::disc {

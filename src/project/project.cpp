@@ -396,10 +396,9 @@ Result<QList<ProjectProblem>> Project::load(const QString& fileName)
 {
     // Nothing changes until the file has been read: a failed Open must not leave the project
     // named after a file that holds another show, or the next Save would overwrite it.
-    Result<LoadedProject> loaded =
-        readProject(fileName, m_playTimeCounting == PlayTimeCounting::InBackground
-                                  ? MusicPlayTimes::Later
-                                  : MusicPlayTimes::Count);
+    Result<LoadedProject> loaded = readProject(
+        fileName, m_playTimeCounting == PlayTimeCounting::InBackground ? MusicPlayTimes::Later
+                                                                       : MusicPlayTimes::Count);
     if (!loaded)
         return loaded.error();
     setProjectFileName(fileName);
