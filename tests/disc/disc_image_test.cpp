@@ -440,6 +440,8 @@ TEST_F(DiscImageTest, NamesTheToolsCannotTakeAndInputsAreRefused)
         << input.errorMessage().toStdString();
     EXPECT_EQ(fileContents(music), tune);
     EXPECT_FALSE(QFileInfo::exists(request.imageFile));
+}
+
 // vcdimager takes at most 98 entry points besides a sequence's start: a show of 120 pictures
 // gets its image with entries for the first 99 pictures, and a warning, said before converting
 // too, names the pictures that start none.
