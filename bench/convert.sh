@@ -11,7 +11,7 @@
 # The FFmpeg command line is one ffmpeg run that decodes and fits each picture once (scale to the
 # DVD's pixel shape, pad on black, convert to 4:4:4 once), repeats it with the loop filter, joins
 # the 20 clips with 19 xfade crossfades (the first fades in from black) and encodes with
-# -target ntsc-dvd and MP2 audio.
+# -target ntsc-dvd and AC-3 audio, as Lumetta writes an NTSC DVD.
 #
 # Cases, run ROUNDS times each, alternating, with medians of wall time, CPU time (user + sys) and
 # peak memory:
@@ -173,7 +173,7 @@ build_ffmpeg_graph() { # width height pixel-aspect rate
 
 build_ffmpeg_graph 720 480 8/9 30000/1001
 ffmpeg_dvd=(ffmpeg -v error -y "${ffmpeg_inputs[@]}" -filter_complex "$ffmpeg_filter"
-  -map "[v]" -map "$pictures:a" -target ntsc-dvd -c:a mp2 -b:a 224k -ar 48000 -ac 2
+  -map "[v]" -map "$pictures:a" -target ntsc-dvd -c:a ac3 -b:a 224k -ar 48000 -ac 2
   "$work/ffmpeg.mpg")
 
 hd=1

@@ -334,7 +334,8 @@ TEST_P(GrainyHoldTest, EveryFrameWithinADecibelOfTheBest)
     const std::vector<encoder_testing::CodedPicture> pictures =
         encoder_testing::codedPictures(options.outputFileName);
     // The calm picture's second ends where an output frame starts, or within the next.
-    const int holdStart = show.fadeFrames + static_cast<int>(std::ceil(type.outputFrameRate - 1e-6));
+    const int holdStart =
+        show.fadeFrames + static_cast<int>(std::ceil(type.outputFrameRate - 1e-6));
     const int holdEnd =
         holdStart + static_cast<int>(std::floor(show.grainySeconds * type.outputFrameRate));
     ASSERT_GE(static_cast<int>(pictures.size()), holdEnd);

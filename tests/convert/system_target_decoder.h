@@ -20,13 +20,13 @@ namespace lumetta::encoder_testing {
 
 struct DecoderModelReport
 {
-    QString error;                    // empty when the stream could be read
+    QString error; // empty when the stream could be read
     int packs = 0;
     int pictures = 0;
     int latePictures = 0;
-    double latestSeconds = 0.0;       // how late the latest picture's last byte came
-    double firstLateSeconds = -1.0;   // decoding time of the first late picture (from the first SCR)
-    int overflows = 0;                // times the buffer held more than its size
+    double latestSeconds = 0.0;     // how late the latest picture's last byte came
+    double firstLateSeconds = -1.0; // decoding time of the first late picture (from the first SCR)
+    int overflows = 0;              // times the buffer held more than its size
     double fullestBytes = 0.0;
 };
 
@@ -101,16 +101,15 @@ inline DecoderModelReport modelVideoDecoder(const QByteArray& file, double buffe
                     break;
                 base = (std::int64_t{p[0] & 0x38} << 27) | (std::int64_t{p[0] & 0x03} << 28) |
                        (std::int64_t{p[1]} << 20) | (std::int64_t{p[2] & 0xf8} << 12) |
-                       (std::int64_t{p[2] & 0x03} << 13) | (std::int64_t{p[3]} << 5) |
-                       (p[4] >> 3);
+                       (std::int64_t{p[2] & 0x03} << 13) | (std::int64_t{p[3]} << 5) | (p[4] >> 3);
                 extension = ((p[4] & 0x03) << 7) | (p[5] >> 1);
                 muxRate = (std::int64_t{p[6]} << 14) | (std::int64_t{p[7]} << 6) | (p[8] >> 2);
                 length = 14 + (p[9] & 0x07);
                 scrByte = at + 9;
             } else {
                 base = timestamp(p);
-                muxRate = (std::int64_t{p[5] & 0x7f} << 15) | (std::int64_t{p[6]} << 7) |
-                          (p[7] >> 1);
+                muxRate =
+                    (std::int64_t{p[5] & 0x7f} << 15) | (std::int64_t{p[6]} << 7) | (p[7] >> 1);
                 scrByte = at + 8;
             }
             scr = (static_cast<double>(base) * 300.0 + static_cast<double>(extension)) / 27e6;
@@ -200,7 +199,7 @@ inline DecoderModelReport modelVideoDecoder(const QByteArray& file, double buffe
         if ((code == 0xb3 || code == 0xb8) && pendingHeaders < 0)
             pendingHeaders = i;
         if (code == 0xb3 && framePeriod == 0.0 && i + 8 <= esSize) {
-            static constexpr double rates[] = {0, 24000.0 / 1001, 24, 25, 30000.0 / 1001, 30,
+            static constexpr double rates[] = {0,  24000.0 / 1001, 24, 25, 30000.0 / 1001, 30,
                                                50, 60000.0 / 1001, 60};
             const int rateCode = es[i + 7] & 0x0f;
             if (rateCode >= 1 && rateCode <= 8)
@@ -236,8 +235,8 @@ inline DecoderModelReport modelVideoDecoder(const QByteArray& file, double buffe
         auto chunk = std::upper_bound(chunks.begin(), chunks.end(), byte,
                                       [](std::int64_t b, const Chunk& c) { return b < c.offset; });
         --chunk;
-        const double share = static_cast<double>(byte + 1 - chunk->offset) /
-                             static_cast<double>(chunk->bytes);
+        const double share =
+            static_cast<double>(byte + 1 - chunk->offset) / static_cast<double>(chunk->bytes);
         return chunk->start + share * (chunk->end - chunk->start);
     };
     std::vector<std::int64_t> unitEnds(count);

@@ -38,12 +38,12 @@ struct CodecPreset
 
     // Files for sharing rather than discs. Empty names keep MPEG-1/MPEG-2 video (after
     // EncoderSettings::mpeg2) and MPEG-1 layer II audio.
-    QString videoCodecName;           // FFmpeg encoder: "libx264"
-    QString videoProfile;             // "high"
-    QString speedPreset;              // the encoder's speed/compression trade-off: "medium"
-    int constantRateFactor = 0;       // above 0: a quality-based rate; the bit rates only cap it
-    bool bt709Colours = false;        // HD frames: the BT.709 matrix, tagged in the stream
-    QString audioCodecName;           // FFmpeg encoder: "aac", "ac3"
+    QString videoCodecName;     // FFmpeg encoder: "libx264"
+    QString videoProfile;       // "high"
+    QString speedPreset;        // the encoder's speed/compression trade-off: "medium"
+    int constantRateFactor = 0; // above 0: a quality-based rate; the bit rates only cap it
+    bool bt709Colours = false;  // HD frames: the BT.709 matrix, tagged in the stream
+    QString audioCodecName;     // FFmpeg encoder: "aac", "ac3"
     // Muxer of a separate audio stream, which is also its file's extension: "mp2", "ac3".
     QString audioStreamFormat = QStringLiteral("mp2");
     bool indexAtFront = false;        // MP4: the index before the media data (progressive playback)
