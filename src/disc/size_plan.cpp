@@ -115,11 +115,11 @@ constexpr double plainerShare = 0.15;
 constexpr double movingMargin = 1.04;
 constexpr double averageMargin = 1.08;
 constexpr double codedGroupStart = 1.65;
+constexpr double shortHoldGroupStart = 1.3;
 constexpr double codedSettlingFrames = 8.0;
-constexpr double refinedPairShare = 1.1;
 constexpr double firstHoldShare = 0.55;
-constexpr double largestCopyShare = 0.6;
-constexpr double pairInflowRatio = 1.5;
+constexpr double largestCopyShare = 0.9;
+constexpr double copyInflowRatio = 1.5;
 constexpr double repeatBytesPerRow = 9.0;
 constexpr double repeatHeaderBytes = 40.0;
 
@@ -296,12 +296,11 @@ measurePictures(const ProjectData& show, const QList<const OutputType*>& types,
 //   after it about 0.45, and every further frame about 0.14, or three quarters of a frame at
 //   the minimum rate when that is more; in all not much above the average rate.
 // - A hold: one copy of the hold's intra picture per group and a repeat for every other frame.
-//   When that intra picture is too large for the decoder buffer it goes as a coarser one and a
-//   P picture refining it, together about 1.1 times its size; where the type's rate cannot bring
-//   in such a pair for short holds, the frames are coded one by one: each group about 1.65 times
-//   the moving intra size and then frames at the minimum rate. The show's first hold has no
-//   coded frames to start its copies from: its first group is coded frame by frame, and its
-//   copies after that are of a coarser picture, about 0.55 of the faithful one.
+//   When that intra picture is too large for nine tenths of the decoder buffer, a coarser one
+//   that fits is copied instead. Holds too short to settle are coded frame by frame: each group
+//   about 1.65 times the moving intra size and then frames at the minimum rate. The show's first
+//   hold has no coded frames to start its copies from: its first group is coded frame by frame,
+//   and its copies after that are of a coarser picture, about 0.55 of the faithful one.
 // - Nothing is ever more than the maximum rate brings in.
 double videoBytes(const ProjectData& show, const OutputType& type, const ConversionOptions& options,
                   const QList<PictureCost>& costs, double lengthSeconds)
@@ -316,8 +315,9 @@ double videoBytes(const ProjectData& show, const OutputType& type, const Convers
     const double maximumBytesPerSecond =
         double(dvd ? options.dvdMaxBitrate : type.videoMaxBitRateKbps) * 1000.0 / 8.0;
     const double bufferBytes = double(type.codec.vbvBufferBits) / 8.0;
+    const double inflowPerGroup =
+        maximumBytesPerSecond * double(std::max(type.codec.gopSize, 1)) / rate;
     const double groupFrames = std::max(type.codec.gopSize, 1);
-    const double inflowPerGroup = maximumBytesPerSecond * groupFrames / rate;
     const double repeatBytes =
         repeatHeaderBytes + repeatBytesPerRow * double((type.height + 15) / 16);
     // Holds shorter than this are coded frame by frame, as the frames of a transition.
@@ -339,11 +339,12 @@ double videoBytes(const ProjectData& show, const OutputType& type, const Convers
     };
     // `frames` of a still picture coded one by one, in groups of at most groupFrames: an intra
     // picture and the frames that refine it, then frames at the minimum rate.
-    const auto codedHold = [&](double frames, const PictureCost& cost) {
+    const auto codedHold = [&](double frames, const PictureCost& cost,
+                               double groupStart = codedGroupStart) {
         double bytes = 0.0;
         for (double left = frames; left > 0.0; left -= groupFrames) {
             const double inGroup = std::min(left, groupFrames);
-            bytes += codedGroupStart * cost.movingFrameBytes +
+            bytes += groupStart * cost.movingFrameBytes +
                      std::max(inGroup - codedSettlingFrames, 0.0) * minimumFrameBytes;
         }
         return bytes;
@@ -356,18 +357,20 @@ double videoBytes(const ProjectData& show, const OutputType& type, const Convers
             return codedHold(frames, cost);
         const double groups = std::ceil(frames / groupFrames);
         const double faithful = cost.heldIntraBytes + copyHeaderBytes;
-        const double pair = refinedPairShare * cost.heldIntraBytes + copyHeaderBytes;
         double bytes = 0.0;
         if (!encoderStarted) {
             bytes = codedHold(std::min(frames, groupFrames), cost) +
                     (groups - 1.0) * (firstHoldShare * cost.heldIntraBytes + copyHeaderBytes) +
                     std::max(frames - groupFrames - (groups - 1.0), 0.0) * repeatBytes;
-        } else if (faithful <= largestCopyShare * bufferBytes) {
-            bytes = groups * faithful + (frames - groups) * repeatBytes;
-        } else if (inflowPerGroup >= pairInflowRatio * pair || groups >= 3.0) {
-            bytes = groups * pair + std::max(frames - 2.0 * groups, 0.0) * repeatBytes;
+        } else if (const double copy = std::min(faithful, largestCopyShare * bufferBytes);
+                   groups >= 3.0 || inflowPerGroup >= copyInflowRatio * copy) {
+            // The same intra picture at every group start: the faithful one, or the finest that
+            // the buffer holds.
+            bytes = groups * copy + (frames - groups) * repeatBytes;
         } else {
-            bytes = codedHold(frames, cost);
+            // A short hold whose copies the rate cannot bring in is coded frame by frame, its
+            // group starts a little coarser than those of a hold the show starts with.
+            bytes = codedHold(frames, cost, shortHoldGroupStart);
         }
         // The buffer takes no more than the maximum rate brings in.
         return std::min(bytes, maximumBytesPerSecond * seconds + bufferBytes);

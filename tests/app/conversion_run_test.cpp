@@ -394,7 +394,8 @@ TEST_F(ConversionRunTest, AStopKeepsTheEarlierVideoAndSaysWhatTheFileHolds)
     ASSERT_EQ(m_dialogs.messages.size(), 1);
     EXPECT_TRUE(QRegularExpression(
                     QStringLiteral(
-                        "^Conversion stopped: the file holds the first 0:\\d\\d of 0:03:0\\d\\.$"))
+                        "^Conversion stopped: the file holds the first 0:\\d\\d of 0:03:0\\d\\.\n\n"
+                        "Written: .*show\\.mpg$"))
                     .match(m_dialogs.messages.front())
                     .hasMatch())
         << m_dialogs.messages.front().toStdString();
@@ -430,8 +431,7 @@ TEST(ProcessFormTest, EveryOutputTypeFitsASmallScreenInItsTrueShape)
     const QSize smallScreen(1024, 600);
     for (const OutputType& type : outputTypes()) {
         for (const int aspectCode : {1, 2, 3}) {
-            SCOPED_TRACE(type.dialogChoice.toStdString() + " aspect " +
-                         std::to_string(aspectCode));
+            SCOPED_TRACE(type.dialogChoice.toStdString() + " aspect " + std::to_string(aspectCode));
             const QSize frame(type.width, type.height);
             const double aspect = pixelAspect(type, aspectCode);
             const QSize shown = ProcessForm::displaySizeFor(frame, aspect, smallScreen);

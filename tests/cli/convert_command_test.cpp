@@ -535,7 +535,8 @@ TEST_F(ConvertCommandTest, AnOutputThatIsAnInputIsRefused)
          "picture"},
         {writeShow(made),
          {QStringLiteral("-o"), m_dir.filePath(QStringLiteral("music-link.mpeg")),
-          QStringLiteral("--separate-streams")},
+          QStringLiteral("--separate-streams"), QStringLiteral("--type"),
+          QStringLiteral("pal-dvd")},
          music,
          "music file"},
         {writeShow(linked, QStringLiteral("linked.psp")),
@@ -543,7 +544,7 @@ TEST_F(ConvertCommandTest, AnOutputThatIsAnInputIsRefused)
          output,
          "music file"},
     };
-    // Separate streams: the audio stream's name (.mp2) is the music.
+    // Separate streams: the audio stream's name (.mp2 on a PAL DVD) is the music.
     ASSERT_TRUE(QFile::link(music, m_dir.filePath(QStringLiteral("music-link.mp2"))));
     for (const auto& c : cases) {
         QFile input(c.input);

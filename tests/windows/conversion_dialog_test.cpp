@@ -273,7 +273,8 @@ TEST_F(ConversionDialogTest, DvdRefusesAspectsItCannotCarry)
 TEST_F(ConversionDialogTest, OkAsksBeforeReplacingAnExistingOutputAndDeletesNothing)
 {
     const QString existing = m_dir.filePath(QStringLiteral("old.mpg"));
-    const QString existingAudio = m_dir.filePath(QStringLiteral("old.mp2"));
+    // An NTSC DVD's separate sound stream is AC-3.
+    const QString existingAudio = m_dir.filePath(QStringLiteral("old.ac3"));
     for (const QString& path : {existing, existingAudio}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
