@@ -1,11 +1,14 @@
 #include "project/project.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <limits>
 #include <mutex>
 #include <utility>
+#include <vector>
 
+#include <QRunnable>
 #include <QThreadPool>
 
 #include "media/audio_info.h"
@@ -49,7 +52,45 @@ struct Project::PlayTimeReceiver
 {
     std::mutex mutex;
     Project* project = nullptr;
+    // Counted play times waiting for the project's thread, under `mutex`.
+    std::vector<std::pair<QString, std::optional<int>>> counted;
 };
+
+namespace {
+
+// Counts one music file's play time on a pool thread and hands it back under the receiver's
+// lock; the call that tells the project carries nothing.
+class PlayTimeJob : public QRunnable
+{
+public:
+    PlayTimeJob(std::shared_ptr<Project::PlayTimeReceiver> receiver, QString path)
+        : m_receiver(std::move(receiver)), m_path(std::move(path))
+    {}
+
+    // Called once the job is made, before it goes to the pool.
+    void handOver() { m_handedOver.store(true, std::memory_order_release); }
+
+    void run() override
+    {
+        // Pairs with handOver(): the pool passes the job on under its own locks, which
+        // ThreadSanitizer does not see.
+        static_cast<void>(m_handedOver.load(std::memory_order_acquire));
+        const std::optional<int> seconds = audioPlayWholeSeconds(m_path);
+        const std::lock_guard lock(m_receiver->mutex);
+        if (m_receiver->project == nullptr)
+            return;
+        m_receiver->counted.emplace_back(m_path, seconds);
+        QMetaObject::invokeMethod(m_receiver->project, "takeCountedPlayTimes",
+                                  Qt::QueuedConnection);
+    }
+
+private:
+    std::shared_ptr<Project::PlayTimeReceiver> m_receiver;
+    QString m_path;
+    std::atomic<bool> m_handedOver{false};
+};
+
+} // namespace
 
 Project::Project(QObject* parent)
     : QObject(parent), m_playTimeReceiver(std::make_shared<PlayTimeReceiver>())
@@ -244,19 +285,21 @@ void Project::countPendingPlayTimes()
         if (!row.playTimePending || m_playTimesInCounting.contains(row.path))
             continue;
         m_playTimesInCounting.insert(row.path);
-        QThreadPool::globalInstance()->start([receiver = m_playTimeReceiver, path = row.path] {
-            const std::optional<int> seconds = audioPlayWholeSeconds(path);
-            const std::lock_guard lock(receiver->mutex);
-            if (receiver->project == nullptr)
-                return;
-            QMetaObject::invokeMethod(
-                receiver->project,
-                [project = receiver->project, path, seconds] {
-                    project->takePlayTime(path, seconds);
-                },
-                Qt::QueuedConnection);
-        });
+        auto* job = new PlayTimeJob(m_playTimeReceiver, row.path);
+        job->handOver();
+        QThreadPool::globalInstance()->start(job);
     }
+}
+
+void Project::takeCountedPlayTimes()
+{
+    std::vector<std::pair<QString, std::optional<int>>> counted;
+    {
+        const std::lock_guard lock(m_playTimeReceiver->mutex);
+        counted.swap(m_playTimeReceiver->counted);
+    }
+    for (const auto& [path, seconds] : counted)
+        takePlayTime(path, seconds);
 }
 
 void Project::takePlayTime(const QString& path, std::optional<int> seconds)

@@ -240,14 +240,19 @@ signals:
     // soundtrackChanged); `known` is false when the file holds no readable audio (it counts 0).
     void playTimeCounted(const QString& path, bool known);
 
-private:
+public:
+    // What the threads that count music play times hand their results to.
     struct PlayTimeReceiver;
 
+private:
     // A row for `path`, its play time counted as set.
     SoundtrackRow soundtrackRowFor(const QString& path);
     // Starts counting every pending row's time that is not being counted yet.
     void countPendingPlayTimes();
     void takePlayTime(const QString& path, std::optional<int> seconds);
+    // Takes the play times the counting threads have handed back (called through the event
+    // queue, by name, so that only Qt's own code carries the call between the threads).
+    Q_INVOKABLE void takeCountedPlayTimes();
 
     bool validIndex(int index) const { return index >= 0 && index < pictureCount(); }
     void markModified() { setModified(true); }
