@@ -7,6 +7,7 @@
 #include <map>
 
 #include "base/ffmpeg.h"
+#include "convert/encoder/held_picture.h"
 #include "convert/encoder/yuv_conversion.h"
 #include "convert/frame_source.h"
 #include "media/picture_decoder.h"
@@ -159,22 +160,8 @@ public:
         c->flags |= AV_CODEC_FLAG_LOW_DELAY;
         if (!type.mpeg2)
             c->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
-        if (flatMatrixValue > 0) {
-            auto* matrix = static_cast<std::uint16_t*>(av_malloc(64 * sizeof(std::uint16_t)));
-            if (matrix == nullptr)
-                return;
-            std::fill(matrix, matrix + 64, static_cast<std::uint16_t>(flatMatrixValue));
-            matrix[0] = 8;
-            c->intra_matrix = matrix;
-            if (type.mpeg2) {
-                av_opt_set_int(c, "dc", 10, 0);
-                av_opt_set_int(c->priv_data, "intra_vlc", 1, 0);
-            }
-        }
-        if (type.codec.nonLinearQuantiser)
-            av_opt_set_int(c->priv_data, "non_linear_quant", 1, 0);
-        if (type.codec.scanOffset)
-            av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
+        if (!encoder::setUpIntraCoding(*c, type.codec, type.mpeg2, flatMatrixValue))
+            return;
         if (avcodec_open2(c, codec, nullptr) < 0)
             return;
         m_context = std::move(context);

@@ -216,23 +216,8 @@ AVCodecContext* HeldPictureSplicer::intraEncoder(int matrixValue)
     c->thread_count = 2;
     c->thread_type = FF_THREAD_SLICE;
     withoutDelay(*c);
-    auto* matrix = static_cast<std::uint16_t*>(av_malloc(64 * sizeof(std::uint16_t)));
-    if (matrix == nullptr)
+    if (!setUpIntraCoding(*c, m_settings.codec, m_settings.mpeg2, matrixValue))
         return nullptr;
-    const std::array<std::uint8_t, 64> values = flatIntraMatrix(matrixValue);
-    for (std::size_t i = 0; i < 64; ++i)
-        matrix[i] = values[i];
-    c->intra_matrix = matrix;
-    if (m_settings.mpeg2) {
-        // Ten bits of DC keep smooth skies free of steps; the second coefficient table suits
-        // intra blocks.
-        av_opt_set_int(c, "dc", 10, 0);
-        av_opt_set_int(c->priv_data, "intra_vlc", 1, 0);
-    }
-    if (m_settings.codec.nonLinearQuantiser)
-        av_opt_set_int(c->priv_data, "non_linear_quant", 1, 0);
-    if (m_settings.codec.scanOffset)
-        av_opt_set_int(c->priv_data, "scan_offset", 1, 0);
     if (avcodec_open2(c, codec, nullptr) < 0)
         return nullptr;
     slot = std::move(context);
@@ -486,6 +471,30 @@ void HeldPictureSplicer::end()
     m_heldFrame.reset();
     m_intraCopy.clear();
     m_unchanged.clear();
+}
+
+bool setUpIntraCoding(AVCodecContext& c, const CodecPreset& codec, bool mpeg2, int flatMatrixValue)
+{
+    if (flatMatrixValue > 0) {
+        auto* matrix = static_cast<std::uint16_t*>(av_malloc(64 * sizeof(std::uint16_t)));
+        if (matrix == nullptr)
+            return false;
+        const std::array<std::uint8_t, 64> values = flatIntraMatrix(flatMatrixValue);
+        for (std::size_t i = 0; i < 64; ++i)
+            matrix[i] = values[i];
+        c.intra_matrix = matrix;
+        if (mpeg2) {
+            // Ten bits of DC keep smooth skies free of steps; the second coefficient table suits
+            // intra blocks.
+            av_opt_set_int(&c, "dc", 10, 0);
+            av_opt_set_int(c.priv_data, "intra_vlc", 1, 0);
+        }
+    }
+    if (codec.nonLinearQuantiser)
+        av_opt_set_int(c.priv_data, "non_linear_quant", 1, 0);
+    if (codec.scanOffset)
+        av_opt_set_int(c.priv_data, "scan_offset", 1, 0);
+    return true;
 }
 
 } // namespace lumetta::encoder

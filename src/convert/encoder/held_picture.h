@@ -115,4 +115,9 @@ private:
     std::vector<std::uint8_t> m_unchanged;
 };
 
+// Sets up `c` (not yet opened) to code intra pictures as held pictures are coded: a flat intra
+// matrix of `flatMatrixValue` (none when 0), ten bits of DC and the intra coefficient table on
+// MPEG-2, and the preset's quantiser scale and scan offset. False when memory runs out.
+bool setUpIntraCoding(AVCodecContext& c, const CodecPreset& codec, bool mpeg2, int flatMatrixValue);
+
 } // namespace lumetta::encoder
