@@ -23,9 +23,11 @@ function(lumetta_add_test_suite name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main lumetta::warnings)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     lumetta_precompile_headers(${name} <gtest/gtest.h> ${ARG_PRECOMPILE})
-    target_compile_definitions(${name} PRIVATE
-        LUMETTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        LUMETTA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    # The checkout's paths come from a generated header that only the tests needing them
+    # include, so the compiler cache serves the others to any checkout.
+    configure_file(${PROJECT_SOURCE_DIR}/tests/test_paths.h.in
+        ${PROJECT_BINARY_DIR}/tests/generated/test_paths.h @ONLY)
+    target_include_directories(${name} PRIVATE ${PROJECT_BINARY_DIR}/tests/generated)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR}

@@ -626,6 +626,7 @@ TEST_F(MainWindowTest, AuthoringWithoutTheProgramSaysSo)
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include "test_paths.h"
 
 namespace lumetta {
 namespace {

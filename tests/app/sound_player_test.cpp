@@ -9,6 +9,7 @@
 
 #include "app/gui_test_support.h"
 #include "app/sound_player.h"
+#include "test_paths.h"
 
 namespace lumetta {
 namespace {

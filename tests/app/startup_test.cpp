@@ -7,6 +7,7 @@
 #include "app/gui_test_support.h"
 #include "app/program_folder.h"
 #include "app/startup_settings.h"
+#include "test_paths.h"
 
 namespace lumetta {
 namespace {

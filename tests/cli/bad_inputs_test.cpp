@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/conversion_show.h"
+#include "test_paths.h"
 
 namespace lumetta {
 namespace {

@@ -15,6 +15,7 @@
 #include "media/test_files.h"
 #include "project/project_file.h"
 #include "small_file_system.h"
+#include "test_paths.h"
 
 namespace lumetta {
 namespace {

@@ -11,6 +11,7 @@
 #include "convert/conversion_show.h"
 #include "project/project_data.h"
 #include "project/project_file.h"
+#include "test_paths.h"
 
 namespace lumetta {
 namespace {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "media/test_files.h"
+#include "test_paths.h"
 
 namespace lumetta {
 namespace {

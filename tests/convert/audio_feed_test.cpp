@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/encoder/audio_feed.h"
+#include "test_paths.h"
 
 namespace lumetta {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "media/audio_info.h"
 #include "media/test_files.h"
+#include "test_paths.h"
 
 namespace lumetta {
 namespace {

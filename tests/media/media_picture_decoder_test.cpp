@@ -18,6 +18,7 @@
 
 #include "media/picture_decoder.h"
 #include "media/picture_info.h"
+#include "test_paths.h"
 
 namespace lumetta {
 namespace {

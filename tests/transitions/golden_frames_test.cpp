@@ -13,6 +13,7 @@
 
 #include "transitions/effects.h"
 #include "transitions/random.h"
+#include "test_paths.h"
 
 namespace lumetta::transitions {
 namespace {

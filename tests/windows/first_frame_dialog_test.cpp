@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "project/project.h"
 #include "windows/first_frame_dialog.h"
+#include "test_paths.h"
 
 namespace lumetta {
 namespace {
