@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <tuple>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -255,23 +256,28 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, HeldPictureTest, ::testing::Range(1, 7),
                          });
 
 // A calm picture faded in from black and held for a second, then a cut to a grainy photograph
-// held for four seconds, each picture starting a group.
+// held for four seconds, each picture starting a group. With crossfadeFrames, the first picture
+// is grainy too and a crossfade leads into the second: the transition's frames drain the buffer
+// just before the hold.
 struct CutShow
 {
     double frameRate = 25.0;
     int fadeFrames = 12;
+    int crossfadeFrames = 0;
     double grainySeconds = 4.0;
     QImage calm;
     QImage grainy;
     int handedOver = 0;
 
-    bool allHandedOver() const { return handedOver == fadeFrames + 2; }
+    int total() const { return fadeFrames + 2 + crossfadeFrames; }
+    bool allHandedOver() const { return handedOver == total(); }
     void next(encoder::VideoSource& source)
     {
         if (allHandedOver()) {
             source.finished();
             return;
         }
+        const int crossfadeStart = fadeFrames + 1;
         if (handedOver < fadeFrames) {
             QImage black(calm.size(), QImage::Format_RGB32);
             black.fill(Qt::black);
@@ -281,8 +287,16 @@ struct CutShow
         } else if (handedOver == fadeFrames) {
             source.setFrame(calm);
             source.setFrameRate(1.0);
+        } else if (handedOver < crossfadeStart + crossfadeFrames) {
+            const int at = handedOver - crossfadeStart;
+            if (at == 0) {
+                source.startGroup();
+                source.setFrameRate(frameRate);
+            }
+            source.setFrame(blend(calm, grainy, (at + 1) * 256 / (crossfadeFrames + 1)));
         } else {
-            source.startGroup();
+            if (crossfadeFrames == 0)
+                source.startGroup();
             source.setFrame(grainy);
             source.setFrameRate(1.0 / grainySeconds);
         }
@@ -294,13 +308,14 @@ struct CutShow
 // type's buffer allows, from the hold's first frame to its last. Every frame of the hold is the
 // same picture (no blockier frame where a group starts, no change partway), so every frame is
 // within a decibel of the best; the player's decoder gets each copy in time.
-class GrainyHoldTest : public ::testing::TestWithParam<int>
+class GrainyHoldTest : public ::testing::TestWithParam<std::tuple<int, bool>>
 {
 };
 
 TEST_P(GrainyHoldTest, EveryFrameWithinADecibelOfTheBest)
 {
-    const OutputType& type = *findOutputType(GetParam());
+    const OutputType& type = *findOutputType(std::get<0>(GetParam()));
+    const bool afterCrossfade = std::get<1>(GetParam());
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString music = folder.filePath(QStringLiteral("music.wav"));
@@ -310,8 +325,11 @@ TEST_P(GrainyHoldTest, EveryFrameWithinADecibelOfTheBest)
     options.outputFileName = folder.filePath(QStringLiteral("hold.mpg"));
     CutShow show;
     show.frameRate = type.outputFrameRate;
-    show.calm = photoLike(type.width, type.height, 8);
+    show.calm = afterCrossfade ? photoLike(type.width, type.height, 9, 20)
+                               : photoLike(type.width, type.height, 8);
     show.grainy = photoLike(type.width, type.height, 7, 20);
+    if (afterCrossfade)
+        show.crossfadeFrames = static_cast<int>(std::lround(type.outputFrameRate));
 
     EncoderJobControl control;
     EncoderJobCallbacks callbacks;
@@ -334,8 +352,9 @@ TEST_P(GrainyHoldTest, EveryFrameWithinADecibelOfTheBest)
     const std::vector<encoder_testing::CodedPicture> pictures =
         encoder_testing::codedPictures(options.outputFileName);
     // The calm picture's second ends where an output frame starts, or within the next.
-    const int holdStart =
-        show.fadeFrames + static_cast<int>(std::ceil(type.outputFrameRate - 1e-6));
+    const int holdStart = show.fadeFrames +
+                          static_cast<int>(std::ceil(type.outputFrameRate - 1e-6)) +
+                          show.crossfadeFrames;
     const int holdEnd =
         holdStart + static_cast<int>(std::floor(show.grainySeconds * type.outputFrameRate));
     ASSERT_GE(static_cast<int>(pictures.size()), holdEnd);
@@ -380,11 +399,15 @@ TEST_P(GrainyHoldTest, EveryFrameWithinADecibelOfTheBest)
     EXPECT_EQ(decoder.overflows, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllTypes, GrainyHoldTest, ::testing::Range(1, 7),
-                         [](const ::testing::TestParamInfo<int>& param) {
-                             QString name = findOutputType(param.param)->shortName;
-                             return name.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    AllTypes, GrainyHoldTest, ::testing::Combine(::testing::Range(1, 7), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<int, bool>>& param) {
+        QString name = findOutputType(std::get<0>(param.param))->shortName;
+        name.replace(QLatin1Char('-'), QLatin1Char('_'));
+        if (std::get<1>(param.param))
+            name += QStringLiteral("_after_crossfade");
+        return name.toStdString();
+    });
 
 } // namespace
 } // namespace lumetta

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -123,6 +124,7 @@ private:
     bool encodeVideoFrame(AVFrame* frame, std::int64_t index);
     void searchMotion(bool search);
     void measureFidelity(bool measure);
+    void forceQuantiser(double quantiser);
     bool writeHeldFrame(std::int64_t index, bool intra, bool lastOfHold);
     bool receiveVideoPackets();
     bool pumpAudio(std::int64_t untilSample);
@@ -409,8 +411,13 @@ Result<void> ConvertRun::openVideoEncoder()
                          .arg(s.videoBitRateKbps)
                          .arg(ffmpegErrorText(status))};
     }
-    if (holdsByCopy)
+    if (holdsByCopy) {
         m_splicer = std::make_unique<HeldPictureSplicer>(*c, s);
+        // One override of the rate control's step, used before holds (see forceQuantiser).
+        c->rc_override = static_cast<RcOverride*>(av_mallocz(sizeof(RcOverride)));
+        if (c->rc_override == nullptr)
+            return Error{QStringLiteral("out of memory while setting up the video encoder")};
+    }
     return {};
 }
 
@@ -737,6 +744,26 @@ void ConvertRun::searchMotion(bool search)
         m_searchingMotion = search;
 }
 
+// The MPEG encoders' rate control reads its overrides afresh for each picture: a step forced
+// here holds for the next pictures until it is lifted (0).
+void ConvertRun::forceQuantiser(double quantiser)
+{
+    AVCodecContext* c = m_videoEncoder.get();
+    if (c->rc_override == nullptr)
+        return;
+    if (quantiser <= 0) {
+        c->rc_override_count = 0;
+        return;
+    }
+    RcOverride& step = c->rc_override[0];
+    step.start_frame = 0;
+    step.end_frame = std::numeric_limits<int>::max();
+    // Read there on the scale of the rate control's lambda, not of the quantiser.
+    step.qscale = static_cast<int>(std::lround(quantiser * FF_QP2LAMBDA));
+    step.quality_factor = 1.0F;
+    c->rc_override_count = 1;
+}
+
 bool ConvertRun::encodeVideoFrame(AVFrame* frame, std::int64_t index)
 {
     // The audio of this frame's time goes in first, so both streams advance together.
@@ -875,6 +902,30 @@ void ConvertRun::videoThreadMain()
     constexpr double allowedPsnrLoss = 0.1;
     constexpr int holdTries = 4;
     double bestPsnr = 0.0;
+    // The frames before a hold, over at most a second, leave the decoder buffer room for the
+    // hold's first intra picture, so that the hold is copied from its first frame even after a
+    // transition that drained the buffer.
+    const std::int64_t steeringFrames =
+        av_rescale_rnd(1, m_outputRate.num, m_outputRate.den, AV_ROUND_UP);
+    auto steerTowardsHold = [&](std::int64_t leftInItem) {
+        if (!m_splicer)
+            return;
+        double quantiser = 0.0;
+        if (leftInItem <= steeringFrames) {
+            lookAhead(steeringFrames);
+            std::int64_t distance = leftInItem;
+            for (const VideoItem& next : ahead) {
+                if (distance > steeringFrames)
+                    break;
+                if (next.outputFrames >= shortestHold) {
+                    quantiser = m_splicer->quantiserBeforeHold(*next.frame, distance);
+                    break;
+                }
+                distance += next.outputFrames;
+            }
+        }
+        forceQuantiser(quantiser);
+    };
     auto endHold = [&] {
         if (m_splicer && m_splicer->holding()) {
             m_splicer->end();
@@ -939,6 +990,7 @@ void ConvertRun::videoThreadMain()
                 lastIntra = encoded;
             searchMotion(k == 0 && !item.still);
             measureFidelity(mayHold);
+            steerTowardsHold(frames - k);
             if (!encodeVideoFrame(current.get(), encoded++))
                 return;
             if (m_splicer)
@@ -976,6 +1028,7 @@ void ConvertRun::videoThreadMain()
             current->pict_type = intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
             searchMotion(false);
             measureFidelity(true);
+            forceQuantiser(0.0);
             if (!encodeVideoFrame(current.get(), encoded++))
                 return false;
             if (m_splicer)

@@ -185,6 +185,21 @@ void HeldPictureSplicer::takeEncoderPacket(AVPacket& packet, std::int64_t output
     mpeg::renumberPicture(coded, outputFrame, m_groupStartFrame, m_timeCodeRate);
     m_encoderPsnr = packetPsnr(packet, m_encoder.width, m_encoder.height);
     const std::int64_t bits = std::int64_t{packet.size} * 8;
+    std::size_t statsSize = 0;
+    const std::uint8_t* stats =
+        av_packet_get_side_data(&packet, AV_PKT_DATA_QUALITY_STATS, &statsSize);
+    if (stats != nullptr && statsSize >= 5 && stats[4] == AV_PICTURE_TYPE_P) {
+        const std::uint32_t lambda = std::uint32_t{stats[0]} | (std::uint32_t{stats[1]} << 8) |
+                                     (std::uint32_t{stats[2]} << 16) |
+                                     (std::uint32_t{stats[3]} << 24);
+        // Predicted pictures of a transition alternate between a few bytes (a step too small
+        // to code) and many: the pace is the recent mean.
+        const double quantiser = static_cast<double>(lambda) / FF_QP2LAMBDA;
+        const bool first = m_predictedBits <= 0;
+        m_predictedBits = first ? static_cast<double>(bits)
+                                : 0.5 * (m_predictedBits + static_cast<double>(bits));
+        m_predictedQuantiser = first ? quantiser : 0.5 * (m_predictedQuantiser + quantiser);
+    }
     m_bufferBits = afterPicture(m_bufferBits, bits, m_capacityBits);
     m_encoderBufferBits = afterPicture(m_encoderBufferBits, bits, m_capacityBits);
     packet.pts = outputFrame;
@@ -274,6 +289,117 @@ bool HeldPictureSplicer::fits(std::int64_t intraBytes, std::int64_t unchangedByt
     return level >= std::min(m_encoderBufferBits, ceiling);
 }
 
+HeldPictureSplicer::IntraChoice HeldPictureSplicer::chooseIntra(const AVFrame& picture,
+                                                                 double wantedPsnr)
+{
+    std::vector<std::uint8_t> chosen;
+    int chosenMatrixValue = 16;
+    std::size_t chosenIndex = 0;
+    double chosenPsnr = 0.0;
+    bool encoderFailed = false;
+    const bool fromStart = wantedPsnr <= 0.0;
+    const std::size_t startStep =
+        m_settings.codec.nonLinearQuantiser ? nonLinearStartStep : linearStartStep;
+    // The coarsest quantiser whose picture is as faithful as wanted.
+    auto attempt = [&](std::size_t index) {
+        double psnr = 0.0;
+        const IntraStep step = intraSteps[index];
+        std::vector<std::uint8_t> coded =
+            encodeIntra(picture, step.quantiser, step.matrixValue, psnr);
+        if (coded.empty()) {
+            encoderFailed = true;
+            return false;
+        }
+        if (fromStart) {
+            wantedPsnr = psnr - settledBelowStart;
+            m_settledPsnr = wantedPsnr;
+        }
+        if (psnr < wantedPsnr)
+            return false;
+        chosen = std::move(coded);
+        chosenMatrixValue = step.matrixValue;
+        chosenIndex = index;
+        chosenPsnr = psnr;
+        return true;
+    };
+    // Fidelity falls as the quantiser rises. The wanted fidelity is usually near the fine end,
+    // so the steps are tried from there in growing strides (0, 2, 6, 14), then the last
+    // stride is halved: few pictures are coded either way.
+    std::size_t low = 0;
+    std::size_t high = intraSteps.size();
+    if (fromStart) {
+        if (!attempt(startStep))
+            return {};
+        low = startStep + 1;
+        high = low;
+    }
+    for (std::size_t stride = 1; low < high && !encoderFailed; stride *= 2) {
+        const std::size_t index = low + stride - 1;
+        if (index >= high)
+            break;
+        if (!attempt(index)) {
+            high = index;
+            break;
+        }
+        low = index + 1;
+    }
+    while (low < high && !encoderFailed) {
+        const std::size_t middle = (low + high) / 2;
+        if (attempt(middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return {std::move(chosen), chosenMatrixValue, chosenIndex, chosenPsnr};
+}
+
+double HeldPictureSplicer::bufferForHold(const AVFrame& picture)
+{
+    if (&picture == m_plannedPicture && picture.data[0] == m_plannedData)
+        return m_plannedBufferBits;
+    m_plannedPicture = &picture;
+    m_plannedData = picture.data[0];
+    m_plannedBufferBits = 0.0;
+    if (m_capacityBits <= 0 || m_sequenceHeader.empty())
+        return 0.0;
+    // What a hold's first try will want; looking ahead leaves the present hold's goal alone.
+    const double settled = m_settledPsnr;
+    const IntraChoice choice = chooseIntra(picture, 0.0);
+    m_settledPsnr = settled;
+    if (choice.coded.empty())
+        return 0.0;
+    const double intraBits =
+        8.0 * static_cast<double>(choice.coded.size() + m_sequenceHeader.size() + 64 +
+                                  m_sequenceExtensions.size() + 8);
+    // A picture too large for the buffer is held as the most faithful one that fits: then the
+    // fuller the buffer the better.
+    m_plannedBufferBits = std::min(intraBits / largestShareOfFullness, m_capacityBits);
+    return m_plannedBufferBits;
+}
+
+double HeldPictureSplicer::quantiserBeforeHold(const AVFrame& picture, std::int64_t framesToHold)
+{
+    if (framesToHold <= 0 || m_holding)
+        return 0.0;
+    const double wanted = bufferForHold(picture);
+    if (wanted <= 0 || m_predictedBits <= 0 || m_predictedQuantiser <= 0)
+        return 0.0;
+    // Spread over the frames left, each may take this much for the buffer to reach the hold's
+    // need; the step follows from the latest predicted picture (bits fall as the step rises).
+    const auto frames = static_cast<double>(framesToHold);
+    const double budget = (m_bufferBits + frames * m_inflowBitsPerFrame - wanted) / frames;
+    if (budget >= m_predictedBits)
+        return 0.0;
+    // Bits fall somewhat faster than the step rises on such frames.
+    constexpr double smallestBudgetShare = 0.05;
+    constexpr double bitsPerStep = 0.7;
+    const double quantiser =
+        m_predictedQuantiser *
+        std::pow(m_predictedBits / std::max(budget, smallestBudgetShare * m_inflowBitsPerFrame),
+                 bitsPerStep);
+    return std::clamp(quantiser, 1.0, 31.0);
+}
+
 bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& intraPlan,
                                double wantedPsnr)
 {
@@ -304,63 +430,12 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
         }
         return mpeg::unchangedPicture(shape, userData);
     };
-    std::vector<std::uint8_t> chosen;
-    int chosenMatrixValue = 16;
-    std::size_t chosenIndex = 0;
-    bool encoderFailed = false;
-    const std::size_t startStep =
-        m_settings.codec.nonLinearQuantiser ? nonLinearStartStep : linearStartStep;
-    // The coarsest quantiser whose picture is as faithful as wanted.
-    auto attempt = [&](std::size_t index) {
-        double psnr = 0.0;
-        const IntraStep step = intraSteps[index];
-        std::vector<std::uint8_t> coded =
-            encodeIntra(picture, step.quantiser, step.matrixValue, psnr);
-        if (coded.empty()) {
-            encoderFailed = true;
-            return false;
-        }
-        if (fromStart) {
-            wantedPsnr = psnr - settledBelowStart;
-            m_settledPsnr = wantedPsnr;
-        }
-        if (psnr < wantedPsnr)
-            return false;
-        chosen = std::move(coded);
-        chosenMatrixValue = step.matrixValue;
-        chosenIndex = index;
-        return true;
-    };
-    // Fidelity falls as the quantiser rises. The wanted fidelity is usually near the fine end,
-    // so the steps are tried from there in growing strides (0, 2, 6, 14), then the last
-    // stride is halved: few pictures are coded either way.
-    std::size_t low = 0;
-    std::size_t high = intraSteps.size();
-    if (fromStart) {
-        if (!attempt(startStep))
-            return false;
-        low = startStep + 1;
-        high = low;
-    }
-    for (std::size_t stride = 1; low < high && !encoderFailed; stride *= 2) {
-        const std::size_t index = low + stride - 1;
-        if (index >= high)
-            break;
-        if (!attempt(index)) {
-            high = index;
-            break;
-        }
-        low = index + 1;
-    }
-    while (low < high && !encoderFailed) {
-        const std::size_t middle = (low + high) / 2;
-        if (attempt(middle))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    if (chosen.empty())
+    IntraChoice choice = chooseIntra(picture, wantedPsnr);
+    if (choice.coded.empty())
         return false;
+    std::vector<std::uint8_t> chosen = std::move(choice.coded);
+    int chosenMatrixValue = choice.matrixValue;
+    const std::size_t chosenIndex = choice.index;
     std::vector<std::uint8_t> unchanged = unchangedAfter(chosen);
     auto fitsPlan = [&](const std::vector<std::uint8_t>& coded, double startBits) {
         return fits(static_cast<std::int64_t>(coded.size()) + headerBytes,
@@ -368,20 +443,27 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
     };
     if (!fitsPlan(chosen, m_bufferBits)) {
         // A buffer that the frames before drained takes such a picture once it has filled
-        // again: the caller codes the frames until the next group and tries again, rather than
-        // hold a coarser picture all along.
-        if (fromStart && fitsPlan(chosen, m_capacityBits))
+        // again (the frames before a hold are steered to leave it room, see
+        // quantiserBeforeHold). A picture barely less faithful that fits now is held from
+        // here; otherwise the caller codes the frames until the next group and tries again,
+        // rather than hold a much coarser picture all along. At a constant rate it always
+        // waits: the hold keeps the buffer as full as it found it, and only the encoder's
+        // frames fill it for the holds after it.
+        const bool waitForBuffer = fromStart && fitsPlan(chosen, m_capacityBits);
+        if (waitForBuffer && m_constantRate)
             return false;
         // Too large for the buffer: the most faithful coarser intra picture that fits stands
         // for it in every group, so that every frame of the hold shows one picture. (A coarser
         // picture at each group start refined by the picture after it pulses visibly.) After
         // frames coded one by one, it may be at most a decibel less faithful than they were.
-        const double lowest = fromStart ? 0.0 : wantedPsnr - allowedLossAfterCodedFrames;
+        const double lowest = waitForBuffer ? choice.psnr - allowedLossAfterCodedFrames
+                              : fromStart   ? 0.0
+                                            : wantedPsnr - allowedLossAfterCodedFrames;
         std::vector<std::uint8_t> fitting;
         double fittingPsnr = 0.0;
         int fittingMatrixValue = 16;
-        low = chosenIndex + 1;
-        high = intraSteps.size();
+        std::size_t low = chosenIndex + 1;
+        std::size_t high = intraSteps.size();
         while (low < high) {
             const std::size_t middle = (low + high) / 2;
             const IntraStep step = intraSteps[middle];

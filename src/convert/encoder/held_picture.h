@@ -73,7 +73,28 @@ public:
     // reference is not what the decoder holds.
     void end();
 
+    // The quantiser the encoder should code its next picture with, `framesToHold` pictures
+    // before a hold of `picture` begins (1: the next picture is the last before it), so that
+    // the decoder buffer has filled enough for the hold's first intra picture by then; 0 when
+    // the encoder's own pace leaves that room. The frames before a hold are usually a
+    // transition, whose moving frames hide a coarser step far better than the held picture
+    // would.
+    double quantiserBeforeHold(const AVFrame& picture, std::int64_t framesToHold);
+
 private:
+    struct IntraChoice
+    {
+        std::vector<std::uint8_t> coded; // empty when the encoder failed
+        int matrixValue = 16;
+        std::size_t index = 0; // in the table of steps
+        double psnr = 0.0;
+    };
+    // The coarsest intra picture at least `wantedPsnr` faithful (0: the start step's goal,
+    // which settledPsnr() then tells).
+    IntraChoice chooseIntra(const AVFrame& picture, double wantedPsnr);
+    // The buffer fullness the hold of `picture` needs when it begins, for its first intra
+    // picture; worked out once per picture.
+    double bufferForHold(const AVFrame& picture);
     // The intra encoder of one flat matrix value, opened on first use; null when it cannot be.
     AVCodecContext* intraEncoder(int matrixValue);
     std::vector<std::uint8_t> encodeIntra(const AVFrame& picture, int quantiser, int matrixValue,
@@ -106,6 +127,14 @@ private:
     double m_maxRateBitsPerSecond = 0.0;
     bool m_constantRate = false;
     bool m_writeVbvDelay = false;
+
+    // The encoder's recent predicted pictures: their bits and quantiser, smoothed.
+    double m_predictedBits = 0.0;
+    double m_predictedQuantiser = 0.0;
+    // The picture of the hold to come and the buffer its first intra picture needs.
+    const AVFrame* m_plannedPicture = nullptr;
+    const std::uint8_t* m_plannedData = nullptr;
+    double m_plannedBufferBits = 0.0;
 
     bool m_holding = false;
     double m_encoderPsnr = 0.0;
