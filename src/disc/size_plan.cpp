@@ -109,9 +109,9 @@ constexpr int movingQuantiser = 6;
 constexpr double copyHeaderBytes = 180.0;
 // The encoder's ways with the pictures, as shares of the measured intra sizes (see videoBytes).
 constexpr double movingGroupStart = 0.8;
-constexpr double movingSecondFrame = 0.45;
+constexpr double movingSecondFrame = 0.3;
 constexpr double movingLaterFrame = 0.14;
-constexpr double minimumFloorShare = 0.75;
+constexpr double minimumFloorShare = 1.0;
 constexpr double plainerShare = 0.15;
 constexpr double movingMargin = 1.04;
 constexpr double averageMargin = 1.08;
@@ -280,8 +280,9 @@ measurePictures(const ProjectData& show, const QList<const OutputType*>& types,
 // what the encoder does (measured on shows of detailed photographs):
 // - A transition's frames: each group starts with an intra picture of about 0.8 of the
 //   pictures' intra size at the finest moving step (the more detailed picture's), the frame
-//   after it about 0.45, and every further frame about 0.14, or three quarters of a frame at
-//   the minimum rate when that is more; in all not much above the average rate.
+//   after it about 0.3, and every further frame about 0.14, or a frame at the minimum rate when
+//   that is more (a crossfade between photographs sits at the minimum rate, the encoder
+//   stuffing its frames up to it); in all not much above the average rate.
 // - A hold: one copy of the hold's intra picture per group and a repeat for every other frame.
 //   When that intra picture is too large for nine tenths of the decoder buffer, a coarser one
 //   that fits is copied instead. Holds too short to settle are coded frame by frame: each group

@@ -2,6 +2,8 @@
 #include <atomic>
 #include <tuple>
 
+#include <iostream>
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -529,6 +531,8 @@ TEST_F(DiscImageTest, PlanEstimatesTheRealFileWithinATenth)
             options.outputType = static_cast<OutputTypeNumber>(type.number);
             const double estimated =
                 double(disc::estimateShowSize(show, type, options).estimatedBytes);
+            std::cout << typeName << ", " << c.name << ": estimated " << estimated << " for "
+                      << real << " bytes (" << estimated / real << ")\n";
             EXPECT_GE(estimated, real) << typeName << ", " << c.name;
             EXPECT_LE(estimated, real * 1.1)
                 << typeName << ", " << c.name << ": estimated " << estimated << " for " << real;
