@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <map>
 
@@ -10,8 +9,6 @@
 #include "convert/encoder/held_picture.h"
 #include "convert/encoder/yuv_conversion.h"
 #include "convert/frame_source.h"
-#include "media/picture_decoder.h"
-#include "media/resampler.h"
 #include "project/project.h"
 
 namespace lumetta::disc {
@@ -114,11 +111,13 @@ constexpr double movingLaterFrame = 0.14;
 constexpr double minimumFloorShare = 1.0;
 constexpr double plainerShare = 0.15;
 constexpr double movingMargin = 1.04;
+// What the shares above leave out on shows of photographs (measured: up to half a per cent
+// below the real file), so that the plan errs above.
+constexpr double videoMargin = 1.01;
 constexpr double averageMargin = 1.08;
 constexpr double codedGroupStart = 1.65;
 constexpr double shortHoldGroupStart = 1.3;
 constexpr double codedSettlingFrames = 8.0;
-constexpr double firstHoldShare = 0.55;
 constexpr double largestCopyShare = 0.9;
 constexpr double copyInflowRatio = 1.5;
 constexpr double repeatBytesPerRow = 9.0;
@@ -208,7 +207,6 @@ struct TypeMeasurer
 };
 
 // Every picture of the show fitted to each type's frame as the conversion fits it, and coded.
-// Each file is decoded once, at the largest size any of the types needs.
 std::map<const OutputType*, QList<PictureCost>>
 measurePictures(const ProjectData& show, const QList<const OutputType*>& types,
                 const ConversionOptions& options)
@@ -240,31 +238,17 @@ measurePictures(const ProjectData& show, const QList<const OutputType*>& types,
     for (const PictureEntry& picture : show.pictures) {
         std::vector<PictureCost>& measured = byPath[picture.path];
         if (measured.empty()) {
-            const Result<DecodedPicture> decoded =
-                decodePicture(picture.path, [&measurers](QSize upright) {
-                    QSize largest;
-                    for (const TypeMeasurer& measurer : measurers)
-                        largest = largest.expandedTo(
-                            fitRect(upright, QSize(measurer.type->width, measurer.type->height),
-                                    measurer.pixelAspect)
-                                .size());
-                    return largest;
-                });
+            // Composed as the conversion composes it for each type: decoded at the size that
+            // type needs (a JPEG file is decoded at a reduced scale where that is enough),
+            // fitted with the chosen filter.
             for (TypeMeasurer& measurer : measurers) {
-                const QSize frameSize(measurer.type->width, measurer.type->height);
-                QImage frame(frameSize, QImage::Format_RGB32);
-                frame.fill(Qt::black);
-                if (decoded) {
-                    const QRect area = fitRect(decoded->fullSize, frameSize, measurer.pixelAspect);
-                    const QImage fitted = resamplePicture(decoded->image, area.size(),
-                                                          static_cast<int>(ResampleFilter::Hermite))
-                                              .convertToFormat(QImage::Format_RGB32);
-                    for (int y = 0; y < fitted.height() && area.y() + y < frame.height(); ++y)
-                        std::memcpy(
-                            frame.scanLine(area.y() + y) + std::size_t(area.x()) * 4,
-                            fitted.constScanLine(y),
-                            std::size_t(std::min(fitted.width(), frame.width() - area.x())) * 4);
-                }
+                const ComposedPicture composed = composePicture(
+                    picture.path, QSize(measurer.type->width, measurer.type->height),
+                    static_cast<int>(options.resampleFilter), measurer.pixelAspect);
+                const transitions::Bitmap& canvas = composed.canvas;
+                const QImage frame(reinterpret_cast<const uchar*>(canvas.row(0)), canvas.width(),
+                                   canvas.height(), qsizetype{canvas.stride()} * 4,
+                                   QImage::Format_RGB32);
                 encoder::convertBgrxToYuv420(frame, *measurer.yuv);
                 measured.push_back(
                     {measurer.held->bytes(*measurer.yuv), measurer.moving->bytes(*measurer.yuv)});
@@ -286,9 +270,9 @@ measurePictures(const ProjectData& show, const QList<const OutputType*>& types,
 // - A hold: one copy of the hold's intra picture per group and a repeat for every other frame.
 //   When that intra picture is too large for nine tenths of the decoder buffer, a coarser one
 //   that fits is copied instead. Holds too short to settle are coded frame by frame: each group
-//   about 1.65 times the moving intra size and then frames at the minimum rate. The show's first
-//   hold has no coded frames to start its copies from: its first group is coded frame by frame,
-//   and its copies after that are of a coarser picture, about 0.55 of the faithful one.
+//   about 1.65 times the moving intra size and then frames at the minimum rate. A hold the show
+//   starts with is copied from its first frame too when the buffer's first fill takes its
+//   picture; otherwise its first group may be coded frame by frame.
 // - Nothing is ever more than the maximum rate brings in.
 double videoBytes(const ProjectData& show, const OutputType& type, const ConversionOptions& options,
                   const QList<PictureCost>& costs, double lengthSeconds)
@@ -346,9 +330,16 @@ double videoBytes(const ProjectData& show, const OutputType& type, const Convers
         const double groups = std::ceil(frames / groupFrames);
         const double faithful = cost.heldIntraBytes + copyHeaderBytes;
         double bytes = 0.0;
-        if (!encoderStarted) {
+        const double firstFill = largestCopyShare * type.codec.vbvInitialFill * bufferBytes;
+        if (!encoderStarted && faithful <= firstFill) {
+            // The show starts with the hold: copied from its first frame.
+            bytes = groups * faithful + (frames - groups) * repeatBytes;
+        } else if (!encoderStarted) {
+            // The buffer's first fill cannot take the faithful picture: a slightly coarser one
+            // is copied from the first frame, or the first group is coded frame by frame and
+            // the faithful one copied after it; the second costs more.
             bytes = codedHold(std::min(frames, groupFrames), cost) +
-                    (groups - 1.0) * (firstHoldShare * cost.heldIntraBytes + copyHeaderBytes) +
+                    (groups - 1.0) * std::min(faithful, largestCopyShare * bufferBytes) +
                     std::max(frames - groupFrames - (groups - 1.0), 0.0) * repeatBytes;
         } else if (const double copy = std::min(faithful, largestCopyShare * bufferBytes);
                    groups >= 3.0 || inflowPerGroup >= copyInflowRatio * copy) {
@@ -441,7 +432,8 @@ QList<SizeEstimate> estimateShowSizes(const ProjectData& show,
             estimates.append(estimateSize(*type, length, options));
             continue;
         }
-        const double video = videoBytes(show, *type, options, measured->second, length.seconds);
+        const double video = videoBytes(show, *type, options, measured->second, length.seconds) *
+                             videoMargin;
         const double audio = length.seconds * double(type->audioBitRateKbps) * 1000.0 / 8.0;
         estimates.append(placeOnDisc(*type, length.seconds,
                                      multiplexedBytes(*type, video + audio, length.seconds)));

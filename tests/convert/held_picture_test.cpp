@@ -399,6 +399,69 @@ TEST_P(GrainyHoldTest, EveryFrameWithinADecibelOfTheBest)
     EXPECT_EQ(decoder.overflows, 0);
 }
 
+// A show that starts with a held grainy photograph, no transition before it: the hold is copied
+// from the very first frame, as a hold after a transition is (the encoder codes the first frame
+// only for the stream's headers). A SVCD's buffer starts only three fifths full, for the
+// multiplexer's clean start: there a hold whose copy needs more starts with a group coded frame by
+// frame.
+class HoldFirstTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(HoldFirstTest, EveryFrameIsTheSamePictureFromTheFirst)
+{
+    const OutputType& type = *findOutputType(GetParam());
+    if (type.mpeg2 && type.videoBitRateSource == VideoBitRateSource::Fixed)
+        GTEST_SKIP() << "a SVCD's first buffer fill is too small for this photograph's copy";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString music = folder.filePath(QStringLiteral("music.wav"));
+    ASSERT_TRUE(encoder_testing::writeWav(music, type.audioSampleRateHz, 2, 16, 1.0));
+    ConversionOptions options;
+    options.outputType = static_cast<OutputTypeNumber>(type.number);
+    options.outputFileName = folder.filePath(QStringLiteral("start.mpg"));
+    const QImage grainy = photoLike(type.width, type.height, 7, 20);
+    constexpr double holdSeconds = 2.0;
+    bool handedOver = false;
+
+    EncoderJobControl control;
+    EncoderJobCallbacks callbacks;
+    callbacks.videoSource = [&](encoder::VideoSource& source) {
+        if (handedOver) {
+            source.finished();
+            return;
+        }
+        source.startGroup();
+        source.setFrame(grainy);
+        source.setFrameRate(1.0 / holdSeconds);
+        handedOver = true;
+    };
+    const Result<EncoderJobOutcome> outcome = runEncoderJob(options, {music}, callbacks, control);
+    ASSERT_TRUE(outcome.ok()) << outcome.errorMessage().toStdString();
+
+    std::vector<QByteArray> hashes;
+    ASSERT_TRUE(
+        encoder_testing::forEachDecodedPicture(options.outputFileName, [&](const AVFrame& frame) {
+            hashes.push_back(pictureHash(frame));
+        }));
+    ASSERT_GE(static_cast<double>(hashes.size()), holdSeconds * type.outputFrameRate - 1);
+    for (std::size_t i = 0; i < hashes.size(); ++i)
+        EXPECT_EQ(hashes[i], hashes.front()) << "frame " << i;
+    QFile file(options.outputFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const encoder_testing::DecoderModelReport decoder = encoder_testing::modelVideoDecoder(
+        file.readAll(), static_cast<double>(type.codec.vbvBufferBits) / 8);
+    ASSERT_TRUE(decoder.error.isEmpty()) << decoder.error.toStdString();
+    EXPECT_EQ(decoder.latePictures, 0);
+    EXPECT_EQ(decoder.overflows, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, HoldFirstTest, ::testing::Range(1, 7),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             QString name = findOutputType(param.param)->shortName;
+                             return name.replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+                         });
+
 INSTANTIATE_TEST_SUITE_P(
     AllTypes, GrainyHoldTest, ::testing::Combine(::testing::Range(1, 7), ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<int, bool>>& param) {

@@ -122,6 +122,8 @@ private:
     FramePtr toYuv(const QImage& image);
     void videoThreadMain();
     bool encodeVideoFrame(AVFrame* frame, std::int64_t index);
+    PacketPtr codeFrameAside(AVFrame* frame);
+    bool writeCodedAside(AVPacket& packet, std::int64_t index);
     void searchMotion(bool search);
     void measureFidelity(bool measure);
     void forceQuantiser(double quantiser);
@@ -786,6 +788,38 @@ bool ConvertRun::encodeVideoFrame(AVFrame* frame, std::int64_t index)
     return receiveVideoPackets();
 }
 
+// Codes `frame` as an intra picture whose packet is not written yet (see videoThreadMain); null
+// when the encoder fails.
+PacketPtr ConvertRun::codeFrameAside(AVFrame* frame)
+{
+    frame->pict_type = AV_PICTURE_TYPE_I;
+    frame->pts = m_encoderFrames++;
+    PacketPtr packet = makePacket();
+    const Clock::time_point started = Clock::now();
+    int status = avcodec_send_frame(m_videoEncoder.get(), frame);
+    if (status >= 0)
+        status = avcodec_receive_packet(m_videoEncoder.get(), packet.get());
+    m_encodeSeconds += secondsSince(started);
+    if (status < 0) {
+        fail(writeError(m_videoOutput.path,
+                        QStringLiteral("the video encoder failed: ") + ffmpegErrorText(status)));
+        return nullptr;
+    }
+    m_splicer->takeHeaders(*packet);
+    return packet;
+}
+
+// Writes a packet coded aside as output frame `index`.
+bool ConvertRun::writeCodedAside(AVPacket& packet, std::int64_t index)
+{
+    if (!pumpAudio(samplesAt(index + 1)))
+        return false;
+    m_splicer->takeEncoderPacket(packet, index);
+    ++m_outputFrames;
+    return writePacket(m_videoOutput, m_videoOutput.videoStream, &packet,
+                       m_videoEncoder->time_base);
+}
+
 bool ConvertRun::writeHeldFrame(std::int64_t index, bool intra, bool lastOfHold)
 {
     if (!pumpAudio(samplesAt(index + 1)))
@@ -971,8 +1005,29 @@ void ConvertRun::videoThreadMain()
                 // less than that either.
                 const double wanted =
                     k == 0 ? 0.0 : std::max(bestPsnr - allowedPsnrLoss, m_splicer->settledPsnr());
-                if (m_splicer->begin(*current, plan, wanted))
+                // The last picture stays until the music ends: the video ends with its hold.
+                const auto after = holdGoesOn ? HeldPictureSplicer::AfterHold::videoEnds
+                                              : HeldPictureSplicer::AfterHold::encoderGoesOn;
+                // A show that starts with a held picture: the copies start their groups with
+                // the encoder's sequence header, which comes with its first picture. The
+                // encoder codes the first frame aside; the hold takes its place, or when the
+                // hold cannot start yet the frame is written as coded.
+                PacketPtr aside;
+                if (encoded == 0 && m_splicer->needsSequenceHeader()) {
+                    aside = codeFrameAside(current.get());
+                    if (!aside)
+                        return;
+                }
+                if (m_splicer->begin(*current, plan, wanted, after))
                     holdStart = k;
+                if (aside && holdStart == k) {
+                    m_splicer->dropEncoderPacket(*aside);
+                } else if (aside) {
+                    lastIntra = encoded;
+                    if (!writeCodedAside(*aside, encoded++))
+                        return;
+                    continue;
+                }
             }
             if (m_splicer && m_splicer->holding()) {
                 const bool intra = k == holdStart || wantsIntra(item, k, encoded, lastIntra);
@@ -1015,7 +1070,8 @@ void ConvertRun::videoThreadMain()
                 tailFrames - lastTry >= gopSize && tries < holdTries) {
                 lastTry = tailFrames;
                 ++tries;
-                if (m_splicer->begin(*current, steadyPlan, bestPsnr - allowedPsnrLoss))
+                if (m_splicer->begin(*current, steadyPlan, bestPsnr - allowedPsnrLoss,
+                                     HeldPictureSplicer::AfterHold::videoEnds))
                     lastIntra = encoded - gopSize;
             }
             ++tailFrames;

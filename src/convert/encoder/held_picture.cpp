@@ -140,7 +140,7 @@ double HeldPictureSplicer::heldCeiling(double intraBits) const
         std::max(m_encoderBufferBits, intraBits / largestShareOfFullness + m_inflowBitsPerFrame));
 }
 
-void HeldPictureSplicer::takeEncoderPacket(AVPacket& packet, std::int64_t outputFrame)
+std::span<std::uint8_t> HeldPictureSplicer::keepHeaders(AVPacket& packet)
 {
     const std::span<std::uint8_t> coded(packet.data, static_cast<std::size_t>(packet.size));
     // Every header looked at here comes before the picture's first slice: the slices, nearly
@@ -180,9 +180,28 @@ void HeldPictureSplicer::takeEncoderPacket(AVPacket& packet, std::int64_t output
                                         coded.begin() + static_cast<std::ptrdiff_t>(*group));
         }
     }
+    return headers;
+}
+
+void HeldPictureSplicer::takeHeaders(AVPacket& packet)
+{
+    keepHeaders(packet);
+}
+
+void HeldPictureSplicer::dropEncoderPacket(const AVPacket& packet)
+{
+    m_encoderBufferBits =
+        afterPicture(m_encoderBufferBits, std::int64_t{packet.size} * 8, m_capacityBits);
+}
+
+void HeldPictureSplicer::takeEncoderPacket(AVPacket& packet, std::int64_t outputFrame)
+{
+    const std::span<std::uint8_t> coded(packet.data, static_cast<std::size_t>(packet.size));
+    const std::span<const std::uint8_t> headers = keepHeaders(packet);
     if (mpeg::findStartCode(headers, 0, mpeg::groupStartCode))
         m_groupStartFrame = outputFrame;
     mpeg::renumberPicture(coded, outputFrame, m_groupStartFrame, m_timeCodeRate);
+    ++m_encoderPictures;
     m_encoderPsnr = packetPsnr(packet, m_encoder.width, m_encoder.height);
     const std::int64_t bits = std::int64_t{packet.size} * 8;
     std::size_t statsSize = 0;
@@ -270,7 +289,8 @@ std::vector<std::uint8_t> HeldPictureSplicer::sequenceHeader(int matrixValue) co
 }
 
 bool HeldPictureSplicer::fits(std::int64_t intraBytes, std::int64_t unchangedBytes,
-                              const std::vector<bool>& plan, double startBits) const
+                              const std::vector<bool>& plan, double startBits,
+                              AfterHold after) const
 {
     if (m_capacityBits <= 0)
         return true;
@@ -285,8 +305,10 @@ bool HeldPictureSplicer::fits(std::int64_t intraBytes, std::int64_t unchangedByt
             return false;
         level = afterPicture(level, static_cast<std::int64_t>(bits), ceiling);
     }
-    // The encoder goes on believing the buffer is as full as before the hold: it must be.
-    return level >= std::min(m_encoderBufferBits, ceiling);
+    // The encoder goes on believing the buffer is as full as before the hold: it must be. (A
+    // short last group may not give that back; when the video ends with the hold, nothing
+    // needs it.)
+    return after == AfterHold::videoEnds || level >= std::min(m_encoderBufferBits, ceiling);
 }
 
 HeldPictureSplicer::IntraChoice HeldPictureSplicer::chooseIntra(const AVFrame& picture,
@@ -401,7 +423,7 @@ double HeldPictureSplicer::quantiserBeforeHold(const AVFrame& picture, std::int6
 }
 
 bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& intraPlan,
-                               double wantedPsnr)
+                               double wantedPsnr, AfterHold after)
 {
     // Without a fidelity to reach, the start step is the goal.
     const bool fromStart = wantedPsnr <= 0.0;
@@ -439,24 +461,28 @@ bool HeldPictureSplicer::begin(const AVFrame& picture, const std::vector<bool>& 
     std::vector<std::uint8_t> unchanged = unchangedAfter(chosen);
     auto fitsPlan = [&](const std::vector<std::uint8_t>& coded, double startBits) {
         return fits(static_cast<std::int64_t>(coded.size()) + headerBytes,
-                    static_cast<std::int64_t>(unchanged.size()), intraPlan, startBits);
+                    static_cast<std::int64_t>(unchanged.size()), intraPlan, startBits, after);
     };
     if (!fitsPlan(chosen, m_bufferBits)) {
         // A buffer that the frames before drained takes such a picture once it has filled
         // again (the frames before a hold are steered to leave it room, see
         // quantiserBeforeHold). A picture barely less faithful that fits now is held from
         // here; otherwise the caller codes the frames until the next group and tries again,
-        // rather than hold a much coarser picture all along. At a constant rate it always
-        // waits: the hold keeps the buffer as full as it found it, and only the encoder's
-        // frames fill it for the holds after it.
+        // rather than hold a much coarser picture all along. When the show starts with the
+        // hold, waiting would show a coarse first picture refined frame by frame: a picture
+        // no more than a decibel below what such frames settle to is held instead. At a
+        // constant rate it always waits: the hold keeps the buffer as full as it found it, and
+        // only the encoder's frames fill it for the holds after it.
         const bool waitForBuffer = fromStart && fitsPlan(chosen, m_capacityBits);
         if (waitForBuffer && m_constantRate)
             return false;
+        const double lowestWhenWaiting =
+            (m_encoderPictures == 0 ? m_settledPsnr : choice.psnr) - allowedLossAfterCodedFrames;
         // Too large for the buffer: the most faithful coarser intra picture that fits stands
         // for it in every group, so that every frame of the hold shows one picture. (A coarser
         // picture at each group start refined by the picture after it pulses visibly.) After
         // frames coded one by one, it may be at most a decibel less faithful than they were.
-        const double lowest = waitForBuffer ? choice.psnr - allowedLossAfterCodedFrames
+        const double lowest = waitForBuffer ? lowestWhenWaiting
                               : fromStart   ? 0.0
                                             : wantedPsnr - allowedLossAfterCodedFrames;
         std::vector<std::uint8_t> fitting;

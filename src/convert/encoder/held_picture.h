@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "base/ffmpeg.h"
@@ -49,6 +50,16 @@ public:
     // A packet of the main encoder, for output frame `outputFrame`: renumbered, counted, its
     // timestamps set.
     void takeEncoderPacket(AVPacket& packet, std::int64_t outputFrame);
+    // Whether the encoder has yet to write the sequence header that the copies of a hold start
+    // their groups with: it writes one with its first picture.
+    bool needsSequenceHeader() const { return m_sequenceHeader.empty(); }
+    // The headers of a packet of the main encoder that may yet be dropped (see
+    // dropEncoderPacket) or taken (takeEncoderPacket).
+    void takeHeaders(AVPacket& packet);
+    // A packet of the main encoder that the stream does without: a hold takes the place of its
+    // frame. The encoder believes its bits went into the buffer; the hold keeps the buffer no
+    // lower than that.
+    void dropEncoderPacket(const AVPacket& packet);
 
     // Starts holding `picture` for frames of which those marked in `intraPlan` start a group
     // (the first always does; the plan may be a guess of the frames to come when the length is
@@ -59,7 +70,15 @@ public:
     // one that does (after frames coded one by one: no more than a decibel less faithful than
     // wanted). False when none fits, or there is no sequence header of the encoder to start
     // groups with yet: the caller then codes the frame itself and may try again.
-    bool begin(const AVFrame& picture, const std::vector<bool>& intraPlan, double wantedPsnr);
+    // `after` says whether the encoder codes frames after the hold; when the video ends with
+    // it, the buffer need not be back where the encoder left it (see fits).
+    enum class AfterHold
+    {
+        encoderGoesOn,
+        videoEnds,
+    };
+    bool begin(const AVFrame& picture, const std::vector<bool>& intraPlan, double wantedPsnr,
+               AfterHold after = AfterHold::encoderGoesOn);
     // What the picture of the latest begin without a wanted fidelity would settle to if it
     // were coded frame by frame, as estimated there; 0 when there was none.
     double settledPsnr() const { return m_settledPsnr; }
@@ -82,6 +101,9 @@ public:
     double quantiserBeforeHold(const AVFrame& picture, std::int64_t framesToHold);
 
 private:
+    // Keeps the sequence header and extensions of an encoder packet (the low-delay flag of the
+    // extension cleared); the headers in front of its first slice.
+    std::span<std::uint8_t> keepHeaders(AVPacket& packet);
     struct IntraChoice
     {
         std::vector<std::uint8_t> coded; // empty when the encoder failed
@@ -103,7 +125,7 @@ private:
     // matrix.
     std::vector<std::uint8_t> sequenceHeader(int matrixValue) const;
     bool fits(std::int64_t intraBytes, std::int64_t unchangedBytes, const std::vector<bool>& plan,
-              double startBits) const;
+              double startBits, AfterHold after) const;
     double afterPicture(double level, std::int64_t bits, double ceiling) const;
     double heldCeiling(double intraBits) const;
 
@@ -117,6 +139,8 @@ private:
     std::vector<std::uint8_t> m_sequenceHeader;
     std::vector<std::uint8_t> m_sequenceExtensions;
     std::int64_t m_groupStartFrame = 0;
+    // Pictures of the encoder in the stream so far.
+    std::int64_t m_encoderPictures = 0;
 
     // Decoder buffer, in bits: as it really is before the next picture is taken out, and as the
     // encoder's rate control believes (it has not seen the held frames).
