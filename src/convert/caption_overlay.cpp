@@ -84,9 +84,8 @@ QFont captionFont(const CaptionRecord& caption, double scale)
     const std::int64_t pixels = (std::int64_t{caption.fontSize} * 96 + 36) / 72;
     const double scaledPixels =
         std::clamp(caption.fontSize * 96.0 / 72.0 * scale, 1.0, double(largestCaptionPixels));
-    font.setPixelSize(static_cast<int>(
-        std::clamp<std::int64_t>(scale == 1.0 ? pixels : std::llround(scaledPixels), 1,
-                                 largestCaptionPixels)));
+    font.setPixelSize(static_cast<int>(std::clamp<std::int64_t>(
+        scale == 1.0 ? pixels : std::llround(scaledPixels), 1, largestCaptionPixels)));
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
 }
@@ -123,8 +122,7 @@ int blockHeight(const QFontMetrics& metrics, qsizetype lines)
 // The lines of a text too wide for `width`: wrapped, and the font made smaller (down to
 // `smallestPixels`) until the lines fit in `height`. What still does not fit at the smallest
 // size is cut, the last line shown ending in "…".
-QStringList fittedLines(const QString& text, QFont& font, int width, int height,
-                        int smallestPixels)
+QStringList fittedLines(const QString& text, QFont& font, int width, int height, int smallestPixels)
 {
     for (;;) {
         QStringList lines = wrappedLines(text, font, width);
@@ -133,9 +131,9 @@ QStringList fittedLines(const QString& text, QFont& font, int width, int height,
             return lines;
         const int pixels = font.pixelSize();
         if (pixels <= smallestPixels) {
-            const qsizetype kept = std::clamp<qsizetype>(
-                1 + (height - metrics.height()) / std::max(1, metrics.lineSpacing()), 1,
-                lines.size());
+            const qsizetype kept = std::clamp<qsizetype>(1 + (height - metrics.height()) /
+                                                                 std::max(1, metrics.lineSpacing()),
+                                                         1, lines.size());
             const QString rest = QStringList(lines.mid(kept - 1)).join(u' ');
             lines.resize(kept);
             lines.back() = metrics.elidedText(rest, Qt::ElideRight, width);
@@ -177,10 +175,8 @@ RenderedCaption renderCaption(const CaptionRecord& caption, double scale, QSize 
     if (!frameSize.isEmpty()) {
         // The text and its shadow end inside the title-safe area.
         const QRect safe = titleSafeArea(frameSize);
-        const int width =
-            safe.right() + 1 - (drawShadow ? std::max(0, shadowX) : 0) - corner.x();
-        const int height =
-            safe.bottom() + 1 - (drawShadow ? std::max(0, shadowY) : 0) - corner.y();
+        const int width = safe.right() + 1 - (drawShadow ? std::max(0, shadowX) : 0) - corner.x();
+        const int height = safe.bottom() + 1 - (drawShadow ? std::max(0, shadowY) : 0) - corner.y();
         if (width > 0 && height > 0 && QFontMetrics(font).horizontalAdvance(caption.text) > width)
             lines = fittedLines(caption.text, font, width, height,
                                 std::max(6, scaled(smallestFittedPixels)));
@@ -194,8 +190,8 @@ RenderedCaption renderCaption(const CaptionRecord& caption, double scale, QSize 
         widest = std::max(widest, metrics.horizontalAdvance(line));
     // What lies beyond the largest frame is never seen; a long text at a large size would
     // otherwise ask for a picture of gigabytes.
-    const int textWidth = static_cast<int>(std::clamp<std::int64_t>(
-        std::int64_t{widest} + 2 * margin, 1, largestCaptionImageSide));
+    const int textWidth = static_cast<int>(
+        std::clamp<std::int64_t>(std::int64_t{widest} + 2 * margin, 1, largestCaptionImageSide));
     const int textHeight = blockHeight(metrics, lines.size()) + 2 * margin;
     const int left = drawShadow ? std::min(0, shadowX) : 0;
     const int top = drawShadow ? std::min(0, shadowY) : 0;

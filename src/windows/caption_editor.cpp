@@ -194,9 +194,9 @@ QString CaptionEditor::editableRecord(int index) const
 void CaptionEditor::showFields()
 {
     const bool shown = m_picture >= 0;
-    for (QWidget* field : std::initializer_list<QWidget*>{
-             m_text, m_font, m_size, m_textColor, m_shadowColor, m_shadowX, m_shadowY, m_withText,
-             m_apply, m_remove})
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{m_text, m_font, m_size, m_textColor, m_shadowColor,
+                                         m_shadowX, m_shadowY, m_withText, m_apply, m_remove})
         field->setEnabled(shown);
     const Result<CaptionRecord> parsed =
         parseCaptionRecord(shown ? editableRecord(m_picture) : defaultCaptionRecordText());
@@ -352,8 +352,7 @@ void CaptionEditor::updatePreview()
     }
     const QSize frame(type->width, type->height);
     // Disc types as the conversion makes them by default, at 4:3.
-    m_view.setFrameFormat(frame,
-                          pixelAspect(*type, static_cast<int>(AspectRatio::Standard4x3)));
+    m_view.setFrameFormat(frame, pixelAspect(*type, static_cast<int>(AspectRatio::Standard4x3)));
     RenderedCaption rendered;
     if (m_picture >= 0) {
         const Result<CaptionRecord> caption =

@@ -154,13 +154,14 @@ struct LongTextCase
 TEST(CaptionOverlayTest, LongTextStaysInsideTheTitleSafeArea)
 {
     ensureApplication();
-    const QString sentence = QStringLiteral("Our summer holidays by the sea with the whole family ");
+    const QString sentence =
+        QStringLiteral("Our summer holidays by the sea with the whole family ");
     const LongTextCase cases[] = {
         {OutputTypeNumber::NtscVcd, 18, "sentence"},
         {OutputTypeNumber::PalVcd, 36, "sentence x8"}, // too long even wrapped: shrinks
         {OutputTypeNumber::Hd1080, 24, "sentence"},
-        {OutputTypeNumber::Hd720, 24, "chinese"},     // no spaces to break at
-        {OutputTypeNumber::NtscDvd, 18, "one word"},  // a single word longer than the line
+        {OutputTypeNumber::Hd720, 24, "chinese"},    // no spaces to break at
+        {OutputTypeNumber::NtscDvd, 18, "one word"}, // a single word longer than the line
     };
     for (const LongTextCase& c : cases) {
         const OutputType& type = *findOutputType(c.type);
@@ -169,7 +170,8 @@ TEST(CaptionOverlayTest, LongTextStaysInsideTheTitleSafeArea)
         if (name == QStringLiteral("sentence x8"))
             text = sentence.repeated(8);
         else if (name == QStringLiteral("chinese"))
-            text = QStringLiteral("我们在海边度过了一个非常愉快的暑假，全家人都很开心。").repeated(2);
+            text =
+                QStringLiteral("我们在海边度过了一个非常愉快的暑假，全家人都很开心。").repeated(2);
         else if (name == QStringLiteral("one word"))
             text = QString(120, u'W');
         SCOPED_TRACE(type.shortName.toStdString() + " " + c.text);

@@ -57,9 +57,8 @@ protected:
         m_window = std::make_unique<Image2Form>(m_project, *m_list, *m_chooser);
         m_editor = m_window->captionEditor();
         ASSERT_NE(m_editor, nullptr);
-        m_editor->setColorChooser([this](QWidget*, QColor, const QString&) {
-            return m_nextColour;
-        });
+        m_editor->setColorChooser(
+            [this](QWidget*, QColor, const QString&) { return m_nextColour; });
     }
 
     // Pictures with the given caption records; the project starts saved, the first selected.
@@ -141,7 +140,8 @@ TEST_F(CaptionEditorTest, EachFieldWritesItsPlaceAndKeepsTheRest)
              type(QStringLiteral("Καλημέρα 你好"));
          },
          "161|7|24|255|5|6|-2|3|0|9|Καλημέρα 你好|12|13|DejaVu Sans|x|y"},
-        {"font", [this] { m_editor->fontBox()->setCurrentFont(QFont(QStringLiteral("DejaVu Serif"))); },
+        {"font",
+         [this] { m_editor->fontBox()->setCurrentFont(QFont(QStringLiteral("DejaVu Serif"))); },
          "161|7|24|255|5|6|-2|3|0|9|Καλημέρα 你好|12|13|DejaVu Serif|x|y"},
         {"size", [this] { m_editor->sizeEdit()->stepUp(); },
          "161|7|25|255|5|6|-2|3|0|9|Καλημέρα 你好|12|13|DejaVu Serif|x|y"},
@@ -302,8 +302,8 @@ TEST_P(CaptionPreviewTest, WindowShowsTheCaptionOfTheVideoFrame)
         "0|0|20|16777215|0|0|2|2|0|1|Summer by the sea, the whole family together|0|0|Arial||");
     ProjectData show;
     PictureEntry picture;
-    picture.path = testing::writePicture(m_dir, QStringLiteral("dark.png"), 160, 120,
-                                         QColor(20, 20, 20));
+    picture.path =
+        testing::writePicture(m_dir, QStringLiteral("dark.png"), 160, 120, QColor(20, 20, 20));
     picture.transitionSeconds = 0;
     picture.intervalSeconds = 1;
     picture.captionRecord = record;
@@ -351,9 +351,9 @@ TEST_P(CaptionPreviewTest, WindowShowsTheCaptionOfTheVideoFrame)
                                std::pair{captionShown.right(), captionWritten.right()},
                                std::pair{captionShown.bottom(), captionWritten.bottom()}})
         EXPECT_NEAR(a, b, 2) << "shown " << captionShown.x() << "," << captionShown.y() << " "
-                             << captionShown.width() << "x" << captionShown.height()
-                             << ", written " << captionWritten.x() << "," << captionWritten.y()
-                             << " " << captionWritten.width() << "x" << captionWritten.height();
+                             << captionShown.width() << "x" << captionShown.height() << ", written "
+                             << captionWritten.x() << "," << captionWritten.y() << " "
+                             << captionWritten.width() << "x" << captionWritten.height();
     const QRect area = captionWritten.adjusted(-4, -4, 4, 4) & QRect(QPoint(), written.size());
     EXPECT_LT(meanDifference(shown, written, area), 16.0);
 }
