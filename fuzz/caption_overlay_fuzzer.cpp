@@ -1,6 +1,7 @@
 // Draws an arbitrary caption record the way a conversion does: over a disc frame, and at a
-// 1080-line frame's scale (wrapped into its title-safe area), with every field (character set, size, colours, shadow
-// offsets, text, font name) as the record gives it. Checks that the drawing stays within bounds.
+// 1080-line frame's scale (wrapped into its title-safe area), with every field (character set,
+// size, colours, shadow offsets, text, font name) as the record gives it. Checks that the drawing
+// stays within bounds.
 
 #include <cstddef>
 #include <cstdint>
