@@ -1,6 +1,7 @@
 // Draws an arbitrary caption record the way a conversion does: over a disc frame, and at a
-// 1080-line frame's scale, with every field (character set, size, colours, shadow
-// offsets, text, font name) as the record gives it. Checks that the drawing stays within bounds.
+// 1080-line frame's scale (wrapped into its title-safe area), with every field (character set,
+// size, colours, shadow offsets, text, font name) as the record gives it. Checks that the drawing
+// stays within bounds.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto caption = lumetta::parseCaptionRecord(record);
     if (caption) {
-        const lumetta::RenderedCaption rendered = lumetta::renderCaption(*caption, 2.25);
+        const lumetta::RenderedCaption rendered =
+            lumetta::renderCaption(*caption, 2.25, QSize(1920, 1080));
         // No frame is larger than 1920 x 1080; a caption's picture is cut well before it would
         // take gigabytes.
         if (rendered.image.width() > 4096 || rendered.image.height() > 4096)

@@ -9,7 +9,7 @@ packages=(
   libqt6svg6 qt6-qpa-plugins libgl-dev libvulkan-dev
   libavcodec-dev libavformat-dev libavutil-dev libswresample-dev libswscale-dev
   libpng-dev libtiff-dev
-  ffmpeg fonts-liberation fonts-dejavu-core fontconfig
+  ffmpeg fonts-liberation fonts-dejavu-core fonts-wqy-zenhei fontconfig
   dvdauthor vcdimager genisoimage xorriso lsdvd
   xvfb xauth imagemagick time
   libgtest-dev libgmock-dev googletest libbenchmark-dev

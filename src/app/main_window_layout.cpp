@@ -26,6 +26,7 @@
 #include "app/totals_panel.h"
 #include "app/user_dialogs.h"
 #include "project/project.h"
+#include "windows/caption_editor.h"
 #include "windows/first_frame_dialog.h"
 #include "windows/image2_form.h"
 #include "windows/listview_form.h"
@@ -404,6 +405,7 @@ void MainWindow::createToolWindows(DockSite* dockSite)
                                   m_showSettings.presetIntervalSeconds);
     connect(this, &MainWindow::pictureTransitionViewCleared, m_image2Form,
             &Image2Form::clearPictures);
+    m_image2Form->captionEditor()->setOutputType(m_showSettings.outputTypeChoice);
     m_pictureDock = new ToolDock(QStringLiteral("Picture"), m_image2Form, refuse, dockSite);
     m_pictureDock->setObjectName(QStringLiteral("PictureDock"));
     // The chooser as wide as its labels need, where the window has room for it.

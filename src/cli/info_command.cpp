@@ -1,5 +1,6 @@
 // lumetta-cli info SHOW.psp: the project as a user wants to check it before a conversion.
 
+#include <QColor>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -46,9 +47,15 @@ QString captionText(const QString& record)
         return QStringLiteral("unreadable (%1)").arg(caption.errorMessage());
     if (caption->text.isEmpty())
         return QStringLiteral("none");
-    return QStringLiteral("\"%1\" (%2, %3 pt)")
+    const auto colour = [](std::uint32_t value) {
+        return QColor(colorOfWindowsValue(value)).name(QColor::HexRgb).toUpper();
+    };
+    return QStringLiteral("\"%1\" (%2, %3 pt, colour %4, shadow %5 at %6,%7)")
         .arg(caption->text, caption->fontName)
-        .arg(caption->fontSize);
+        .arg(caption->fontSize)
+        .arg(colour(caption->textColor), colour(caption->shadowColor))
+        .arg(caption->shadowOffsetX)
+        .arg(caption->shadowOffsetY);
 }
 
 // Decodes the picture the way a conversion would (small, where the format allows) and says

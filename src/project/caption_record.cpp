@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QStringList>
 #include <QStringView>
 
 #include "project/project_data.h"
@@ -83,12 +84,51 @@ Result<CaptionRecord> parseCaptionRecord(const QString& record)
 
 QString captionRecordWithText(const QString& text)
 {
+    return QStringLiteral("0|0|18|12632256|0|0|1|1|4194368|1|") + storableCaptionText(text) +
+           QStringLiteral("|0|0|Arial||");
+}
+
+QString storableCaptionText(const QString& text)
+{
     QString safeText = text;
-    safeText.replace(u'|', u'\u00a6');
+    safeText.replace(u'|', captionBarStandIn);
     safeText.replace(u'\r', u' ');
     safeText.replace(u'\n', u' ');
-    return QStringLiteral("0|0|18|12632256|0|0|1|1|4194368|1|") + safeText +
-           QStringLiteral("|0|0|Arial||");
+    return safeText;
+}
+
+QString withCaptionField(const QString& record, CaptionField field, const QString& value)
+{
+    constexpr qsizetype recordFields = 16;
+    QStringList fields = record.split(u'|');
+    if (fields.size() < recordFields) {
+        const QStringList defaults = defaultCaptionRecordText().split(u'|');
+        for (qsizetype number = fields.size(); number < recordFields; ++number)
+            fields.append(defaults.at(number));
+    }
+    fields[static_cast<int>(field) - 1] = storableCaptionText(value);
+    return fields.join(u'|');
+}
+
+QString withCaptionField(const QString& record, CaptionField field, std::int64_t number)
+{
+    return withCaptionField(record, field, QString::number(number));
+}
+
+QString captionField(const QString& record, CaptionField field)
+{
+    return record.section(u'|', static_cast<int>(field) - 1, static_cast<int>(field) - 1);
+}
+
+std::uint32_t windowsColorValue(QRgb colour)
+{
+    return std::uint32_t(qRed(colour)) | std::uint32_t(qGreen(colour)) << 8 |
+           std::uint32_t(qBlue(colour)) << 16;
+}
+
+QRgb colorOfWindowsValue(std::uint32_t value)
+{
+    return qRgb(int(value & 0xff), int((value >> 8) & 0xff), int((value >> 16) & 0xff));
 }
 
 QString pictureFileName(const QString& path)

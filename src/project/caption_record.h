@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include <QColor>
 #include <QString>
 
 #include "base/result.h"
@@ -37,9 +38,40 @@ QString defaultCaptionRecordText();
 Result<CaptionRecord> parseCaptionRecord(const QString& record);
 
 // The default record with `text` as its caption, as the "picture name as the text" commands
-// write it. A "|" in the text would shift every later field, so it is written as a broken bar
-// "¦" (U+00A6); line breaks become spaces, since a record is one line of the project file.
+// write it (the text made storable, see storableCaptionText).
 QString captionRecordWithText(const QString& text);
+
+// The character a "|" in a caption becomes.
+inline constexpr char16_t captionBarStandIn = u'\u00a6';
+
+// `text` as a record can hold it: a "|" would shift every later field, so it becomes a broken
+// bar "¦" (U+00A6), which every caption face has and which looks like one; line breaks become
+// spaces, since a record is one line of the project file.
+QString storableCaptionText(const QString& text);
+
+// The fields of a record that the caption editor writes, by their number in the record.
+enum class CaptionField
+{
+    FontSize = 3,
+    TextColor = 4,
+    ShadowOffsetX = 7,
+    ShadowOffsetY = 8,
+    ShadowColor = 9,
+    Text = 11,
+    FontName = 14,
+};
+
+// `record` with one field replaced and every other field kept exactly as it was written. A
+// record of fewer than sixteen fields is completed with the default record's fields first.
+// Texts (caption and font name) are made storable.
+QString withCaptionField(const QString& record, CaptionField field, const QString& value);
+QString withCaptionField(const QString& record, CaptionField field, std::int64_t number);
+// The field as written in `record` (empty when the record is shorter).
+QString captionField(const QString& record, CaptionField field);
+
+// A Windows colour value (red in the lowest byte) and back.
+std::uint32_t windowsColorValue(QRgb colour);
+QRgb colorOfWindowsValue(std::uint32_t value);
 
 // The file name part of a path: the text after the last "/" or "\".
 QString pictureFileName(const QString& path);

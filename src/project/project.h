@@ -118,7 +118,8 @@ public:
     void setStyle(int index, int style);
     void setTransitionSeconds(int index, int seconds);
     void setIntervalSeconds(int index, int seconds);
-    // Caption records are written by the caption commands only, which leave projectModified.
+    // Caption records are written by the caption commands and the caption editor, which leave
+    // projectModified.
     void setCaptionRecord(int index, const QString& record);
     // Every picture's caption becomes the default record with its file name as the text.
     void setCaptionsFromNames(CaptionName kind);

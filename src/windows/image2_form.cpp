@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "project/project.h"
+#include "windows/caption_editor.h"
 #include "windows/listview_form.h"
 #include "windows/quick_preview_view.h"
 #include "windows/seconds_edit.h"
@@ -154,6 +155,8 @@ Image2Form::Image2Form(Project& project, ListviewForm& pictures, TransitionForm&
     layout->setSpacing(0);
     layout->addWidget(viewArea, 1);
     layout->addWidget(panel);
+    m_captionEditor = new CaptionEditor(m_project, m_pictures, *m_view, this);
+    layout->addWidget(m_captionEditor);
 
     // New lower labels show once the thumbnails are painted again after the change.
     m_labelTimer->setObjectName(QStringLiteral("Timer1"));

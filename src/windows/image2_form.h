@@ -10,6 +10,7 @@ class QTimer;
 
 namespace lumetta {
 
+class CaptionEditor;
 class ListviewForm;
 class Project;
 class QuickPreviewView;
@@ -47,6 +48,8 @@ public:
     QCheckBox* applyToAllBox() const { return m_applyToAll; }
     QPushButton* playButton() const { return m_playButton; }
     QPushButton* synchronizeButton() const { return m_synchronizeButton; }
+    // The caption of the shown picture, under the controls.
+    CaptionEditor* captionEditor() const { return m_captionEditor; }
 
     // Shows picture `index` of the list (the user selected its thumbnail): selects its style in
     // the chooser without assigning it, shows its times and plays its quick preview.
@@ -101,6 +104,7 @@ private:
     QPushButton* m_playButton = nullptr;
     QPushButton* m_synchronizeButton = nullptr;
     QTimer* m_labelTimer = nullptr;
+    CaptionEditor* m_captionEditor = nullptr;
     // How many values this window is putting into the edits right now.
     int m_programValues = 0;
     // A user's edit is being written: the edit shows what the user typed, as it is.

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "convert/frame_source.h"
 #include "media/bitmap_image.h"
 #include "media/picture_decoder.h"
 
@@ -15,6 +16,14 @@ namespace lumetta {
 namespace {
 
 constexpr double kFallbackRefreshRateHz = 60.0;
+
+// `content` as large as fits in `area`, centred.
+QRect centredFit(QSize content, QSize area)
+{
+    const QSize fitted = content.scaled(area, Qt::KeepAspectRatio);
+    return {QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2),
+            fitted};
+}
 
 } // namespace
 
@@ -187,15 +196,71 @@ void QuickPreviewView::refitShownFrame()
     QImage frame(size(), QImage::Format_RGB32);
     frame.fill(Qt::black);
     QPainter painter(&frame);
-    painter.drawImage(fittedRect(shownFrame.size()), shownFrame);
+    painter.drawImage(centredFit(shownFrame.size(), size()), shownFrame);
     painter.end();
     showFrame(frame);
 }
 
 QRect QuickPreviewView::fittedRect(QSize pictureSize) const
 {
-    const QSize fitted = pictureSize.scaled(size(), Qt::KeepAspectRatio);
-    return {QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted};
+    if (m_framePixels.isEmpty())
+        return centredFit(pictureSize, size());
+    // Where the conversion puts the picture in the frame, carried over to the frame's place.
+    const QRect inFrame = fitRect(pictureSize, m_framePixels, m_pixelAspect);
+    const QRect frame = frameRect();
+    const double scaleX = double(frame.width()) / m_framePixels.width();
+    const double scaleY = double(frame.height()) / m_framePixels.height();
+    return QRectF(frame.left() + inFrame.left() * scaleX, frame.top() + inFrame.top() * scaleY,
+                  inFrame.width() * scaleX, inFrame.height() * scaleY)
+        .toRect();
+}
+
+QRect QuickPreviewView::frameRect() const
+{
+    if (m_framePixels.isEmpty())
+        return rect();
+    return centredFit(
+        QSize(std::max(1, static_cast<int>(std::lround(m_framePixels.width() * m_pixelAspect))),
+              m_framePixels.height()),
+        size());
+}
+
+void QuickPreviewView::setFrameFormat(QSize framePixels, double pixelAspect)
+{
+    if (framePixels == m_framePixels && pixelAspect == m_pixelAspect)
+        return;
+    m_framePixels = framePixels;
+    m_pixelAspect = pixelAspect > 0.0 ? pixelAspect : 1.0;
+    if (!m_timer.isActive() && !m_picture.isNull()) {
+        const QImage frame = composedPicture();
+        if (!frame.isNull())
+            showFrame(frame);
+    }
+    update();
+}
+
+void QuickPreviewView::setCaption(const RenderedCaption& caption)
+{
+    m_caption = caption;
+    update();
+}
+
+void QuickPreviewView::drawCaption(QPainter& painter) const
+{
+    if (m_caption.image.isNull() || m_framePixels.isEmpty())
+        return;
+    // Drawn in the frame's pixels and shown with them, as a player shows the video's frame.
+    const QRect frame = frameRect();
+    const double scaleX = double(frame.width()) / m_framePixels.width();
+    const double scaleY = double(frame.height()) / m_framePixels.height();
+    const QRectF target(frame.left() + m_caption.origin.x() * scaleX,
+                        frame.top() + m_caption.origin.y() * scaleY,
+                        m_caption.image.width() * scaleX, m_caption.image.height() * scaleY);
+    painter.save();
+    painter.setClipRect(frame);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, m_caption.image);
+    painter.restore();
 }
 
 void QuickPreviewView::paintEvent(QPaintEvent* event)
@@ -208,10 +273,12 @@ void QuickPreviewView::paintEvent(QPaintEvent* event)
     const QImage frame = imageFromBitmap(screen);
     if (frame.size() == size()) {
         painter.drawImage(event->rect(), frame, event->rect());
-        return;
+    } else {
+        // The view was resized during an effect: the frame, made for the old size, is fitted
+        // in.
+        painter.drawImage(centredFit(frame.size(), size()), frame);
     }
-    // The view was resized during an effect: the frame, made for the old size, is fitted in.
-    painter.drawImage(fittedRect(frame.size()), frame);
+    drawCaption(painter);
 }
 
 void QuickPreviewView::resizeEvent(QResizeEvent* event)

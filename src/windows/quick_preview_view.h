@@ -7,8 +7,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "convert/caption_overlay.h"
 #include "transitions/effects.h"
 #include "transitions/transition_engine.h"
+
+class QPainter;
 
 namespace lumetta {
 
@@ -45,6 +48,17 @@ public:
     void clear(); // black
     bool isAnimating() const { return m_timer.isActive(); }
 
+    // Makes the view show the video frame: an output frame of `framePixels`, each pixel
+    // `pixelAspect` times as wide as high on the screen, as large as fits in the view, the
+    // picture fitted into it as the conversion fits it. An empty size fits the picture into the
+    // whole view.
+    void setFrameFormat(QSize framePixels, double pixelAspect);
+    // Where the frame lies in the view (the whole view without a frame format).
+    QRect frameRect() const;
+    // A caption laid over the frame at its place in the frame's pixels, as the conversion lays
+    // it over every frame of the picture, transitions included; a null image shows none.
+    void setCaption(const RenderedCaption& caption);
+
     QSize sizeHint() const override { return {320, 240}; }
 
 signals:
@@ -68,9 +82,13 @@ private:
     // Makes the engine show `frame` at once.
     void showFrame(const QImage& frame);
     void refitShownFrame();
+    void drawCaption(QPainter& painter) const;
     // Where a picture of `pictureSize` lies when fitted into the view, centred.
     QRect fittedRect(QSize pictureSize) const;
 
+    QSize m_framePixels;
+    double m_pixelAspect = 1.0;
+    RenderedCaption m_caption;
     transitions::TransitionEngine m_engine;
     QImage m_picture; // the loaded picture, as decoded
     QTimer m_timer;

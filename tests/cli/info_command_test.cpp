@@ -56,9 +56,11 @@ TEST_F(InfoCommandTest, PrintsTheSampleShow)
 {
     const CliRun run = runInfo({QStringLiteral(LUMETTA_SOURCE_DIR "/data/sample/sample.psp")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    for (const char* expected : {"Pictures: 8", "p01-mandelbrot.jpg", "1024x768x24b",
-                                 "768x1024x24b", "caption: \"Test card\"", "First frame: none",
-                                 "tune.mp3  00:00:30", "Totals: video 00:00:33, audio 00:00:30"}) {
+    for (const char* expected :
+         {"Pictures: 8", "p01-mandelbrot.jpg", "1024x768x24b", "768x1024x24b",
+          "caption: \"Test card\" (Arial, 18 pt, colour #C0C0C0, shadow "
+          "#400040 at 1,1)",
+          "First frame: none", "tune.mp3  00:00:30", "Totals: video 00:00:33, audio 00:00:30"}) {
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(expected))) << expected << "\n"
                                                                    << run.out.toStdString();
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/caption_overlay.h"
+#include "convert/output_types.h"
 #include "convert/test_application.h"
 
 namespace lumetta {
@@ -128,6 +129,112 @@ TEST(CaptionOverlayTest, HugeSizesAndOffsetsStayWithinBounds)
         EXPECT_LE(rendered.image.width(), 4096);
         EXPECT_LE(rendered.image.height(), 4096);
     }
+}
+
+// The bounding box of every pixel that is not black.
+QRect inkOf(const QImage& frame)
+{
+    QRect box;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if ((frame.pixel(x, y) & 0xffffff) != 0)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+struct LongTextCase
+{
+    OutputTypeNumber type;
+    int points;
+    const char* text;
+};
+
+// A text wider than the frame wraps (or, when even wrapped it would run below the picture,
+// shrinks) so that the text and its shadow stay inside the part of the frame every TV shows.
+TEST(CaptionOverlayTest, LongTextStaysInsideTheTitleSafeArea)
+{
+    ensureApplication();
+    const QString sentence =
+        QStringLiteral("Our summer holidays by the sea with the whole family ");
+    const LongTextCase cases[] = {
+        {OutputTypeNumber::NtscVcd, 18, "sentence"},
+        {OutputTypeNumber::PalVcd, 36, "sentence x8"}, // too long even wrapped: shrinks
+        {OutputTypeNumber::Hd1080, 24, "sentence"},
+        {OutputTypeNumber::Hd720, 24, "chinese"},    // no spaces to break at
+        {OutputTypeNumber::NtscDvd, 18, "one word"}, // a single word longer than the line
+    };
+    for (const LongTextCase& c : cases) {
+        const OutputType& type = *findOutputType(c.type);
+        const QString name = QString::fromUtf8(c.text);
+        QString text = sentence.repeated(2);
+        if (name == QStringLiteral("sentence x8"))
+            text = sentence.repeated(8);
+        else if (name == QStringLiteral("chinese"))
+            text =
+                QStringLiteral("我们在海边度过了一个非常愉快的暑假，全家人都很开心。").repeated(2);
+        else if (name == QStringLiteral("one word"))
+            text = QString(120, u'W');
+        SCOPED_TRACE(type.shortName.toStdString() + " " + c.text);
+        const QString record =
+            QStringLiteral("0|0|%1|16777215|0|0|3|3|255|1|%2|0|0|Arial||").arg(c.points).arg(text);
+        QImage frame(type.width, type.height, QImage::Format_RGB32);
+        frame.fill(Qt::black);
+        CaptionOverlay overlay({record}, type.captionScale);
+        overlay.draw(frame, 0);
+
+        const QRect ink = inkOf(frame);
+        const QRect safe = titleSafeArea(frame.size());
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_LE(ink.right(), safe.right());
+        EXPECT_LE(ink.bottom(), safe.bottom());
+        EXPECT_GE(ink.left(), int(20 * type.captionScale) - 2); // glyphs may overhang a little
+        // It uses the room it has: several lines across most of the safe width.
+        EXPECT_GT(ink.right(), safe.left() + safe.width() * 3 / 4);
+        const int oneLine = c.points * 96 / 72 * type.captionScale * 3 / 2;
+        EXPECT_GT(ink.height(), oneLine);
+    }
+    // The same long text without a frame to fit stays one line, as before.
+    const Result<CaptionRecord> caption = parseCaptionRecord(
+        QStringLiteral("0|0|18|16777215|0|0|1|1|255|1|%1|0|0|Arial||").arg(sentence.repeated(2)));
+    ASSERT_TRUE(caption.ok());
+    EXPECT_GT(renderCaption(*caption).image.width(), 720);
+}
+
+// Greek and Chinese letters are drawn from a face that has them when the chosen face (here the
+// Arial stand-in) lacks them: each letter its own shape, not the same empty box.
+TEST(CaptionOverlayTest, NonLatinTextIsDrawnWithItsLetters)
+{
+    ensureApplication();
+    const auto drawn = [](const QString& text) {
+        CaptionRecord caption;
+        caption.text = text;
+        caption.fontName = QStringLiteral("Arial");
+        caption.fontSize = 36;
+        caption.textColor = 0xffffff;
+        const RenderedCaption rendered = renderCaption(caption);
+        return rendered.image;
+    };
+    const std::pair<const char*, const char*> letterPairs[] = {
+        {"你", "好"}, {"界", "海"}, {"λ", "Ω"}, {"ж", "ф"}};
+    for (const auto& [first, second] : letterPairs) {
+        const QString a = QString::fromUtf8(first);
+        const QString b = QString::fromUtf8(second);
+        SCOPED_TRACE(first);
+        CaptionRecord caption;
+        caption.fontName = QStringLiteral("Arial");
+        caption.text = a + b;
+        EXPECT_EQ(captionCharactersWithoutGlyphs(caption), QString());
+        const QImage imageA = drawn(a);
+        const QImage imageB = drawn(b);
+        ASSERT_FALSE(imageA.isNull());
+        EXPECT_NE(imageA, imageB);
+    }
+    // Characters no face has are told apart, and are what an empty box looks like.
+    CaptionRecord unassigned;
+    unassigned.fontName = QStringLiteral("Arial");
+    unassigned.text = QStringLiteral("a\u0378b\u0379\u0378");
+    EXPECT_EQ(captionCharactersWithoutGlyphs(unassigned), QStringLiteral("\u0378\u0379"));
+    EXPECT_EQ(drawn(QStringLiteral("\u0378")), drawn(QStringLiteral("\u0379")));
 }
 
 } // namespace

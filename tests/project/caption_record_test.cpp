@@ -82,6 +82,57 @@ TEST(CaptionRecordWriters, NameRecordKeepsTheFormatAndMakesABarHarmless)
     EXPECT_EQ(parsed->fontName, QStringLiteral("Arial"));
 }
 
+// Each field the caption editor writes lands in its own place; every other field, the unread
+// and reserved ones included, keeps its text exactly.
+TEST(CaptionRecordWriters, OneFieldChangesAndTheOthersKeepTheirText)
+{
+    const QString odd = QStringLiteral("161|7|24|255|5|6|-2|3|0|9|Hi|12|13|DejaVu Sans|x|y");
+    struct Case
+    {
+        CaptionField field;
+        QString value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {CaptionField::Text, QStringLiteral("Καλημέρα 你好"),
+         "161|7|24|255|5|6|-2|3|0|9|Καλημέρα 你好|12|13|DejaVu Sans|x|y"},
+        {CaptionField::Text, QStringLiteral("a|b\r\nc"),
+         "161|7|24|255|5|6|-2|3|0|9|a¦b  c|12|13|DejaVu Sans|x|y"},
+        {CaptionField::Text, QString(), "161|7|24|255|5|6|-2|3|0|9||12|13|DejaVu Sans|x|y"},
+        {CaptionField::FontName, QStringLiteral("Liberation Serif"),
+         "161|7|24|255|5|6|-2|3|0|9|Hi|12|13|Liberation Serif|x|y"},
+        {CaptionField::FontSize, QStringLiteral("36"),
+         "161|7|36|255|5|6|-2|3|0|9|Hi|12|13|DejaVu Sans|x|y"},
+        {CaptionField::TextColor, QStringLiteral("16777215"),
+         "161|7|24|16777215|5|6|-2|3|0|9|Hi|12|13|DejaVu Sans|x|y"},
+        {CaptionField::ShadowOffsetX, QStringLiteral("4"),
+         "161|7|24|255|5|6|4|3|0|9|Hi|12|13|DejaVu Sans|x|y"},
+        {CaptionField::ShadowOffsetY, QStringLiteral("-1"),
+         "161|7|24|255|5|6|-2|-1|0|9|Hi|12|13|DejaVu Sans|x|y"},
+        {CaptionField::ShadowColor, QStringLiteral("65280"),
+         "161|7|24|255|5|6|-2|3|65280|9|Hi|12|13|DejaVu Sans|x|y"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(withCaptionField(odd, c.field, c.value), QString::fromUtf8(c.expected))
+            << c.expected;
+    }
+    // The default record with the text set is what the name commands write.
+    EXPECT_EQ(withCaptionField(defaultCaptionRecordText(), CaptionField::Text,
+                               QStringLiteral("beach.jpg")),
+              captionRecordWithText(QStringLiteral("beach.jpg")));
+    EXPECT_EQ(withCaptionField(defaultCaptionRecordText(), CaptionField::FontSize, 40),
+              QStringLiteral("0|0|40|12632256|0|0|1|1|4194368|1||0|0|Arial||"));
+    // A short record (ten fields parse) is completed from the default record.
+    EXPECT_EQ(withCaptionField(QStringLiteral("0|0|18|255|0|0|1|1|0|1"), CaptionField::FontName,
+                               QStringLiteral("DejaVu Sans")),
+              QStringLiteral("0|0|18|255|0|0|1|1|0|1||0|0|DejaVu Sans||"));
+    EXPECT_EQ(captionField(odd, CaptionField::FontName), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(captionField(QStringLiteral("0|0|18"), CaptionField::Text), QString());
+    // Windows colour values keep red in the lowest byte.
+    EXPECT_EQ(windowsColorValue(qRgb(0x40, 0x00, 0x40)), 4194368u);
+    EXPECT_EQ(colorOfWindowsValue(255), qRgb(255, 0, 0));
+}
+
 TEST(CaptionRecordWriters, NamesFromPaths)
 {
     const std::pair<const char*, const char*> fileNames[] = {

@@ -112,6 +112,24 @@ TEST_F(ProjectFileTest, WritesUtf8WithCrlfInTheDocumentedLayout)
     EXPECT_EQ(readAll(file), expected.toUtf8());
 }
 
+// Captions in other scripts are written as UTF-8 and read back exactly.
+TEST_F(ProjectFileTest, NonLatinCaptionsRoundTripAsUtf8)
+{
+    const QString text = QStringLiteral("你好，世界 · Καλημέρα κόσμε");
+    ProjectData data;
+    data.pictures = {entry("a.png", 0, 3, 3,
+                           withCaptionField(defaultCaptionRecordText(), CaptionField::Text, text))};
+    const QString file = path("scripts.psp");
+    ASSERT_TRUE(writeProject(file, data).ok());
+    EXPECT_TRUE(readAll(file).contains(("|1|" + text + "|0|0|Arial||\r\n").toUtf8()));
+    const LoadedProject loaded = load(file);
+    EXPECT_EQ(loaded.data, data);
+    const Result<CaptionRecord> caption =
+        parseCaptionRecord(loaded.data.pictures.value(0).captionRecord);
+    ASSERT_TRUE(caption.ok());
+    EXPECT_EQ(caption->text, text);
+}
+
 TEST_F(ProjectFileTest, EmptyProjectIsTwoLines)
 {
     const QString file = path("empty.psp");
