@@ -508,6 +508,54 @@ QString lengthText(double seconds)
         .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
 }
 
+// How long the video of `input` lasts: from its first frame's presentation time to the end of
+// its last frame. The demuxer's own duration is only an estimate from the last time stamp it
+// finds, and the pictures of a hold are small enough for several to share a packet with one time
+// stamp: the end of the file is read frame by frame (the parser splits such packets and times
+// each frame). -1 when it cannot be read.
+double videoSeconds(AVFormatContext& input, int index)
+{
+    const AVStream* stream = input.streams[index];
+    const AVRational timeBase = stream->time_base;
+    if (stream->start_time == AV_NOPTS_VALUE)
+        return -1.0;
+    const std::int64_t size = avio_size(input.pb);
+    // A few groups of pictures' worth, however high the rate.
+    constexpr std::int64_t tailBytes = 8 * 1024 * 1024;
+    if (size > tailBytes &&
+        avformat_seek_file(&input, -1, INT64_MIN, size - tailBytes, INT64_MAX,
+                           AVSEEK_FLAG_BYTE) < 0)
+        return -1.0;
+    if (size <= tailBytes &&
+        avformat_seek_file(&input, -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) < 0)
+        return -1.0;
+    // Frames without a presentation time of their own are shown as long after they are decoded
+    // as the frames that have one.
+    std::int64_t end = AV_NOPTS_VALUE;
+    std::int64_t shownAfterDecoding = 0;
+    const PacketPtr packet = makePacket();
+    while (av_read_frame(&input, packet.get()) >= 0) {
+        if (packet->stream_index == index) {
+            if (packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE)
+                shownAfterDecoding = packet->pts - packet->dts;
+            const std::int64_t shown = packet->pts != AV_NOPTS_VALUE ? packet->pts
+                                       : packet->dts != AV_NOPTS_VALUE
+                                           ? packet->dts + shownAfterDecoding
+                                           : AV_NOPTS_VALUE;
+            const std::int64_t duration =
+                packet->duration > 0
+                    ? packet->duration
+                    : av_rescale_q(1, av_inv_q(stream->avg_frame_rate), timeBase);
+            if (shown != AV_NOPTS_VALUE && (end == AV_NOPTS_VALUE || shown + duration > end))
+                end = shown + duration;
+        }
+        av_packet_unref(packet.get());
+    }
+    if (end == AV_NOPTS_VALUE)
+        return -1.0;
+    return double(end - stream->start_time) * av_q2d(timeBase);
+}
+
 // The disc tools take any MPEG and fail late with words about sectors and packs, and take
 // another show's file without a word, its chapters then landing anywhere: a file of another
 // output type, or whose video is not as long as the show's, is named here, with what it holds.
@@ -536,11 +584,7 @@ Result<void> checkMpegFile(const DiscImageRequest& request)
                               type.dialogChoice, type.shortName)};
     if (request.showSeconds < 0.0)
         return {};
-    double seconds = -1.0;
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        seconds = double(stream->duration) * av_q2d(stream->time_base);
-    else if (input->duration != AV_NOPTS_VALUE && input->duration > 0)
-        seconds = double(input->duration) / AV_TIME_BASE;
+    const double seconds = videoSeconds(*input, index);
     if (seconds < 0.0)
         return Error{
             QStringLiteral("cannot read %1: the length of its video is not known").arg(path)};

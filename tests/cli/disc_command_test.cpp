@@ -206,6 +206,28 @@ TEST_F(DiscCommandTest, ConvertsAndMakesTheImageOrMakesItFromAConversion)
     }
 }
 
+// The held pictures at the end of a DVD show are a few hundred bytes each, several to a packet
+// with one time stamp: the file's length is read frame by frame, so the conversion of the show is
+// taken as the show's, not as a stopped one.
+TEST_F(DiscCommandTest, ADvdEndingWithAHoldIsTakenAsItsShow)
+{
+    if (!testing::haveFfmpegTools() ||
+        QStandardPaths::findExecutable(QStringLiteral("dvdauthor")).isEmpty())
+        GTEST_SKIP() << "ffmpeg or dvdauthor is missing";
+    ProjectData held = testing::makeShow(QDir(m_dir.path()));
+    held.pictures.last().intervalSeconds = 3;
+    const QString show = writeShow(held, QStringLiteral("held.psp"));
+    const CliRun converted = run({QStringLiteral("convert"), show, QStringLiteral("--type"),
+                                  QStringLiteral("ntsc-dvd"), QStringLiteral("-o"),
+                                  path("held.mpg")});
+    ASSERT_EQ(converted.exitCode, 0) << converted.err.toStdString();
+    const CliRun made =
+        run({QStringLiteral("disc"), show, QStringLiteral("--type"), QStringLiteral("ntsc-dvd"),
+             QStringLiteral("--from"), path("held.mpg"), QStringLiteral("-o"), path("held.iso")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path("held.iso")));
+}
+
 // Names the disc tools would read wrong, and an image that is one of the show's own files, are
 // refused before anything is converted.
 TEST_F(DiscCommandTest, BadImageNamesAreRefusedBeforeConverting)
