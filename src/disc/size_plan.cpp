@@ -256,9 +256,9 @@ measurePictures(const ProjectData& show, const QList<const OutputType*>& types,
                 frame.fill(Qt::black);
                 if (decoded) {
                     const QRect area = fitRect(decoded->fullSize, frameSize, measurer.pixelAspect);
-                    const QImage fitted = resamplePicture(decoded->image, area.size(),
-                                                          static_cast<int>(ResampleFilter::Hermite))
-                                              .convertToFormat(QImage::Format_RGB32);
+                    const QImage fitted =
+                        resamplePicture(decoded->image, area.size(), ResampleFilter::Hermite)
+                            .convertToFormat(QImage::Format_RGB32);
                     for (int y = 0; y < fitted.height() && area.y() + y < frame.height(); ++y)
                         std::memcpy(
                             frame.scanLine(area.y() + y) + std::size_t(area.x()) * 4,

@@ -1,9 +1,8 @@
 #include "project/caption_record.h"
 
-#include <algorithm>
-
 #include <QStringView>
 
+#include "base/file_names.h"
 #include "project/project_data.h"
 
 namespace lumetta {
@@ -93,8 +92,7 @@ QString captionRecordWithText(const QString& text)
 
 QString pictureFileName(const QString& path)
 {
-    const qsizetype separator = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(separator + 1);
+    return path.mid(fileNameStart(path));
 }
 
 QString pictureFileNameWithoutExtension(const QString& path)
