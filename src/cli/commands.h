@@ -33,8 +33,7 @@ int printUsageError(QTextStream& err, const CommandUsage& usage, const QString& 
 // ends there, none when it goes on. `helpText`, when given, reworks the help before it is printed.
 std::optional<int> parseCommandArguments(QCommandLineParser& parser, const QStringList& arguments,
                                          const CommandUsage& usage, QTextStream& out,
-                                         QTextStream& err,
-                                         QString (*helpText)(QString) = nullptr);
+                                         QTextStream& err, QString (*helpText)(QString) = nullptr);
 
 // Why a music file of the show cannot be used (missing, not a regular file ...), in the same
 // words for info and convert; "" when it can be opened.

@@ -37,8 +37,9 @@ int runPlan(const QStringList& arguments)
                                         QStringLiteral("Show this help."));
     parser.addOptions({typeOption, bitrateOption, minOption, keepMusicOption, helpOption});
 
-    const CommandUsage usage{QStringLiteral("plan"),
-                             QStringLiteral("lumetta-cli plan SHOW.psp [--type TYPE] (see --help)")};
+    const CommandUsage usage{
+        QStringLiteral("plan"),
+        QStringLiteral("lumetta-cli plan SHOW.psp [--type TYPE] (see --help)")};
     const auto usageError = [&](const QString& message) {
         return printUsageError(err, usage, message);
     };
