@@ -17,8 +17,8 @@
 #include <QTimer>
 
 #include "app/main_window.h"
-#include "app/sound_player.h"
-#include "app/user_dialogs.h"
+#include "gui_support/sound_player.h"
+#include "gui_support/user_dialogs.h"
 #include "project/project.h"
 #include "windows/picture_list_model.h"
 #include "windows/thumbnail_view.h"

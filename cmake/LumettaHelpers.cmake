@@ -9,8 +9,8 @@ function(lumetta_collect_sources out_var)
     set(${out_var} ${all_files} PARENT_SCOPE)
 endfunction()
 
-# Adds one GoogleTest executable made of every .cpp file under the given test folders and
-# registers each of its tests with CTest. Folders without sources add nothing. PRECOMPILE names
+# Adds one GoogleTest executable made of every .cpp file under the given test folders, linked
+# with the shared test helpers, and registers each of its tests with CTest. Folders without sources add nothing. PRECOMPILE names
 # headers to precompile beside GoogleTest's.
 function(lumetta_add_test_suite name)
     cmake_parse_arguments(ARG "" "" "DIRS;LIBS;LABELS;PRECOMPILE" ${ARGN})
@@ -20,7 +20,8 @@ function(lumetta_add_test_suite name)
         return()
     endif()
     add_executable(${name} ${sources})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main lumetta::warnings)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} lumetta::test_support GTest::gtest
+        GTest::gtest_main lumetta::warnings)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     lumetta_precompile_headers(${name} <gtest/gtest.h> ${ARG_PRECOMPILE})
     # The checkout's paths come from a generated header that only the tests needing them

@@ -1,15 +1,15 @@
 #include "app/conversion_run.h"
 
 #include <QAction>
-#include <QDir>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 
 #include "app/main_window.h"
-#include "app/user_dialogs.h"
+#include "convert/conversion_report.h"
 #include "convert/output_types.h"
 #include "disc/disc_image_job.h"
+#include "gui_support/user_dialogs.h"
 #include "project/project.h"
 #include "windows/conversion_dialog.h"
 #include "windows/process_form.h"
@@ -30,8 +30,8 @@ ConversionRun::ConversionRun(MainWindow& window, UserDialogs& dialogs, QObject* 
     : QObject(parent), m_window(window), m_dialogs(dialogs), m_processForm(new ProcessForm(&window))
 {
     m_optionsDialog = [&dialogs](MainWindow& owner) {
-        return ConversionDialog::ask(&owner, dialogs, owner.showSettings(),
-                                     owner.project().projectFileName());
+        return ConversionDialog::ask(&owner, dialogs, owner.conversionChoices(),
+                                     owner.outputFiles(), owner.project().projectFileName());
     };
     connect(&window, &MainWindow::convertRequested, this, &ConversionRun::convert);
     connect(&window, &MainWindow::stopConversionRequested, this, &ConversionRun::stop);
@@ -81,8 +81,9 @@ void ConversionRun::convert()
     const OutputType* type = findOutputType(options->outputType);
     if (type == nullptr) {
         m_dialogs.showMessage(&m_window, MessageKind::Error,
-                              QStringLiteral("The output type %1 is not one of 1 to 6.")
-                                  .arg(static_cast<int>(options->outputType)));
+                              QStringLiteral("The output type %1 is not one of 1 to %2.")
+                                  .arg(static_cast<int>(options->outputType))
+                                  .arg(outputTypes().size()));
         return;
     }
 
@@ -298,38 +299,8 @@ void ConversionRun::discImageJobFinished()
 
 QString ConversionRun::endMessage(const ConversionResult& result) const
 {
-    if (result.outcome == ConversionOutcome::Failed) {
-        QString reason = result.errorMessage.trimmed();
-        if (reason.isEmpty())
-            reason = QStringLiteral("the encoder gave no reason");
-        return QStringLiteral("The conversion failed: %1").arg(reason);
-    }
-    // A stopped conversion says how much of the show its file holds, or that the earlier file
-    // was kept.
-    const bool stopped = result.outcome == ConversionOutcome::Cancelled;
-    QString message = stopped ? stopMessage(result) : QStringLiteral("Conversion completed.");
-    // Where the output went, in full: the name typed may have been a relative one.
-    if (!result.videoFile.isEmpty() && !(stopped && result.keptEarlierFiles)) {
-        QStringList written{QDir::toNativeSeparators(result.videoFile)};
-        if (!result.audioFile.isEmpty() && result.audioFile != result.videoFile)
-            written.append(QDir::toNativeSeparators(result.audioFile));
-        message += QStringLiteral("\n\nWritten: ") + written.join(QStringLiteral("\n"));
-    }
-    if (!result.unreadablePictures.isEmpty()) {
-        message += QStringLiteral("\n\nThese pictures could not be read and are black in the "
-                                  "video:\n") +
-                   result.unreadablePictures.join(QLatin1Char('\n'));
-    }
-    if (!result.damagedPictures.isEmpty()) {
-        message += QStringLiteral("\n\nThese pictures are damaged and show only as far as they "
-                                  "could be decoded:\n") +
-                   result.damagedPictures.join(QLatin1Char('\n'));
-    }
-    if (!result.damagedMusic.isEmpty()) {
-        message += QStringLiteral("\n\nThese music files are damaged and play only in part:\n") +
-                   result.damagedMusic.join(QLatin1Char('\n'));
-    }
-    return message;
+    const ConversionReport report = conversionReport(result, ReportForm::Window);
+    return report.outcome + report.problems;
 }
 
 } // namespace lumetta

@@ -10,9 +10,10 @@
 #include "app/conversion_run.h"
 #include "app/main_window.h"
 #include "app/program_folder.h"
-#include "app/sound_player.h"
 #include "app/startup_settings.h"
-#include "app/user_dialogs.h"
+#include "base/settings_store.h"
+#include "gui_support/sound_player.h"
+#include "gui_support/user_dialogs.h"
 #include "media/library_log.h"
 #include "project/project.h"
 
@@ -31,8 +32,8 @@ int main(int argc, char* argv[])
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 
     // The settings are shared with the maker's authoring program.
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("VANTREL"),
-                    QStringLiteral("Discarra Pro"));
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope,
+                    lumetta::settingsStoreOrganisation(), lumetta::settingsStoreApplication());
 
     lumetta::QtUserDialogs dialogs;
     lumetta::QtSoundPlayer soundPlayer;

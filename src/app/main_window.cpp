@@ -28,10 +28,10 @@
 #include "app/environment_checks.h"
 #include "app/image_page.h"
 #include "app/large_picture_check.h"
-#include "app/sound_player.h"
 #include "app/soundtrack_page.h"
 #include "app/totals_panel.h"
-#include "app/user_dialogs.h"
+#include "gui_support/sound_player.h"
+#include "gui_support/user_dialogs.h"
 #include "project/project.h"
 #include "project/project_file.h"
 #include "windows/listview_form.h"
@@ -363,7 +363,6 @@ void MainWindow::clearCaptions()
 void MainWindow::assignTransitionsToSelection(TransitionAssignment assignment)
 {
     m_transitionForm->assignToSelection(assignment);
-    emit transitionsAssigned();
 }
 
 void MainWindow::runLargePictureCheck()

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "app/startup_settings.h"
+#include "convert/conversion_options.h"
 #include "project/transition_assignment.h"
 
 class QAction;
@@ -44,20 +45,6 @@ struct MainWindowEnvironment
     QSettings* settingsStore = nullptr;
 };
 
-// Choices the conversion and preview dialogs start from; they last for the run only.
-struct ShowSettings
-{
-    int presetTransitionSeconds = 3;
-    int presetIntervalSeconds = 3;
-    bool fadePrevious = true;
-    bool stopMusicAtEnd = true;
-    int resampleFilter = 2; // "rfHermite"
-    int outputTypeChoice = 1;
-    int framesPerSecondChoice = 30; // of the HD types
-    // The output file last confirmed for each project file (by the project's file name).
-    QHash<QString, QString> outputFiles;
-};
-
 // A menu item and a tool button that are always enabled or disabled together.
 struct CommandGroup
 {
@@ -82,17 +69,15 @@ public:
 
     Project& project() const { return m_project; }
     const QString& programFolder() const { return m_environment.programFolder; }
-    const StartupSettings& startupSettings() const { return m_environment.settings; }
-    ShowSettings& showSettings() { return m_showSettings; }
-    const TransitionIcons& transitionIcons() const { return *m_transitionIcons; }
+    // The choices the conversion dialog starts from and the preview follows (stopMusicAtEnd);
+    // the last confirmed ones, for the run only.
+    ConversionOptions& conversionChoices() { return m_conversionChoices; }
+    // The output file last confirmed for each project file (by the project's file name).
+    QHash<QString, QString>& outputFiles() { return m_outputFiles; }
 
     TransitionForm* transitionForm() const { return m_transitionForm; }
     ListviewForm* listviewForm() const { return m_listviewForm; }
     Image2Form* image2Form() const { return m_image2Form; }
-    QMenu* popupMenu() const { return m_popupMenu; }
-    ImagePage* imagePage() const { return m_imagePage; }
-    SoundtrackPage* soundtrackPage() const { return m_soundtrackPage; }
-    TotalsPanel* totalsPanel() const { return m_totalsPanel; }
 
     enum class Page
     {
@@ -109,7 +94,6 @@ public:
     CommandGroup previewGroup() const { return m_previewGroup; }
     CommandGroup convertGroup() const { return m_convertGroup; }
     CommandGroup stopGroup() const { return m_stopGroup; }
-    CommandGroup playGroup() const { return m_playGroup; }
     // "Make Disc Image..." in the Action menu; disabled until a conversion has completed.
     QAction* makeDiscImageItem() const { return m_makeDiscImageItem; }
     // Convert, Preview and Play.
@@ -185,8 +169,6 @@ signals:
     void stopConversionRequested();
     void previewRequested();
     void firstFrameRequested();
-    // After styles were assigned by the menu commands (the chooser follows the selection).
-    void transitionsAssigned();
     // The last picture is gone: the picture window clears its transition view.
     void pictureTransitionViewCleared();
 
@@ -233,7 +215,8 @@ private:
 
     Project& m_project;
     MainWindowEnvironment m_environment;
-    ShowSettings m_showSettings;
+    ConversionOptions m_conversionChoices;
+    QHash<QString, QString> m_outputFiles;
     std::unique_ptr<TransitionIcons> m_transitionIcons;
 
     CommandGroup m_newGroup;

@@ -20,11 +20,11 @@
 #include "app/dock_site.h"
 #include "app/image_page.h"
 #include "app/main_window.h"
-#include "app/sound_player.h"
 #include "app/soundtrack_page.h"
 #include "app/tool_buttons.h"
 #include "app/totals_panel.h"
-#include "app/user_dialogs.h"
+#include "gui_support/sound_player.h"
+#include "gui_support/user_dialogs.h"
 #include "project/project.h"
 #include "windows/caption_editor.h"
 #include "windows/first_frame_dialog.h"
@@ -85,7 +85,7 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
     setWindowTitle(QStringLiteral("Lumetta"));
     setAcceptDrops(true);
 
-    m_showSettings.outputTypeChoice = m_environment.settings.outputTypeChoice;
+    m_conversionChoices.outputType = m_environment.settings.outputType;
 
     createMenus();
     createTopToolBar();
@@ -108,7 +108,7 @@ MainWindow::MainWindow(Project& project, MainWindowEnvironment environment, QWid
                              .project = &m_project,
                              .player = m_environment.soundPlayer,
                              .dialogs = m_environment.dialogs,
-                             .stopMusicAtEnd = &m_showSettings.stopMusicAtEnd,
+                             .stopMusicAtEnd = &m_conversionChoices.stopMusicAtEnd,
                              .showAudioPage = [this] {
                                  showPage(Page::Audio);
                              }});
@@ -400,12 +400,10 @@ void MainWindow::createToolWindows(DockSite* dockSite)
     m_listDock = new ToolDock(QStringLiteral("List of Pictures"), m_listviewForm, refuse, dockSite);
     m_listDock->setObjectName(QStringLiteral("ListOfPicturesDock"));
 
-    m_image2Form = new Image2Form(m_project, *m_listviewForm, *m_transitionForm,
-                                  m_showSettings.presetTransitionSeconds,
-                                  m_showSettings.presetIntervalSeconds);
+    m_image2Form = new Image2Form(m_project, *m_listviewForm, *m_transitionForm);
     connect(this, &MainWindow::pictureTransitionViewCleared, m_image2Form,
             &Image2Form::clearPictures);
-    m_image2Form->captionEditor()->setOutputType(m_showSettings.outputTypeChoice);
+    m_image2Form->captionEditor()->setOutputType(static_cast<int>(m_conversionChoices.outputType));
     m_pictureDock = new ToolDock(QStringLiteral("Picture"), m_image2Form, refuse, dockSite);
     m_pictureDock->setObjectName(QStringLiteral("PictureDock"));
     // The chooser as wide as its labels need, where the window has room for it.

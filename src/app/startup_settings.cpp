@@ -32,7 +32,8 @@ StartupSettings readStartupSettings(QSettings& store)
     settings.crate = readNumber(store, QStringLiteral("crate"), QStringLiteral("1")).value_or(1);
     const int outputType =
         readNumber(store, QStringLiteral("otype"), QStringLiteral("1")).value_or(1);
-    settings.outputTypeChoice = outputType >= 1 && outputType <= 6 ? outputType : 1;
+    if (outputType >= 1 && outputType <= 6)
+        settings.outputType = static_cast<OutputTypeNumber>(outputType);
 
     // Only whether the value exists matters: it marks that the program has run before.
     const QString firstRunKey = QStringLiteral("is_process_bigpictures");

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "convert/conversion_options.h"
+
 class QSettings;
 
 namespace lumetta {
 
-// The values the program reads from its settings store at start. The store is shared with the
-// maker's DVD authoring program (organisation "VANTREL", application "Discarra Pro").
+// The values the program reads from its settings store at start (see settings_store.h), which is
+// shared with the maker's DVD authoring program.
 struct StartupSettings
 {
     int peach = 2; // kept for the authoring program; nothing here uses them
     int tstep = 6;
     int crate = 1;
-    int outputTypeChoice = 1; // "otype": the output type the conversion dialog preselects, 1..6
+    // "otype": the output type the conversion dialog preselects, a disc type.
+    OutputTypeNumber outputType = OutputTypeNumber::NtscDvd;
     bool checkLargePictures = false; // true on the first run only
 };
 

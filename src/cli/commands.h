@@ -1,7 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QStringList>
+#include <QTextStream>
 
 #include "project/project_data.h"
 
@@ -13,6 +17,23 @@ int runStyles(const QStringList& arguments);
 int runConvert(const QStringList& arguments);
 int runPlan(const QStringList& arguments);
 int runDisc(const QStringList& arguments);
+
+// How a command names itself in its messages.
+struct CommandUsage
+{
+    QString name;      // "convert"
+    QString usageLine; // "lumetta-cli convert SHOW.psp -o OUT.mpg [OPTIONS] (see --help)"
+};
+
+// "lumetta-cli NAME: message" and the usage line on `err`; returns the exit status 2.
+int printUsageError(QTextStream& err, const CommandUsage& usage, const QString& message);
+
+// Parses the command's arguments. A parse error is printed as a usage error (exit status 2) and
+// --help (an option named "help" of `parser`) prints the help (0): the status when the command
+// ends there, none when it goes on. `helpText`, when given, reworks the help before it is printed.
+std::optional<int> parseCommandArguments(QCommandLineParser& parser, const QStringList& arguments,
+                                         const CommandUsage& usage, QTextStream& out,
+                                         QTextStream& err, QString (*helpText)(QString) = nullptr);
 
 // Why a music file of the show cannot be used (missing, not a regular file ...), in the same
 // words for info and convert; "" when it can be opened.

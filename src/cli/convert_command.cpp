@@ -13,9 +13,11 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include "base/settings_store.h"
 #include "commands.h"
 #include "convert/conversion.h"
 #include "convert/conversion_options.h"
+#include "convert/conversion_report.h"
 #include "convert/output_types.h"
 #include "disc/size_plan.h"
 #include "media/resampler.h"
@@ -37,8 +39,8 @@ extern "C" void onInterrupt(int)
 // The output type the desktop program last stored, as the dialog starts from it.
 OutputTypeNumber storedOutputType()
 {
-    const QSettings settings(QSettings::UserScope, QStringLiteral("VANTREL"),
-                             QStringLiteral("Discarra Pro"));
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                             settingsStoreOrganisation(), settingsStoreApplication());
     bool ok = false;
     const int number = settings.value(QStringLiteral("otype")).toString().trimmed().toInt(&ok);
     // The store knows the disc types only.
@@ -170,19 +172,19 @@ int runConvert(const QStringList& arguments)
                        filterOption, bitrateOption, minOption, maxOption, noFadeOption,
                        keepMusicOption, profileOption, helpOption});
 
+    const CommandUsage usage{
+        QStringLiteral("convert"),
+        QStringLiteral("lumetta-cli convert SHOW.psp -o OUT.mpg [OPTIONS] (see --help)")};
     const auto usageError = [&](const QString& message) {
-        err << "lumetta-cli convert: " << message << "\n"
-            << "Usage: lumetta-cli convert SHOW.psp -o OUT.mpg [OPTIONS] (see --help)\n";
-        return 2;
+        return printUsageError(err, usage, message);
     };
-    if (!parser.parse(QStringList{QStringLiteral("lumetta-cli convert")} + arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(helpOption)) {
-        out << parser.helpText().replace(
-            QStringLiteral("lumetta-cli convert [options]"),
-            QStringLiteral("lumetta-cli convert [options] -o OUT.mpg|OUT.mp4"));
-        return 0;
-    }
+    const auto helpText = [](QString text) {
+        return text.replace(QStringLiteral("lumetta-cli convert [options]"),
+                            QStringLiteral("lumetta-cli convert [options] -o OUT.mpg|OUT.mp4"));
+    };
+    if (const std::optional<int> ended =
+            parseCommandArguments(parser, arguments, usage, out, err, helpText))
+        return *ended;
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)
         return usageError(QStringLiteral("give exactly one project file"));
@@ -219,14 +221,22 @@ int runConvert(const QStringList& arguments)
     if (!aspect)
         return usageError(QStringLiteral("--aspect must be 1, 2, 3 or 4, not \"%1\"")
                               .arg(parser.value(aspectOption)));
-    options.aspectRatio = static_cast<AspectRatio>(*aspect);
+    // 0 is the dialog's text that names no choice, which streams carry as 4:3.
+    if (*aspect < 0 || *aspect > aspectRatioChoices().size())
+        return usageError(
+            QStringLiteral("The aspect ratio code %1 is not one of 0 to 4.").arg(*aspect));
+    options.aspectRatio = *aspect == 0 ? AspectRatio::Standard4x3 : AspectRatio(*aspect);
     const std::optional<int> filter = parseResampleFilter(parser.value(filterOption));
     if (!filter)
         return usageError(
             QStringLiteral("unknown filter \"%1\" (a name from rfNone to rfFastLinear, "
                            "or a number from 0 to 11)")
                 .arg(parser.value(filterOption)));
-    options.resampleFilter = static_cast<ResampleFilter>(*filter);
+    // 10 and 11 are the dialog's empty choice and a text naming no filter: no resampling.
+    if (*filter < 0 || *filter > 11)
+        return usageError(
+            QStringLiteral("The resampling filter %1 is not one of 0 to 11.").arg(*filter));
+    options.resampleFilter = resampleFilterNumbered(*filter);
     const struct
     {
         const QCommandLineOption& option;
@@ -317,39 +327,22 @@ int runConvert(const QStringList& arguments)
     const ConversionResult result = conversion.result();
     if (!cancelling)
         progress.end();
-    if (!result.unreadablePictures.isEmpty()) {
-        err << "These pictures could not be read and show as black:\n";
-        for (const QString& problem : result.unreadablePictures)
-            err << "  " << problem << "\n";
-    }
-    if (!result.damagedPictures.isEmpty()) {
-        err << "These pictures are damaged and show only as far as they could be decoded:\n";
-        for (const QString& problem : result.damagedPictures)
-            err << "  " << problem << "\n";
-    }
-    if (!result.damagedMusic.isEmpty()) {
-        err << "These music files are damaged and play only in part:\n";
-        for (const QString& problem : result.damagedMusic)
-            err << "  " << problem << "\n";
-    }
+    const ConversionReport report = conversionReport(result, ReportForm::CommandLine);
+    err << report.problems;
     if (parser.isSet(profileOption))
         out << "Time per stage:\n" << result.profile.toText();
     out.flush();
     switch (result.outcome) {
     case ConversionOutcome::Completed:
-        out << "Conversion completed.\n";
-        if (result.videoFile == result.audioFile)
-            out << "Wrote " << result.videoFile << "\n";
-        else
-            out << "Wrote " << result.videoFile << " and " << result.audioFile << "\n";
+        out << report.outcome;
         return 0;
     case ConversionOutcome::Cancelled:
-        err << stopMessage(result) << "\n";
+        err << report.outcome;
         return 130;
     case ConversionOutcome::Failed:
         break;
     }
-    err << "Conversion failed: " << result.errorMessage << "\n";
+    err << report.outcome;
     return 1;
 }
 

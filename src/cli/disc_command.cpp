@@ -79,18 +79,14 @@ int runDisc(const QStringList& arguments)
     parser.addOptions(valueOptions);
     parser.addOptions(flagOptions);
 
+    const CommandUsage usage{QStringLiteral("disc"),
+                             QStringLiteral("lumetta-cli disc SHOW.psp --type TYPE -o IMAGE "
+                                            "[--from OUT.mpg] (see --help)")};
     const auto usageError = [&](const QString& message) {
-        err << "lumetta-cli disc: " << message << "\n"
-            << "Usage: lumetta-cli disc SHOW.psp --type TYPE -o IMAGE [--from OUT.mpg] "
-               "(see --help)\n";
-        return 2;
+        return printUsageError(err, usage, message);
     };
-    if (!parser.parse(QStringList{QStringLiteral("lumetta-cli disc")} + arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(helpOption)) {
-        out << parser.helpText();
-        return 0;
-    }
+    if (const std::optional<int> ended = parseCommandArguments(parser, arguments, usage, out, err))
+        return *ended;
     if (parser.positionalArguments().size() != 1)
         return usageError(QStringLiteral("give exactly one project file"));
     if (!parser.isSet(typeOption))

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include "base/settings_store.h"
 #include "commands.h"
 #include "media/library_log.h"
 
@@ -55,7 +56,7 @@ int main(int argc, char* argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("lumetta-cli"));
-    QGuiApplication::setOrganizationName(QStringLiteral("VANTREL"));
+    QGuiApplication::setOrganizationName(lumetta::settingsStoreOrganisation());
 
     QTextStream out(stdout);
     QTextStream err(stderr);

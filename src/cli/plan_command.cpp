@@ -37,17 +37,14 @@ int runPlan(const QStringList& arguments)
                                         QStringLiteral("Show this help."));
     parser.addOptions({typeOption, bitrateOption, minOption, keepMusicOption, helpOption});
 
+    const CommandUsage usage{
+        QStringLiteral("plan"),
+        QStringLiteral("lumetta-cli plan SHOW.psp [--type TYPE] (see --help)")};
     const auto usageError = [&](const QString& message) {
-        err << "lumetta-cli plan: " << message << "\n"
-            << "Usage: lumetta-cli plan SHOW.psp [--type TYPE] (see --help)\n";
-        return 2;
+        return printUsageError(err, usage, message);
     };
-    if (!parser.parse(QStringList{QStringLiteral("lumetta-cli plan")} + arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(helpOption)) {
-        out << parser.helpText();
-        return 0;
-    }
+    if (const std::optional<int> ended = parseCommandArguments(parser, arguments, usage, out, err))
+        return *ended;
     if (parser.positionalArguments().size() != 1)
         return usageError(QStringLiteral("give exactly one project file"));
 

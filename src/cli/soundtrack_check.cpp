@@ -2,8 +2,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "base/input_file.h"
 #include "commands.h"
-#include "media/input_file.h"
 
 namespace lumetta::cli {
 

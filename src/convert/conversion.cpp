@@ -7,12 +7,12 @@
 
 #include <QMetaMethod>
 
+#include "base/input_file.h"
 #include "base/safe_output.h"
 #include "convert/caption_overlay.h"
 #include "convert/frame_source.h"
 #include "convert/output_types.h"
 #include "convert/run_encoder_job.h"
-#include "media/input_file.h"
 #include "project/project.h"
 
 namespace lumetta {
@@ -214,7 +214,7 @@ ConversionResult Conversion::convert()
     settings.outputWidth = type->width;
     settings.outputHeight = type->height;
     settings.framesPerSecond = framesPerSecondFor(*type, m_options);
-    settings.resampleFilter = static_cast<int>(m_options.resampleFilter);
+    settings.resampleFilter = m_options.resampleFilter;
     settings.fadePrevious = m_options.fadePrevious;
     settings.firstFrameFile = m_project.firstFrameFile;
     settings.pixelAspect = pixelAspect(*type, static_cast<int>(m_options.aspectRatio));

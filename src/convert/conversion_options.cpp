@@ -38,14 +38,19 @@ const QStringList& aspectRatioChoices()
     return choices;
 }
 
-AspectRatio aspectRatioFromChoice(const QString& text)
+QString aspectRatioChoice(AspectRatio aspect)
+{
+    return aspectRatioChoices().value(static_cast<int>(aspect) - 1);
+}
+
+std::optional<AspectRatio> aspectRatioFromChoice(const QString& text)
 {
     const QStringList& choices = aspectRatioChoices();
     for (int i = 0; i < choices.size(); ++i) {
         if (choices.at(i).compare(text, Qt::CaseInsensitive) == 0)
             return static_cast<AspectRatio>(i + 1);
     }
-    return AspectRatio::Unmatched;
+    return std::nullopt;
 }
 
 const QStringList& resampleFilterChoices()
@@ -54,17 +59,9 @@ const QStringList& resampleFilterChoices()
     return choices;
 }
 
-ResampleFilter resampleFilterFromChoice(const QString& text)
+std::optional<ResampleFilter> resampleFilterFromChoice(const QString& text)
 {
-    const qsizetype position = resampleFilterChoices().indexOf(text);
-    return position < 0 ? ResampleFilter::UnknownChoice : static_cast<ResampleFilter>(position);
-}
-
-QString resampleFilterChoice(ResampleFilter filter)
-{
-    const int number = static_cast<int>(filter);
-    const QStringList& choices = resampleFilterChoices();
-    return number >= 0 && number < choices.size() ? choices.at(number) : QString();
+    return resampleFilterNumbered(int(resampleFilterNames().indexOf(text)));
 }
 
 QString outputNameMissingMessage()
@@ -127,15 +124,6 @@ Result<ConversionOptions> validateConversionOptions(ConversionOptions options)
                          .arg(options.framesPerSecond)};
     }
 
-    const int aspectCode = static_cast<int>(options.aspectRatio);
-    if (aspectCode < 0 || aspectCode > 4)
-        return Error{
-            QStringLiteral("The aspect ratio code %1 is not one of 0 to 4.").arg(aspectCode)};
-    const int filterNumber = static_cast<int>(options.resampleFilter);
-    if (filterNumber < 0 || filterNumber > 11)
-        return Error{
-            QStringLiteral("The resampling filter %1 is not one of 0 to 11.").arg(filterNumber)};
-
     if (!inRange(options.dvdBitrate, dvdBitrateRange))
         return Error{rangeMessage("DVD bit rate", options.dvdBitrate, dvdBitrateRange)};
     if (!inRange(options.dvdMinBitrate, dvdMinBitrateRange))
@@ -151,7 +139,7 @@ Result<ConversionOptions> validateConversionOptions(ConversionOptions options)
                                       options.aspectRatio == AspectRatio::Cinema221x100)) {
         return Error{QStringLiteral("A DVD can carry only the aspect ratios 4:3 and 16:9, not "
                                     "\"%1\". Choose \"%2\" or \"%3\" for a DVD.")
-                         .arg(aspectRatioChoices().at(aspectCode - 1), aspectRatioChoices().at(1),
+                         .arg(aspectRatioChoice(options.aspectRatio), aspectRatioChoices().at(1),
                               aspectRatioChoices().at(2))};
     }
     return options;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringList>
 
@@ -25,7 +27,6 @@ enum class OutputTypeNumber
 // The MPEG aspect ratio codes the conversion dialog offers, in the order of its list.
 enum class AspectRatio
 {
-    Unmatched = 0, // the dialog's text named none of the choices; streams carry 4:3
     SquarePixels = 1,
     Standard4x3 = 2,
     Wide16x9 = 3,
@@ -44,9 +45,8 @@ struct ConversionOptions
     int dvdMinBitrate = 2500;     // kbit/s
     int dvdMaxBitrate = 8000;     // kbit/s
     AspectRatio aspectRatio = AspectRatio::Standard4x3;
-    // A filter 0..9, or 10 (the dialog's empty choice) or 11 (a text that names no filter),
-    // both of which mean no resampling.
-    ResampleFilter resampleFilter = ResampleFilter::Hermite;
+    // None: no resampling, the pictures are cut or extended to their places.
+    std::optional<ResampleFilter> resampleFilter = ResampleFilter::Hermite;
     bool fadePrevious = true;   // transitions start from the previous picture, not from black
     bool stopMusicAtEnd = true; // the video and the music end with the last picture's hold
 };
@@ -66,15 +66,15 @@ bool isDvd(OutputTypeNumber type);
 
 // The aspect choices in code order from 1: "1:1 square pixels (VGA)" ... "2.21:1 cinema format".
 const QStringList& aspectRatioChoices();
-// The code of the choice `text` names, case ignored; Unmatched for any other text.
-AspectRatio aspectRatioFromChoice(const QString& text);
+// The choice of `aspect`.
+QString aspectRatioChoice(AspectRatio aspect);
+// The code of the choice `text` names, case ignored; none for any other text.
+std::optional<AspectRatio> aspectRatioFromChoice(const QString& text);
 
-// The filter choices: the ten filter names and an empty eleventh choice.
+// The filter choices: the ten filter names and an empty eleventh choice (no resampling).
 const QStringList& resampleFilterChoices();
-// The position of the first choice equal to `text` (case counts); 11 when none is.
-ResampleFilter resampleFilterFromChoice(const QString& text);
-// The choice shown for `filter`; "" for numbers beyond the list.
-QString resampleFilterChoice(ResampleFilter filter);
+// The filter whose name `text` is (case counts); none for the empty choice or any other text.
+std::optional<ResampleFilter> resampleFilterFromChoice(const QString& text);
 
 // The messages the output name can be refused with.
 QString outputNameMissingMessage();
@@ -85,10 +85,10 @@ QString outputNameMp4ExtensionMessage();
 // The one check of a conversion's options, made when a conversion is set up (the dialog's OK,
 // lumetta-cli convert, the conversion itself). The output name is trimmed of spaces at both
 // ends; an empty one is refused with outputNameMissingMessage(), a shorter one than 4 characters
-// with outputNameTooShortMessage(). It must be at least 4 characters long and end in ".mpg" or ".mpeg" (any case) for a
-// disc type, in ".mp4" for an HD type; the DVD bit rates must lie in their ranges; a DVD type
-// carries only 4:3 or 16:9; a type with a choice of rates takes only one it offers. Returns the
-// options with the trimmed name, or the message for the first problem found.
+// with outputNameTooShortMessage(). It must be at least 4 characters long and end in ".mpg" or
+// ".mpeg" (any case) for a disc type, in ".mp4" for an HD type; the DVD bit rates must lie in their
+// ranges; a DVD type carries only 4:3 or 16:9; a type with a choice of rates takes only one it
+// offers. Returns the options with the trimmed name, or the message for the first problem found.
 Result<ConversionOptions> validateConversionOptions(ConversionOptions options);
 
 // Where an output name given in the window lands: a relative name is taken relative to the

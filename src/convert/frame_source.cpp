@@ -81,14 +81,14 @@ QRect fitRect(QSize picture, QSize output, double pixelAspect)
     return QRect((output.width() - width) / 2, (output.height() - height) / 2, width, height);
 }
 
-ComposedPicture composePicture(const QString& path, QSize output, int resampleFilter,
-                               double pixelAspect)
+ComposedPicture composePicture(const QString& path, QSize output,
+                               std::optional<ResampleFilter> resampleFilter, double pixelAspect)
 {
     ComposedPicture composed;
     composed.canvas = blackCanvas(output);
     const Clock::time_point decodeStart = Clock::now();
     // The no-resampling choices cut the picture as decoded, so they get the full picture.
-    const bool resamples = resampleFilter >= 0 && resampleFilter < resampleFilterCount;
+    const bool resamples = resampleFilter.has_value();
     DecodeTarget target;
     if (resamples)
         target = [output, pixelAspect](QSize upright) {
@@ -113,7 +113,7 @@ ComposedPicture composePicture(const QString& path, QSize output, int resampleFi
         const QSize part(std::max(1, static_cast<int>(std::lround(area.width() * pixelAspect))),
                          area.height());
         fitted = resamplePicture(resamplePicture(decoded->image, part, resampleFilter), area.size(),
-                                 static_cast<int>(ResampleFilter::None));
+                                 ResampleFilter::None);
     }
     copyInto(composed.canvas, fitted, area.topLeft());
     composed.fitSeconds = secondsSince(fitStart);
@@ -135,8 +135,7 @@ ComposedPicture composeFirstFrame(const QString& path, QSize output)
     if (!decoded->damage.isEmpty())
         composed.damage = decoded->damage;
     const Clock::time_point fitStart = Clock::now();
-    copyInto(composed.canvas,
-             resamplePicture(decoded->image, output, static_cast<int>(ResampleFilter::Hermite)),
+    copyInto(composed.canvas, resamplePicture(decoded->image, output, ResampleFilter::Hermite),
              {0, 0});
     composed.fitSeconds = secondsSince(fitStart);
     return composed;
@@ -246,7 +245,7 @@ void FrameSource::prefetch(int index)
         return;
     const QString path = m_pictures.at(index).path;
     const QSize output(m_settings.outputWidth, m_settings.outputHeight);
-    const int filter = m_settings.resampleFilter;
+    const std::optional<ResampleFilter> filter = m_settings.resampleFilter;
     const double pixelAspect = m_settings.pixelAspect;
     m_nextIndex = index;
     m_next = std::async(std::launch::async, [path, output, filter, pixelAspect] {

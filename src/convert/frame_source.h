@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include "convert/encoder/encoder_job.h"
+#include "media/resampler.h"
 #include "project/project_data.h"
 #include "transitions/bitmap.h"
 #include "transitions/transition_engine.h"
@@ -24,7 +25,8 @@ struct FrameSourceSettings
     int outputWidth = 720;
     int outputHeight = 480;
     int framesPerSecond = 29; // 29 for NTSC, 25 for PAL: transitions count in this rate
-    int resampleFilter = 2;   // 0..9 a filter, anything else cuts or extends
+    // None: the pictures are cut or extended, not resampled.
+    std::optional<ResampleFilter> resampleFilter = ResampleFilter::Hermite;
     bool fadePrevious = true; // transitions start from the previous picture, not from black
     QString firstFrameFile;   // "" for none
     // The width over the height of one output pixel on the screen (see pixelAspect in
@@ -47,9 +49,10 @@ struct ComposedPicture
     double fitSeconds = 0.0;
 };
 
-// Filters outside 0..9 do not resample: the picture keeps its own scale on the screen and is
+// Without a filter the picture is not resampled: it keeps its own scale on the screen and is
 // cut to the fitted rectangle from its top-left corner.
-ComposedPicture composePicture(const QString& path, QSize output, int resampleFilter,
+ComposedPicture composePicture(const QString& path, QSize output,
+                               std::optional<ResampleFilter> resampleFilter,
                                double pixelAspect = 1.0);
 
 // The still first frame: the picture stretched to the whole frame with "rfHermite", proportions

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/file_names.h"
 #include "convert/output_types.h"
 
 namespace lumetta {
@@ -44,12 +45,8 @@ private:
 
 QString replaceExtension(const QString& fileName, const QString& newSuffix)
 {
-    const qsizetype nameStart =
-        std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))) +
-        1;
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot >= nameStart ? fileName.left(dot) : fileName;
-    return stem + newSuffix;
+    const qsizetype dot = extensionDot(fileName);
+    return (dot >= 0 ? fileName.left(dot) : fileName) + newSuffix;
 }
 
 Result<encoder::EncoderSettings> makeEncoderSettings(const ConversionOptions& options,

@@ -244,7 +244,7 @@ measurePictures(const ProjectData& show, const QList<const OutputType*>& types,
             for (TypeMeasurer& measurer : measurers) {
                 const ComposedPicture composed = composePicture(
                     picture.path, QSize(measurer.type->width, measurer.type->height),
-                    static_cast<int>(options.resampleFilter), measurer.pixelAspect);
+                    options.resampleFilter, measurer.pixelAspect);
                 const transitions::Bitmap& canvas = composed.canvas;
                 const QImage frame(reinterpret_cast<const uchar*>(canvas.row(0)), canvas.width(),
                                    canvas.height(), qsizetype{canvas.stride()} * 4,

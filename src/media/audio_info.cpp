@@ -9,7 +9,7 @@
 #include <QtEndian>
 
 #include "base/ffmpeg.h"
-#include "media/input_file.h"
+#include "base/input_file.h"
 
 namespace lumetta {
 
@@ -47,13 +47,12 @@ CountedTime countedTime(AVFormatContext* context, int streamIndex)
         if (packet->stream_index == streamIndex) {
             ++counted.packets;
             if (packet->duration > 0)
-                overflowed |= __builtin_add_overflow(summedDuration, packet->duration,
-                                                     &summedDuration);
+                overflowed |=
+                    __builtin_add_overflow(summedDuration, packet->duration, &summedDuration);
             if (packet->pts != AV_NOPTS_VALUE) {
                 std::int64_t packetEnd = 0;
-                overflowed |= __builtin_add_overflow(packet->pts, std::max<std::int64_t>(
-                                                                      packet->duration, 0),
-                                                     &packetEnd);
+                overflowed |= __builtin_add_overflow(
+                    packet->pts, std::max<std::int64_t>(packet->duration, 0), &packetEnd);
                 if (start == AV_NOPTS_VALUE || packet->pts < start)
                     start = packet->pts;
                 if (end == AV_NOPTS_VALUE || packetEnd > end)

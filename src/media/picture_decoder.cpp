@@ -19,7 +19,7 @@ extern "C" {
 #include <tiffio.h>
 
 #include "base/ffmpeg.h"
-#include "media/input_file.h"
+#include "base/input_file.h"
 #include "media/picture_info.h"
 #include "media/png_decoder.h"
 
@@ -389,7 +389,8 @@ Result<DecodedPicture> decodeWithQt(const QString& path, QFile& file, PictureFor
     // The orientation is applied after the undecoded part of a damaged file is made black.
     reader.setAutoTransform(false);
     if (!reader.canRead())
-        return pictureError(path, QStringLiteral("damaged %1 picture").arg(pictureFormatName(format)));
+        return pictureError(path,
+                            QStringLiteral("damaged %1 picture").arg(pictureFormatName(format)));
     const bool jpeg = format == PictureFormat::Jpeg;
     const QSize storedSize = reader.size();
     const QImageIOHandler::Transformations transformation = reader.transformation();

@@ -9,7 +9,7 @@
 #include <QByteArray>
 #include <QFile>
 
-#include "media/input_file.h"
+#include "base/input_file.h"
 
 namespace lumetta {
 

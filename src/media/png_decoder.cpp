@@ -90,12 +90,6 @@ void readPng(png_structp png, png_infop info, const PngSizeCheck& acceptSize, Pn
 
 } // namespace
 
-bool hasPngSignature(const QByteArray& bytes)
-{
-    return bytes.size() >= 8 &&
-           png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.constData()), 0, 8) == 0;
-}
-
 PngDecoding decodePng(const QByteArray& bytes, const PngSizeCheck& acceptSize)
 {
     PngDecoding out;

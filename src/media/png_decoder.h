@@ -9,9 +9,6 @@
 
 namespace lumetta {
 
-// Whether the bytes begin with the PNG signature.
-bool hasPngSignature(const QByteArray& bytes);
-
 // What decodePng made of a file.
 struct PngDecoding
 {

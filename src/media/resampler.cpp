@@ -209,9 +209,6 @@ AxisWeights axisWeights(int sourceLength, int targetLength, ResampleFilter filte
                              Footprint::WidenWhenShrinking);
     case ResampleFilter::FastLinear:
         return filterWeights(sourceLength, targetLength, {1.0, triangleWeight}, Footprint::Fixed);
-    case ResampleFilter::EmptyChoice:
-    case ResampleFilter::UnknownChoice:
-        break; // resamplePicture cuts or extends for these without weights
     }
     return pointWeights(sourceLength, targetLength);
 }
@@ -265,7 +262,15 @@ std::optional<int> parseResampleFilter(const QString& text)
     return std::nullopt;
 }
 
-QImage resamplePicture(const QImage& sourceImage, QSize targetSize, int filterNumber)
+std::optional<ResampleFilter> resampleFilterNumbered(int number)
+{
+    if (number < 0 || number >= resampleFilterCount)
+        return std::nullopt;
+    return static_cast<ResampleFilter>(number);
+}
+
+QImage resamplePicture(const QImage& sourceImage, QSize targetSize,
+                       std::optional<ResampleFilter> filter)
 {
     if (targetSize.isEmpty())
         return {};
@@ -274,18 +279,17 @@ QImage resamplePicture(const QImage& sourceImage, QSize targetSize, int filterNu
                               : sourceImage.convertToFormat(QImage::Format_RGB32);
     if (source.isNull())
         return cutOrExtend(source, targetSize);
-    if (filterNumber < 0 || filterNumber >= resampleFilterCount)
+    if (!filter)
         return cutOrExtend(source, targetSize);
     if (source.size() == targetSize)
         return source;
 
-    const auto filter = static_cast<ResampleFilter>(filterNumber);
     const int sourceWidth = source.width();
     const int sourceHeight = source.height();
     const int targetWidth = targetSize.width();
     const int targetHeight = targetSize.height();
-    const AxisWeights horizontal = axisWeights(sourceWidth, targetWidth, filter);
-    const AxisWeights vertical = axisWeights(sourceHeight, targetHeight, filter);
+    const AxisWeights horizontal = axisWeights(sourceWidth, targetWidth, *filter);
+    const AxisWeights vertical = axisWeights(sourceHeight, targetHeight, *filter);
 
     // Pass 1: each source row that some target row needs, resampled across.
     std::vector<bool> rowNeeded(std::size_t(sourceHeight), false);

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include "base/file_names.h"
 #include "project/project_data.h"
 
 namespace lumetta {
@@ -133,8 +134,7 @@ QRgb colorOfWindowsValue(std::uint32_t value)
 
 QString pictureFileName(const QString& path)
 {
-    const qsizetype separator = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(separator + 1);
+    return path.mid(fileNameStart(path));
 }
 
 QString pictureFileNameWithoutExtension(const QString& path)

@@ -263,7 +263,6 @@ void Project::setCurrentPicture(int index)
     if (index == m_currentPicture)
         return;
     m_currentPicture = index;
-    emit currentPictureChanged(index);
 }
 
 void Project::keepCurrentPictureInRange()
@@ -403,7 +402,6 @@ void Project::setModified(bool modified)
     if (modified == m_projectModified)
         return;
     m_projectModified = modified;
-    emit modifiedChanged(modified);
 }
 
 void Project::updateUnsavedChanges()

@@ -159,7 +159,6 @@ public:
     // playTimePending set and take their time when it is known; playTimeCounted follows.
     // AtOnce at first.
     void setPlayTimeCounting(PlayTimeCounting counting) { m_playTimeCounting = counting; }
-    PlayTimeCounting playTimeCounting() const { return m_playTimeCounting; }
     // True while a row's play time is still being counted.
     bool countingPlayTimes() const { return playTimesPending(m_data); }
 
@@ -232,9 +231,7 @@ signals:
     void soundtrackChanged();
     void firstFrameFileChanged(const QString& path);
     void projectFileNameChanged(const QString& fileName);
-    void modifiedChanged(bool modified);
     void unsavedChangesChanged(bool unsaved);
-    void currentPictureChanged(int index);
     // The steps that undo or redo would take changed (names included).
     void historyChanged();
     // A play time counted in the background has been given to the rows of `path` (after their

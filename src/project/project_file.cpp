@@ -18,8 +18,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "base/input_file.h"
 #include "media/audio_info.h"
-#include "media/input_file.h"
 #include "media/picture_info.h"
 #include "project/caption_record.h"
 #include "project/text_file.h"

@@ -4,7 +4,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#include "media/input_file.h"
+#include "base/input_file.h"
 
 namespace lumetta {
 

@@ -1,7 +1,5 @@
 #include "windows/conversion_dialog.h"
 
-#include <algorithm>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -15,10 +13,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
-#include "app/user_dialogs.h"
+#include "base/file_names.h"
 #include "convert/output_types.h"
 #include "convert/run_encoder_job.h"
+#include "gui_support/user_dialogs.h"
 
 namespace lumetta {
 
@@ -128,7 +126,7 @@ ConversionDialog::ConversionDialog(const ConversionOptions& start, UserDialogs& 
     m_aspect->setEditable(true);
     m_aspect->setInsertPolicy(QComboBox::NoInsert);
     m_aspect->addItems(aspectRatioChoices());
-    m_aspect->setCurrentIndex(static_cast<int>(AspectRatio::Standard4x3) - 1);
+    m_aspect->setCurrentIndex(m_aspect->findText(aspectRatioChoice(AspectRatio::Standard4x3)));
     auto* aspectRow = new QHBoxLayout;
     aspectRow->addWidget(
         makeLabel(QStringLiteral("Label16"), QStringLiteral("Aspect Ration:"), this));
@@ -193,11 +191,9 @@ ConversionDialog::ConversionDialog(const ConversionOptions& start, UserDialogs& 
     // What the caller loads; everything else keeps the defaults above.
     m_fadePrevious->setChecked(start.fadePrevious);
     m_stopMusicAtEnd->setChecked(start.stopMusicAtEnd);
-    const int filterNumber = static_cast<int>(start.resampleFilter);
-    if (filterNumber >= 0 && filterNumber < m_filter->count())
-        m_filter->setCurrentIndex(filterNumber);
-    else
-        m_filter->setEditText(QString());
+    // The filters are listed in number order; no filter is the empty choice after them.
+    m_filter->setCurrentIndex(start.resampleFilter ? static_cast<int>(*start.resampleFilter)
+                                                   : resampleFilterCount);
     m_options.fadePrevious = start.fadePrevious;
     m_options.stopMusicAtEnd = start.stopMusicAtEnd;
     m_options.resampleFilter = start.resampleFilter;
@@ -248,10 +244,9 @@ void ConversionDialog::followExtension()
     if (type == nullptr)
         return;
     const QString name = m_outputFile->text();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const qsizetype nameStart =
-        std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1;
-    if (dot <= nameStart)
+    // A name that is all extension (".mpg") is left alone.
+    const qsizetype dot = extensionDot(name);
+    if (dot <= fileNameStart(name))
         return;
     const QString extension = name.mid(dot + 1).toLower();
     const bool known = extension == QLatin1String("mpg") || extension == QLatin1String("mpeg") ||
@@ -307,7 +302,9 @@ void ConversionDialog::accept()
     chosen.framesPerSecond = m_framesPerSecond->currentText().toInt();
     chosen.outputFileName = m_outputFile->text();
     chosen.resampleFilter = resampleFilterFromChoice(m_filter->currentText());
-    chosen.aspectRatio = aspectRatioFromChoice(m_aspect->currentText());
+    // A typed text that names none of the choices: streams carry 4:3.
+    chosen.aspectRatio =
+        aspectRatioFromChoice(m_aspect->currentText()).value_or(AspectRatio::Standard4x3);
     const Result<ConversionOptions> checked = validateConversionOptions(chosen);
     if (!checked) {
         m_dialogs.showMessage(this, MessageKind::Warning, checked.errorMessage());
@@ -351,30 +348,18 @@ std::optional<ConversionOptions> ConversionDialog::ask(QWidget* parent, UserDial
 }
 
 std::optional<ConversionOptions> ConversionDialog::ask(QWidget* parent, UserDialogs& dialogs,
-                                                       ShowSettings& settings,
+                                                       ConversionOptions& choices,
+                                                       QHash<QString, QString>& outputFiles,
                                                        const QString& projectFileName)
 {
-    ConversionOptions start;
-    start.fadePrevious = settings.fadePrevious;
-    start.stopMusicAtEnd = settings.stopMusicAtEnd;
-    start.resampleFilter = static_cast<ResampleFilter>(settings.resampleFilter);
-    start.outputType = static_cast<OutputTypeNumber>(settings.outputTypeChoice);
-    start.framesPerSecond = settings.framesPerSecondChoice;
-    ConversionDialog dialog(start, dialogs, parent);
+    ConversionDialog dialog(choices, dialogs, parent);
     dialog.setProjectFileName(projectFileName);
-    dialog.setOutputFile(settings.outputFiles.value(projectFileName));
-    std::optional<ConversionOptions> confirmed;
-    if (dialog.exec() == QDialog::Accepted)
-        confirmed = dialog.options();
-    if (confirmed) {
-        settings.outputFiles.insert(projectFileName, confirmed->outputFileName);
-        settings.fadePrevious = confirmed->fadePrevious;
-        settings.stopMusicAtEnd = confirmed->stopMusicAtEnd;
-        settings.resampleFilter = static_cast<int>(confirmed->resampleFilter);
-        settings.outputTypeChoice = static_cast<int>(confirmed->outputType);
-        settings.framesPerSecondChoice = confirmed->framesPerSecond;
-    }
-    return confirmed;
+    dialog.setOutputFile(outputFiles.value(projectFileName));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    choices = dialog.options();
+    outputFiles.insert(projectFileName, choices.outputFileName);
+    return choices;
 }
 
 } // namespace lumetta

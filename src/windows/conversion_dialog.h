@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 
 #include "convert/conversion_options.h"
@@ -17,7 +18,6 @@ class QSpinBox;
 
 namespace lumetta {
 
-struct ShowSettings;
 class UserDialogs;
 
 // "Ready For Conversion": the output type, the DVD bit rates, the aspect ratio, the resampling
@@ -48,12 +48,13 @@ public:
     // Shows the dialog modally; the confirmed options, or none when it was cancelled.
     static std::optional<ConversionOptions> ask(QWidget* parent, UserDialogs& dialogs,
                                                 const ConversionOptions& start);
-    // The same, starting from the main window's choices and writing the confirmed ones back
-    // (fadePrevious, stopMusicAtEnd, resampleFilter, outputTypeChoice, framesPerSecondChoice,
-    // and the output file for `projectFileName`, which the next opening for that project
-    // offers again). A relative output name is taken relative to the project's folder.
+    // The same, starting from the main window's choices and writing the confirmed options back
+    // into `choices` (of which the next opening loads what the constructor loads), and the
+    // output file into `outputFiles` under `projectFileName`, which the next opening for that
+    // project offers again. A relative output name is taken relative to the project's folder.
     static std::optional<ConversionOptions> ask(QWidget* parent, UserDialogs& dialogs,
-                                                ShowSettings& settings,
+                                                ConversionOptions& choices,
+                                                QHash<QString, QString>& outputFiles,
                                                 const QString& projectFileName = QString());
 
     // The project whose folder a relative output name is taken relative to (the home folder

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/user_dialogs.h"
+#include "gui_support/user_dialogs.h"
 #include "media/picture_decoder.h"
 #include "project/project.h"
 

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "app/sound_player.h"
-#include "app/user_dialogs.h"
+#include "gui_support/sound_player.h"
+#include "gui_support/user_dialogs.h"
 #include "project/project.h"
 #include "windows/quick_preview_view.h"
 

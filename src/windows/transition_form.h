@@ -38,7 +38,6 @@ public:
     // While on, a choice in the tree also asks for a quick preview of the current picture. The
     // picture window turns it off while it selects a node itself. On at start.
     void setFollowingChooser(bool on) { m_followingChooser = on; }
-    bool followsChooser() const { return m_followingChooser; }
 
     // The "None", "Random" and "Serial" commands of the menus, on the selected pictures.
     void assignToSelection(TransitionAssignment assignment);

@@ -4,16 +4,14 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QDataStream>
-#include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
-#include "app/sound_player.h"
-#include "app/user_dialogs.h"
+#include "gui_support/sound_player.h"
+#include "gui_support/user_dialogs.h"
+#include "test_support.h"
 
 namespace lumetta::testing {
 
@@ -90,32 +88,17 @@ public:
 inline QString writePicture(const QTemporaryDir& dir, const QString& name, int width = 64,
                             int height = 48, QColor color = QColor(200, 80, 40))
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    const QString path = dir.filePath(name);
-    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    const QString path = testing::writePicture(dir.filePath(name), QSize(width, height), color);
+    EXPECT_FALSE(path.isEmpty()) << name.toStdString();
     return path;
 }
 
 // A silent mono 8 kHz 8-bit WAV file of `seconds`.
 inline QString writeWav(const QTemporaryDir& dir, const QString& name, int seconds)
 {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    const quint32 sampleRate = 8000;
-    const quint32 dataBytes = sampleRate * static_cast<quint32>(seconds);
-    QDataStream out(&file);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + dataBytes);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << sampleRate << sampleRate << quint16(1)
-        << quint16(8);
-    out.writeRawData("data", 4);
-    out << dataBytes;
-    const QByteArray silence(static_cast<qsizetype>(dataBytes), char(0x80));
-    out.writeRawData(silence.constData(), static_cast<int>(silence.size()));
+    const QString path =
+        testing::writeWav(dir.filePath(name), seconds, {.sampleRateHz = 8000, .bitsPerSample = 8});
+    EXPECT_FALSE(path.isEmpty()) << name.toStdString();
     return path;
 }
 

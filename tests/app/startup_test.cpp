@@ -28,7 +28,7 @@ TEST_F(StartupSettingsTest, FirstRunWritesDefaultsAndChecksLargePicturesOnlyOnce
         EXPECT_EQ(first.peach, 2);
         EXPECT_EQ(first.tstep, 6);
         EXPECT_EQ(first.crate, 1);
-        EXPECT_EQ(first.outputTypeChoice, 1);
+        EXPECT_EQ(first.outputType, OutputTypeNumber::NtscDvd);
     }
     QSettings written(storePath(), QSettings::IniFormat);
     EXPECT_EQ(written.value(QStringLiteral("peach")).toString(), QStringLiteral("2"));
@@ -52,7 +52,7 @@ TEST_F(StartupSettingsTest, PresentValuesAreUsedAndNeverRewritten)
     }
     QSettings store(storePath(), QSettings::IniFormat);
     const StartupSettings settings = readStartupSettings(store);
-    EXPECT_EQ(settings.outputTypeChoice, 4);   // PAL DVD preselected
+    EXPECT_EQ(settings.outputType, OutputTypeNumber::PalDvd); // PAL DVD preselected
     EXPECT_EQ(settings.peach, 2);              // not a number: the default stands for this run
     EXPECT_FALSE(settings.checkLargePictures); // only whether the value exists counts
     EXPECT_EQ(store.value(QStringLiteral("peach")).toString(), QStringLiteral("many"));
@@ -63,7 +63,7 @@ TEST_F(StartupSettingsTest, OutputTypeOutsideTheSixTypesFallsBackToTheFirst)
 {
     QSettings store(storePath(), QSettings::IniFormat);
     store.setValue(QStringLiteral("otype"), QStringLiteral("9"));
-    EXPECT_EQ(readStartupSettings(store).outputTypeChoice, 1);
+    EXPECT_EQ(readStartupSettings(store).outputType, OutputTypeNumber::NtscDvd);
 }
 
 TEST(GraphicsLibraryCheck, VersionStrings)

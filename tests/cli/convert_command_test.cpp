@@ -132,6 +132,8 @@ TEST_F(ConvertCommandTest, BadArgumentsAreRefusedWithTheReason)
          "A DVD can carry only the aspect ratios 4:3 and 16:9"},
         {{show, QStringLiteral("-o"), out, QStringLiteral("--filter"), QStringLiteral("rfBicubic")},
          "unknown filter"},
+        {{show, QStringLiteral("-o"), out, QStringLiteral("--filter"), QStringLiteral("12")},
+         "The resampling filter 12 is not one of 0 to 11."},
         {{show, QStringLiteral("-o"), out, QStringLiteral("--dvd-bitrate"), QStringLiteral("7000")},
          "The DVD bit rate 7000 kbit/s is outside its range, 3000 to 6000 kbit/s."},
         {{show, QStringLiteral("-o"), out, QStringLiteral("--dvd-bitrate"), QStringLiteral("6M")},

@@ -74,8 +74,6 @@ TEST(ConversionOptionsTest, AcceptsAndRefusesAsTheDialogDoes)
          6000, 2500, 8000, false,
          "A DVD can carry only the aspect ratios 4:3 and 16:9, not \"2.21:1 cinema format\"."},
         {"16:9 on a DVD", OutputTypeNumber::PalDvd, "show.mpg", AspectRatio::Wide16x9},
-        {"an unmatched aspect on a DVD is 4:3", OutputTypeNumber::NtscDvd, "show.mpg",
-         AspectRatio::Unmatched},
         {"square pixels on a VCD", OutputTypeNumber::PalVcd, "show.mpg", AspectRatio::SquarePixels},
         {"cinema format on an SVCD", OutputTypeNumber::NtscSvcd, "show.mpg",
          AspectRatio::Cinema221x100},
@@ -96,8 +94,6 @@ TEST(ConversionOptionsTest, AcceptsAndRefusesAsTheDialogDoes)
          "\"HD 1080p\" is made at 25 or 30 frames per second, not 24.", "", 24},
         {"a disc type's rate is fixed whatever is chosen", OutputTypeNumber::PalDvd, "show.mpg",
          AspectRatio::Standard4x3, 6000, 2500, 8000, false, "", "show.mpg", 24},
-        {"no such aspect", OutputTypeNumber::NtscVcd, "show.mpg", static_cast<AspectRatio>(5), 6000,
-         2500, 8000, false, "The aspect ratio code 5 is not one of 0 to 4."},
     };
     for (const OptionsCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,18 +135,15 @@ TEST(ConversionOptionsTest, DialogTextsGiveTheirCodes)
               AspectRatio::Wide16x9);
     EXPECT_EQ(aspectRatioFromChoice(QStringLiteral("2.21:1 cinema format")),
               AspectRatio::Cinema221x100);
-    EXPECT_EQ(aspectRatioFromChoice(QStringLiteral("16:9")), AspectRatio::Unmatched);
-    EXPECT_EQ(aspectRatioFromChoice(QString()), AspectRatio::Unmatched);
+    EXPECT_EQ(aspectRatioFromChoice(QStringLiteral("16:9")), std::nullopt);
+    EXPECT_EQ(aspectRatioFromChoice(QString()), std::nullopt);
 
-    // Filters compare exactly; the empty eleventh choice is 10 and anything else 11.
+    // Filters compare exactly; the empty eleventh choice and any other text name none.
     EXPECT_EQ(resampleFilterFromChoice(QStringLiteral("rfNone")), ResampleFilter::None);
     EXPECT_EQ(resampleFilterFromChoice(QStringLiteral("rfFastLinear")), ResampleFilter::FastLinear);
-    EXPECT_EQ(resampleFilterFromChoice(QString()), ResampleFilter::EmptyChoice);
-    EXPECT_EQ(static_cast<int>(resampleFilterFromChoice(QString())), 10);
-    EXPECT_EQ(resampleFilterFromChoice(QStringLiteral("RFHERMITE")), ResampleFilter::UnknownChoice);
-    EXPECT_EQ(static_cast<int>(resampleFilterFromChoice(QStringLiteral(" rfBell"))), 11);
-    EXPECT_EQ(resampleFilterChoice(ResampleFilter::Lanczos3), QStringLiteral("rfLanczos3"));
-    EXPECT_EQ(resampleFilterChoice(ResampleFilter::UnknownChoice), QString());
+    EXPECT_EQ(resampleFilterFromChoice(QString()), std::nullopt);
+    EXPECT_EQ(resampleFilterFromChoice(QStringLiteral("RFHERMITE")), std::nullopt);
+    EXPECT_EQ(resampleFilterFromChoice(QStringLiteral(" rfBell")), std::nullopt);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QtEndian>
 
 #include "project/project_data.h"
+#include "test_support.h"
 
 namespace lumetta::testing {
 
@@ -25,51 +26,12 @@ inline bool haveFfmpegTools()
            !QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty();
 }
 
-inline bool runTool(const QString& program, const QStringList& arguments,
-                    QByteArray* output = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return false;
-    if (output != nullptr)
-        *output = process.readAllStandardOutput();
-    return process.exitCode() == 0;
-}
-
 // A 16-bit mono WAV of a sine tone.
 inline bool writeWav(const QString& path, double seconds, int sampleRate)
 {
-    const int samples = static_cast<int>(seconds * sampleRate);
-    QByteArray data;
-    for (int i = 0; i < samples; ++i) {
-        const auto value =
-            static_cast<qint16>(8000 * std::sin(2 * 3.14159265 * 440 * i / sampleRate));
-        data.append(reinterpret_cast<const char*>(&value), 2);
-    }
-    QByteArray header("RIFF");
-    const auto put32 = [&header](quint32 v) {
-        v = qToLittleEndian(v);
-        header.append(reinterpret_cast<const char*>(&v), 4);
-    };
-    const auto put16 = [&header](quint16 v) {
-        v = qToLittleEndian(v);
-        header.append(reinterpret_cast<const char*>(&v), 2);
-    };
-    put32(quint32(36 + data.size()));
-    header.append("WAVEfmt ");
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(quint32(sampleRate));
-    put32(quint32(sampleRate * 2));
-    put16(2);
-    put16(16);
-    header.append("data");
-    put32(quint32(data.size()));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(header + data) == header.size() + data.size();
+    return !testing::writeWav(path, seconds,
+                              {.sampleRateHz = sampleRate, .toneLevel = 8000.0 / 32767})
+                .isEmpty();
 }
 
 inline bool writeMp3(const QString& path, double seconds)
@@ -78,7 +40,8 @@ inline bool writeMp3(const QString& path, double seconds)
                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                     QStringLiteral("sine=f=660:d=%1").arg(seconds), QStringLiteral("-ac"),
-                    QStringLiteral("2"), QStringLiteral("-ar"), QStringLiteral("44100"), path});
+                    QStringLiteral("2"), QStringLiteral("-ar"), QStringLiteral("44100"), path})
+               .exitCode == 0;
 }
 
 inline QString writePicture(const QDir& dir, const QString& name, QSize size, QRgb colour)
@@ -145,14 +108,14 @@ struct Probe
 inline Probe probe(const QString& path)
 {
     Probe result;
-    QByteArray json;
-    if (!runTool(QStringLiteral("ffprobe"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_packets"),
-                  QStringLiteral("-show_streams"), QStringLiteral("-show_format"),
-                  QStringLiteral("-of"), QStringLiteral("json"), path},
-                 &json))
+    const ToolRun probe =
+        runTool(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_packets"),
+                 QStringLiteral("-show_streams"), QStringLiteral("-show_format"),
+                 QStringLiteral("-of"), QStringLiteral("json"), path});
+    if (probe.exitCode != 0)
         return result;
-    const QJsonObject root = QJsonDocument::fromJson(json).object();
+    const QJsonObject root = QJsonDocument::fromJson(probe.standardOutput).object();
     for (const QJsonValue& value : root.value(QStringLiteral("streams")).toArray()) {
         const QJsonObject stream = value.toObject();
         const QString kind = stream.value(QStringLiteral("codec_type")).toString();

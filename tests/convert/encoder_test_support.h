@@ -4,9 +4,7 @@
 // tools (ffprobe, dvdauthor, vcdimager) that judge the output.
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <random>
 #include <vector>
 
@@ -18,13 +16,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRadialGradient>
 #include <QString>
 #include <QStringList>
 
 #include "convert/encoder/encoder_job.h"
+#include "test_support.h"
 
 namespace lumetta::encoder_testing {
 
@@ -33,80 +30,18 @@ namespace lumetta::encoder_testing {
 inline bool writeWavFrames(const QString& path, int sampleRateHz, int channels, int bitsPerSample,
                            std::int64_t frames)
 {
-    const int bytesPerSample = bitsPerSample / 8;
-    QByteArray data;
-    data.reserve(static_cast<qsizetype>(frames * channels * bytesPerSample));
-    for (std::int64_t i = 0; i < frames; ++i) {
-        const double value =
-            0.4 * std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / sampleRateHz);
-        for (int c = 0; c < channels; ++c) {
-            if (bitsPerSample == 8) {
-                data.append(static_cast<char>(static_cast<std::uint8_t>(128 + value * 127)));
-            } else {
-                const auto sample = static_cast<std::int16_t>(value * 32767);
-                data.append(static_cast<char>(sample & 0xff));
-                data.append(static_cast<char>((sample >> 8) & 0xff));
-            }
-        }
-    }
-    auto put32 = [](QByteArray& out, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.append(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    auto put16 = [](QByteArray& out, std::uint16_t v) {
-        out.append(static_cast<char>(v & 0xff));
-        out.append(static_cast<char>((v >> 8) & 0xff));
-    };
-    QByteArray file("RIFF");
-    put32(file, static_cast<std::uint32_t>(36 + data.size()));
-    file.append("WAVEfmt ");
-    put32(file, 16);
-    put16(file, 1);
-    put16(file, static_cast<std::uint16_t>(channels));
-    put32(file, static_cast<std::uint32_t>(sampleRateHz));
-    put32(file, static_cast<std::uint32_t>(sampleRateHz * channels * bytesPerSample));
-    put16(file, static_cast<std::uint16_t>(channels * bytesPerSample));
-    put16(file, static_cast<std::uint16_t>(bitsPerSample));
-    file.append("data");
-    put32(file, static_cast<std::uint32_t>(data.size()));
-    file.append(data);
-    QFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+    return testing::writeWavFrames(path, {sampleRateHz, channels, bitsPerSample, 0.4}, frames);
 }
 
 inline bool writeWav(const QString& path, int sampleRateHz, int channels, int bitsPerSample,
                      double seconds)
 {
-    return writeWavFrames(path, sampleRateHz, channels, bitsPerSample,
-                          static_cast<std::int64_t>(seconds * sampleRateHz));
+    return !testing::writeWav(path, seconds, {sampleRateHz, channels, bitsPerSample, 0.4})
+                .isEmpty();
 }
 
-struct ToolRun
-{
-    int exitCode = -1;
-    QString output; // stdout and stderr together
-};
-
-inline ToolRun
-runTool(const QString& program, const QStringList& arguments, const QString& workingFolder = {},
-        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setProcessEnvironment(environment);
-    if (!workingFolder.isEmpty())
-        process.setWorkingDirectory(workingFolder);
-    process.start(program, arguments);
-    ToolRun run;
-    if (!process.waitForStarted(10000)) {
-        run.output = program + QStringLiteral(" did not start");
-        return run;
-    }
-    process.waitForFinished(300000);
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.output = QString::fromLocal8Bit(process.readAll());
-    return run;
-}
+using testing::runTool;
+using testing::ToolRun;
 
 inline bool makeMp3(const QString& path, double seconds, int sampleRateHz, int channels)
 {

@@ -287,7 +287,8 @@ TEST_F(FrameSourceTest, FiltersOutsideTheListCutThePicture)
     const QString path = m_dir.filePath(QStringLiteral("halves.png"));
     ASSERT_TRUE(halves.save(path));
     for (int filter : {2, 10, 11}) {
-        const ComposedPicture composed = composePicture(path, QSize(720, 480), filter);
+        const ComposedPicture composed =
+            composePicture(path, QSize(720, 480), resampleFilterNumbered(filter));
         ASSERT_FALSE(composed.error.has_value());
         EXPECT_EQ(composed.canvas.pixel(700, 240) & 0xffffffu, filter == 2 ? 0x0000ffu : 0xff0000u)
             << filter;
@@ -297,7 +298,7 @@ TEST_F(FrameSourceTest, FiltersOutsideTheListCutThePicture)
     // With pixels twice as wide as high the cut keeps the picture's scale on the screen: the
     // fitted 426 x 480 pixels show 852 x 480 of the picture, so its blue half (from column 800)
     // begins at 147 + 400.
-    const ComposedPicture wide = composePicture(path, QSize(720, 480), 10, 2.0);
+    const ComposedPicture wide = composePicture(path, QSize(720, 480), std::nullopt, 2.0);
     ASSERT_FALSE(wide.error.has_value());
     EXPECT_EQ(wide.canvas.pixel(150, 240) & 0xffffffu, 0xff0000u);
     EXPECT_EQ(wide.canvas.pixel(545, 240) & 0xffffffu, 0xff0000u);

@@ -37,14 +37,14 @@ TEST(ResamplerTest, EveryFilterKeepsFlatColoursAndRampOrder)
     const QImage ramp = horizontalRamp(300, 20);
     for (int filter = 0; filter < resampleFilterCount; ++filter) {
         for (QSize size : {QSize(40, 25), QSize(250, 150)}) {
-            const QImage out = resamplePicture(flat, size, filter);
+            const QImage out = resamplePicture(flat, size, resampleFilterNumbered(filter));
             ASSERT_EQ(out.size(), size) << filter;
             ASSERT_EQ(out.format(), QImage::Format_RGB32);
             for (QPoint p : {QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1),
                              QPoint(size.width() / 2, size.height() / 2)})
                 EXPECT_EQ(out.pixel(p), qRgb(200, 30, 90)) << "filter " << filter;
         }
-        const QImage small = resamplePicture(ramp, QSize(77, 5), filter);
+        const QImage small = resamplePicture(ramp, QSize(77, 5), resampleFilterNumbered(filter));
         int previous = -1;
         for (int x = 0; x < small.width(); ++x) {
             const int red = qRed(small.pixel(x, 2));
@@ -64,11 +64,11 @@ TEST(ResamplerTest, ShrinkingAveragesInsteadOfPicking)
         for (int y = 0; y < 4; ++y)
             stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
     for (int filter : {1, 2, 3, 4, 5, 6, 7}) {
-        const QImage out = resamplePicture(stripes, QSize(100, 1), filter);
+        const QImage out = resamplePicture(stripes, QSize(100, 1), resampleFilterNumbered(filter));
         for (int x = 2; x < 98; ++x)
             EXPECT_NEAR(qRed(out.pixel(x, 0)), 128, 12) << "filter " << filter;
     }
-    const QImage picked = resamplePicture(stripes, QSize(100, 1), 0);
+    const QImage picked = resamplePicture(stripes, QSize(100, 1), ResampleFilter::None);
     const int v = qRed(picked.pixel(50, 0));
     EXPECT_TRUE(v == 0 || v == 255);
 }
@@ -79,7 +79,8 @@ TEST(ResamplerTest, NumbersOutsideTheListCutOrExtend)
     source.fill(qRgb(255, 0, 0));
     source.setPixel(9, 9, qRgb(0, 255, 0));
     for (int filter : {10, 11, -1}) {
-        const QImage cut = resamplePicture(source, QSize(5, 12), filter);
+        ASSERT_EQ(resampleFilterNumbered(filter), std::nullopt) << filter;
+        const QImage cut = resamplePicture(source, QSize(5, 12), resampleFilterNumbered(filter));
         ASSERT_EQ(cut.size(), QSize(5, 12));
         EXPECT_EQ(cut.pixel(4, 9), qRgb(255, 0, 0));
         EXPECT_EQ(cut.pixel(4, 10), qRgb(0, 0, 0)); // extended with black
@@ -91,7 +92,7 @@ TEST(ResamplerTest, EnlargingWithoutInterpolationRepeatsPixels)
     QImage source(2, 1, QImage::Format_RGB32);
     source.setPixel(0, 0, qRgb(255, 0, 0));
     source.setPixel(1, 0, qRgb(0, 0, 255));
-    const QImage out = resamplePicture(source, QSize(6, 1), 0);
+    const QImage out = resamplePicture(source, QSize(6, 1), ResampleFilter::None);
     for (int x = 0; x < 6; ++x)
         EXPECT_EQ(out.pixel(x, 0), x < 3 ? qRgb(255, 0, 0) : qRgb(0, 0, 255)) << x;
 }

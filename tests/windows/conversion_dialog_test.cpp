@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include "app/gui_test_support.h"
-#include "app/main_window.h"
 #include "convert/output_types.h"
 #include "windows/conversion_dialog.h"
 
@@ -126,10 +125,13 @@ TEST_F(ConversionDialogTest, TypeOutsideTheListSelectsNtscVcdAndTheFilterBoxIsEm
 {
     ConversionOptions start;
     start.outputType = static_cast<OutputTypeNumber>(9);
-    start.resampleFilter = ResampleFilter::UnknownChoice;
+    start.resampleFilter = std::nullopt;
     ConversionDialog dialog(start, m_dialogs);
     EXPECT_TRUE(child<QRadioButton>(dialog, "RadioButton3")->isChecked());
     EXPECT_EQ(child<QComboBox>(dialog, "ComboBox1")->currentText(), QString());
+    pressOk(dialog, m_dir.filePath(QStringLiteral("cut.mpg")));
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.options().resampleFilter, std::nullopt);
 }
 
 // The name is trimmed and put back; short names and other extensions are refused with the
@@ -225,14 +227,14 @@ TEST_F(ConversionDialogTest, TypedAspectAndFilterTextsGiveTheirNumbers)
     struct Case
     {
         const char* aspect;
-        int aspectCode;
-        int filterIndex; // -1: type "rfhermite", which is not an item
-        int filterNumber;
+        AspectRatio aspectRatio; // a text naming no choice is 4:3
+        int filterIndex;         // -1: type "rfhermite", which is not an item
+        std::optional<ResampleFilter> filter;
     };
     const Case cases[] = {
-        {"16:9 WIDE SCREEN TELEVISION", 3, 10, 10},
-        {"wide", 0, 5, 5},
-        {"1:1 square pixels (vga)", 1, -1, 11},
+        {"16:9 WIDE SCREEN TELEVISION", AspectRatio::Wide16x9, 10, std::nullopt},
+        {"wide", AspectRatio::Standard4x3, 5, ResampleFilter::Lanczos3},
+        {"1:1 square pixels (vga)", AspectRatio::SquarePixels, -1, std::nullopt},
     };
     for (const Case& c : cases) {
         ConversionDialog dialog(ConversionOptions{}, m_dialogs);
@@ -244,8 +246,8 @@ TEST_F(ConversionDialogTest, TypedAspectAndFilterTextsGiveTheirNumbers)
             filter->setEditText(QStringLiteral("rfhermite"));
         pressOk(dialog, m_dir.filePath(QStringLiteral("typed.mpg")));
         ASSERT_EQ(dialog.result(), QDialog::Accepted) << c.aspect;
-        EXPECT_EQ(static_cast<int>(dialog.options().aspectRatio), c.aspectCode) << c.aspect;
-        EXPECT_EQ(static_cast<int>(dialog.options().resampleFilter), c.filterNumber) << c.aspect;
+        EXPECT_EQ(dialog.options().aspectRatio, c.aspectRatio) << c.aspect;
+        EXPECT_EQ(dialog.options().resampleFilter, c.filter) << c.aspect;
     }
 }
 
@@ -393,11 +395,12 @@ TEST_F(ConversionDialogTest, HdTypesOfferTheirRateAndTheExtensionFollows)
 // changes none of them.
 TEST_F(ConversionDialogTest, AskTakesAndGivesBackTheMainWindowChoices)
 {
-    ShowSettings settings;
-    settings.outputTypeChoice = 2;
-    settings.fadePrevious = false;
-    settings.stopMusicAtEnd = true;
-    settings.resampleFilter = 7;
+    ConversionOptions choices;
+    QHash<QString, QString> outputFiles;
+    choices.outputType = OutputTypeNumber::NtscSvcd;
+    choices.fadePrevious = false;
+    choices.stopMusicAtEnd = true;
+    choices.resampleFilter = ResampleFilter::Nearest;
     const QString name = m_dir.filePath(QStringLiteral("asked.mpg"));
 
     bool answered = false;
@@ -416,14 +419,14 @@ TEST_F(ConversionDialogTest, AskTakesAndGivesBackTheMainWindowChoices)
         pressOk(*dialog, name);
     });
     const std::optional<ConversionOptions> confirmed =
-        ConversionDialog::ask(nullptr, m_dialogs, settings);
+        ConversionDialog::ask(nullptr, m_dialogs, choices, outputFiles);
     ASSERT_TRUE(answered);
     ASSERT_TRUE(confirmed.has_value());
     EXPECT_EQ(confirmed->outputFileName, name);
-    EXPECT_EQ(settings.outputTypeChoice, 4);
-    EXPECT_TRUE(settings.fadePrevious);
-    EXPECT_FALSE(settings.stopMusicAtEnd);
-    EXPECT_EQ(settings.resampleFilter, 10);
+    EXPECT_EQ(choices.outputType, OutputTypeNumber::PalDvd);
+    EXPECT_TRUE(choices.fadePrevious);
+    EXPECT_FALSE(choices.stopMusicAtEnd);
+    EXPECT_EQ(choices.resampleFilter, std::nullopt);
 
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<ConversionDialog*>(QApplication::activeModalWidget());
@@ -433,16 +436,17 @@ TEST_F(ConversionDialogTest, AskTakesAndGivesBackTheMainWindowChoices)
         child<QLineEdit>(*dialog, "Edit1")->setText(name);
         child<QPushButton>(*dialog, "Button2")->click();
     });
-    EXPECT_FALSE(ConversionDialog::ask(nullptr, m_dialogs, settings).has_value());
-    EXPECT_EQ(settings.outputTypeChoice, 4);
-    EXPECT_TRUE(settings.fadePrevious);
+    EXPECT_FALSE(ConversionDialog::ask(nullptr, m_dialogs, choices, outputFiles).has_value());
+    EXPECT_EQ(choices.outputType, OutputTypeNumber::PalDvd);
+    EXPECT_TRUE(choices.fadePrevious);
 }
 
 // A relative output name is taken relative to the project's folder and stored as a full path;
 // the next opening for the same project offers it again, another project starts empty.
 TEST_F(ConversionDialogTest, AskRemembersEachProjectsOutputAndPutsRelativeNamesBesideIt)
 {
-    ShowSettings settings;
+    ConversionOptions choices;
+    QHash<QString, QString> outputFiles;
     const QString project = m_dir.filePath(QStringLiteral("trip/trip.psp"));
     const QString besideProject = m_dir.filePath(QStringLiteral("trip/out/trip.mpg"));
     QString offered;
@@ -460,17 +464,19 @@ TEST_F(ConversionDialogTest, AskRemembersEachProjectsOutputAndPutsRelativeNamesB
 
     answer(QStringLiteral("out/../out/trip.mpg"));
     std::optional<ConversionOptions> confirmed =
-        ConversionDialog::ask(nullptr, m_dialogs, settings, project);
+        ConversionDialog::ask(nullptr, m_dialogs, choices, outputFiles, project);
     ASSERT_TRUE(confirmed.has_value());
     EXPECT_TRUE(offered.isEmpty());
     EXPECT_EQ(confirmed->outputFileName, besideProject);
 
     answer(QString());
-    EXPECT_FALSE(ConversionDialog::ask(nullptr, m_dialogs, settings, project).has_value());
+    EXPECT_FALSE(
+        ConversionDialog::ask(nullptr, m_dialogs, choices, outputFiles, project).has_value());
     EXPECT_EQ(offered, besideProject);
 
     answer(QString());
-    ConversionDialog::ask(nullptr, m_dialogs, settings, m_dir.filePath(QStringLiteral("b.psp")));
+    ConversionDialog::ask(nullptr, m_dialogs, choices, outputFiles,
+                          m_dir.filePath(QStringLiteral("b.psp")));
     EXPECT_TRUE(offered.isEmpty());
 
     // An untitled show's relative name goes to the home folder, never the working folder.

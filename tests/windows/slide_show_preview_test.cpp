@@ -10,7 +10,7 @@
 
 #include "app/gui_test_support.h"
 #include "app/main_window.h"
-#include "app/sound_player.h"
+#include "gui_support/sound_player.h"
 #include "project/project.h"
 #include "windows/quick_preview_view.h"
 #include "windows/slide_show_preview.h"

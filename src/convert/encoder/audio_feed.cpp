@@ -3,8 +3,8 @@
 #include <chrono>
 #include <vector>
 
+#include "base/input_file.h"
 #include "media/audio_info.h"
-#include "media/input_file.h"
 
 namespace lumetta::encoder {
 

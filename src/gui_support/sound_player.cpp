@@ -1,4 +1,4 @@
-#include "app/sound_player.h"
+#include "gui_support/sound_player.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -6,7 +6,7 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
-#include "media/input_file.h"
+#include "base/input_file.h"
 
 namespace lumetta {
 

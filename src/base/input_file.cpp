@@ -1,4 +1,4 @@
-#include "media/input_file.h"
+#include "base/input_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -128,8 +128,8 @@ Result<std::unique_ptr<QFile>> openInputFile(const QString& path, InputFileKind 
         return Error{cannotRead(path, kind, problem), ErrorCode::InputUnreadable};
     };
     // Without O_NONBLOCK, opening a named pipe waits for a writer.
-    const int descriptor = ::open(QFile::encodeName(path).constData(),
-                                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return failure(QString::fromLocal8Bit(std::strerror(errno)));
     struct stat status = {};

@@ -1,4 +1,4 @@
-#include "app/user_dialogs.h"
+#include "gui_support/user_dialogs.h"
 
 #include <QDir>
 #include <QFileDialog>

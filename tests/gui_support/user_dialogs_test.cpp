@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/gui_test_support.h"
-#include "app/user_dialogs.h"
+#include "gui_support/user_dialogs.h"
 
 namespace lumetta {
 namespace {

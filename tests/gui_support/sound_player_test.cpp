@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/gui_test_support.h"
-#include "app/sound_player.h"
+#include "gui_support/sound_player.h"
 #include "test_paths.h"
 
 namespace lumetta {
