@@ -62,8 +62,7 @@ Result<encoder::EncoderSettings> makeEncoderSettings(const ConversionOptions& op
                          .arg(outputTypes().size())};
     }
     encoder::EncoderSettings settings;
-    // Separate MPEG streams exist only for the disc types.
-    if (options.separateStreams && type->onDisc) {
+    if (options.separateStreams && type->allowsSeparateStreams) {
         settings.videoFile = replaceExtension(options.outputFileName, QStringLiteral(".m2v"));
         settings.audioFile = replaceExtension(options.outputFileName,
                                               QLatin1Char('.') + type->codec.audioStreamFormat);
@@ -76,8 +75,7 @@ Result<encoder::EncoderSettings> makeEncoderSettings(const ConversionOptions& op
     settings.height = type->height;
     settings.frameRate = outputFrameRateFor(*type, options);
     settings.mpeg2 = type->mpeg2;
-    settings.aspectRatioCode = type->squarePixels ? static_cast<int>(AspectRatio::SquarePixels)
-                                                  : static_cast<int>(options.aspectRatio);
+    settings.displayAspect = displayAspect(*type, static_cast<int>(options.aspectRatio));
     settings.codec = type->codec;
     if (settings.codec.keyFrameIntervalSeconds > 0.0) {
         settings.codec.gopSize = std::max(

@@ -17,9 +17,10 @@ Result<DiscImageRequest> requestForConversion(const ProjectData& show,
 {
     const OutputType* type = findOutputType(options.outputType);
     if (type == nullptr)
-        return Error{QStringLiteral("The output type %1 is not one of 1 to 6.")
-                         .arg(static_cast<int>(options.outputType))};
-    if (!type->onDisc)
+        return Error{QStringLiteral("The output type %1 is not one of 1 to %2.")
+                         .arg(static_cast<int>(options.outputType))
+                         .arg(outputTypes().size())};
+    if (!type->onDisc())
         return Error{QStringLiteral("\"%1\" is a video file for sharing; no disc is made of it.")
                          .arg(type->dialogChoice)};
     if (videoFile != audioFile)

@@ -591,7 +591,7 @@ TEST(SizePlanTest, HugeTimesAreTooLongWithoutOverflow)
         const disc::ShowLength length = disc::showLength(show, type, {});
         EXPECT_GT(length.seconds, 3.0 * std::numeric_limits<int>::max());
         const disc::SizeEstimate estimate = disc::estimateSize(type, length, {});
-        if (!type.onDisc) {
+        if (!type.onDisc()) {
             // An HD file goes on no disc; its size is still a sane number.
             EXPECT_TRUE(estimate.fits());
             EXPECT_GT(estimate.estimatedBytes, 0);

@@ -25,6 +25,12 @@ struct CodecPreset
     bool trellisQuantisation = false; // choose the coefficients by rate and distortion
     int highestLambdaQuantiser = 0;   // how far a hard picture's rate-distortion weight may rise,
                                       // in quantiser steps; 0 keeps the encoder's limit
+    // Quantiser steps of moving frames; 0 keeps the encoder's limit.
+    int lowestQuantiser = 0;
+    int highestQuantiser = 0;
+    // Slice threads of an MPEG encoder on a machine of more than two cores (on two, one: the
+    // other renders the frames, decodes the pictures and mixes the music).
+    int videoSliceThreads = 2;
     std::int64_t highestVideoBitRateKbps = 0; // the standard's ceiling for the maximum; 0 none
     bool scanOffset = false; // SVCD: write the scan information offsets in user data
     // MPEG-1 and MPEG-2 without B frames: a held picture is coded once and its further frames
@@ -152,6 +158,12 @@ struct EncoderCallbacks
     ProgressCallback progress;
 };
 
+struct DisplayAspect
+{
+    int width = 4;
+    int height = 3;
+};
+
 // Everything one conversion is made with, built once from the output type and the user's
 // options, and checked once when convert() starts.
 struct EncoderSettings
@@ -167,8 +179,9 @@ struct EncoderSettings
     // The output frame rate; also the source rate until a source sets its own.
     double frameRate = 0.0;
     bool mpeg2 = false;
-    // MPEG aspect ratio code: 1 square pixels, 2 4:3, 3 16:9, 4 2.21:1; 0 means 4:3.
-    int aspectRatioCode = 0;
+    // The shape the frame is shown in, width over height; 0 x 0 for square pixels whatever
+    // the frame's proportions.
+    DisplayAspect displayAspect;
     CodecPreset codec;
     std::int64_t videoBitRateKbps = 0;
     std::int64_t videoMaxBitRateKbps = 0; // ignored at a constant rate
