@@ -62,34 +62,14 @@ DiscImageJob::~DiscImageJob()
 
 void DiscImageJob::start()
 {
-    if (m_running.exchange(true))
-        return;
-    wait();
-    m_cancel = false;
-    m_worker = std::thread([this] {
-        Result<DiscImage> made = makeDiscImage(
-            m_request,
-            [this](const QString& stage, int percent) { emit progressChanged(stage, percent); },
-            &m_cancel);
-        {
-            const std::lock_guard lock(m_mutex);
-            m_result = std::move(made);
-        }
-        m_running = false;
-        emit finished();
-    });
-}
-
-void DiscImageJob::wait()
-{
-    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
-        m_worker.join();
-}
-
-Result<DiscImage> DiscImageJob::result() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_result;
+    m_job.start(
+        [this] {
+            return makeDiscImage(
+                m_request,
+                [this](const QString& stage, int percent) { emit progressChanged(stage, percent); },
+                &m_job.stopFlag());
+        },
+        [this] { emit finished(); });
 }
 
 } // namespace lumetta::disc

@@ -71,9 +71,9 @@ TEST_P(GroupPlannerTest, PlacesIntraFrames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GroupPlannerTest, testing::ValuesIn(groupCases),
-                         [](const testing::TestParamInfo<GroupCase>& info) {
+                         [](const testing::TestParamInfo<GroupCase>& param) {
                              std::string name;
-                             for (const char* c = info.param.name; *c != '\0'; ++c)
+                             for (const char* c = param.param.name; *c != '\0'; ++c)
                                  name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                              return name;
                          });

@@ -159,7 +159,7 @@ void convertHold(const OutputType& type, const QTemporaryDir& folder, Show& show
     options.outputFileName = folder.filePath(QStringLiteral("hold.mpg"));
     out.file = options.outputFileName;
 
-    EncoderJobControl control;
+    encoder::JobControl control;
     EncoderJobCallbacks callbacks;
     callbacks.videoSource = [&show](encoder::VideoSource& source) {
         show.next(source);

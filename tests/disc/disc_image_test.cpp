@@ -102,7 +102,9 @@ protected:
         options.outputType = static_cast<OutputTypeNumber>(type.number);
         options.outputFileName = m_dir.filePath(type.shortName + QStringLiteral(".mpg"));
         Conversion conversion(show, options);
-        const ConversionResult result = conversion.run();
+        conversion.start();
+        conversion.wait();
+        const ConversionResult result = conversion.result();
         EXPECT_EQ(result.outcome, ConversionOutcome::Completed)
             << result.errorMessage.toStdString();
         return result.videoFile;

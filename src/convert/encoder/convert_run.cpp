@@ -20,7 +20,6 @@
 #include "convert/encoder/audio_feed.h"
 #include "convert/encoder/blocking_queue.h"
 #include "convert/encoder/encoder_job.h"
-#include "convert/encoder/encoder_state.h"
 #include "convert/encoder/group_planner.h"
 #include "convert/encoder/held_picture.h"
 #include "convert/encoder/stream_writer.h"
@@ -58,8 +57,8 @@ class ConvertRun
 {
 public:
     ConvertRun(const EncoderSettings& settings, const EncoderCallbacks& callbacks,
-               EncoderJob::State& state)
-        : m_settings(settings), m_callbacks(callbacks), m_state(state)
+               const JobControl& control)
+        : m_settings(settings), m_callbacks(callbacks), m_control(control)
     {}
     ~ConvertRun() { stopThreads(); }
     ConvertRun(const ConvertRun&) = delete;
@@ -111,14 +110,13 @@ private:
     FramePtr blackFrame() const;
     std::int64_t samplesAt(std::int64_t frameIndex) const;
     std::int64_t framesAt(std::int64_t samples) const;
-    int abortRequest() const { return m_state.abortRequest.load(); }
     void fail(Error error);
     bool failed() const { return m_failed.load(); }
     void stopThreads();
 
     const EncoderSettings& m_settings;
     const EncoderCallbacks& m_callbacks;
-    EncoderJob::State& m_state;
+    const JobControl& m_control;
 
     AVRational m_outputRate{0, 1};
     std::unique_ptr<AudioFeed> m_audio;
@@ -188,45 +186,15 @@ void ConvertRun::fail(Error error)
 
 Result<void> ConvertRun::checkSettings()
 {
-    const EncoderSettings& s = m_settings;
     if (!m_callbacks.videoSource)
         return Error{QStringLiteral("no video source was given")};
-    if (s.videoFile.isEmpty() || s.audioFile.isEmpty())
-        return Error{QStringLiteral("no output file was given")};
-    if (s.width <= 0 || s.height <= 0 || s.width % 2 != 0 || s.height % 2 != 0)
-        return Error{QStringLiteral("the frame size %1 x %2 is not a positive even size")
-                         .arg(s.width)
-                         .arg(s.height)};
-    if (!(s.frameRate > 0.0) || !std::isfinite(s.frameRate))
-        return Error{QStringLiteral("the frame rate %1 is not above 0").arg(s.frameRate)};
-    if (s.videoBitRateKbps <= 0)
-        return Error{
-            QStringLiteral("the video bit rate %1 kbit/s is not above 0").arg(s.videoBitRateKbps)};
-    if (!s.videoConstantRate && s.videoMaxBitRateKbps < s.videoBitRateKbps)
-        return Error{
-            QStringLiteral("the maximum video bit rate %1 kbit/s is below the rate %2 kbit/s")
-                .arg(s.videoMaxBitRateKbps)
-                .arg(s.videoBitRateKbps)};
-    if (s.codec.highestVideoBitRateKbps > 0 &&
-        std::max(s.videoBitRateKbps, s.videoMaxBitRateKbps) > s.codec.highestVideoBitRateKbps)
-        return Error{QStringLiteral("the maximum video bit rate %1 kbit/s is above the %2 kbit/s "
-                                    "the disc standard allows")
-                         .arg(std::max(s.videoBitRateKbps, s.videoMaxBitRateKbps))
-                         .arg(s.codec.highestVideoBitRateKbps)};
-    if (!s.videoConstantRate && s.videoMinBitRateKbps > s.videoBitRateKbps)
-        return Error{
-            QStringLiteral("the minimum video bit rate %1 kbit/s is above the rate %2 kbit/s")
-                .arg(s.videoMinBitRateKbps)
-                .arg(s.videoBitRateKbps)};
-    if (s.audioSampleRateHz <= 0 || s.audioChannels < 1 || s.audioChannels > 2)
-        return Error{QStringLiteral("the audio format %1 Hz, %2 channels is not supported")
-                         .arg(s.audioSampleRateHz)
-                         .arg(s.audioChannels)};
-    m_outputRate = outputRate(s);
+    if (Result<void> checked = checkEncoderSettings(m_settings); !checked)
+        return checked;
+    m_outputRate = outputRate(m_settings);
     // The lead of the group planner: 0.4 s.
     const std::int64_t leadFrames =
         av_rescale_rnd(2, m_outputRate.num, std::int64_t{5} * m_outputRate.den, AV_ROUND_UP);
-    m_planner = GroupPlanner(s.codec.gopSize, leadFrames);
+    m_planner = GroupPlanner(m_settings.codec.gopSize, leadFrames);
     m_shortestHold = std::max<std::int64_t>(leadFrames, 3);
     return {};
 }
@@ -325,7 +293,7 @@ void ConvertRun::feedVideo()
     std::int64_t assignedFrames = 0;
     // A group start asked for on a frame too short to reach the output moves to the next one.
     bool groupPending = false;
-    while (!failed() && abortRequest() == EncoderJob::State::noAbort) {
+    while (!failed() && !m_control.aborted()) {
         VideoSource source;
         callbacks.videoSource(source);
         if (source.frameRate()) {
@@ -570,7 +538,7 @@ bool ConvertRun::wantsIntra(const VideoItem& item, std::int64_t k, std::int64_t 
 
 bool ConvertRun::stopNow() const
 {
-    return failed() || abortRequest() == EncoderJob::State::abortImmediately;
+    return failed() || m_control.stopsImmediately();
 }
 
 void ConvertRun::endHold()
@@ -689,7 +657,7 @@ bool ConvertRun::holdLastFrame(TailHold& tail)
 bool ConvertRun::holdUntilMusicEnds()
 {
     TailHold tail;
-    while (!failed() && abortRequest() == EncoderJob::State::noAbort) {
+    while (!failed() && !m_control.aborted()) {
         // Music that starts before the video's present end is written; if the mark of its end
         // has not come by then, the music goes on past the video.
         if (!pumpAudio(samplesAt(m_encoded)))
@@ -818,53 +786,21 @@ void ConvertRun::stopThreads()
 
 } // namespace
 
-Result<void> EncoderJob::convert()
+Result<EncoderOutcome> convert(const EncoderSettings& settings, const EncoderCallbacks& callbacks,
+                               JobControl& control)
 {
-    ConvertRun run(m_settings, m_callbacks, *m_state);
-    Result<void> result = run.run();
-    const int abortRequest = m_state->abortRequest.load();
-    // A failed conversion leaves nothing: its temporaries go with the run.
-    OutputPlacement placement = OutputPlacement::NothingWritten;
-    if (result) {
-        Result<OutputPlacement> placed = run.placeOutputs(abortRequest == State::abortImmediately);
-        if (placed)
-            placement = *placed;
-        else
-            result = placed.error();
-    }
-    const std::lock_guard lock(m_state->resultMutex);
-    m_state->statistics = run.statistics();
-    m_state->endReason = abortRequest != State::noAbort ? EndReason::Aborted : EndReason::Completed;
-    m_state->placement = placement;
-    return result;
-}
-
-void EncoderJob::abort(AbortMode mode)
-{
-    if (mode == AbortMode::Immediately) {
-        m_state->abortRequest = State::abortImmediately;
-    } else {
-        int expected = State::noAbort;
-        m_state->abortRequest.compare_exchange_strong(expected, State::abortAfterHandedOverFrames);
-    }
-}
-
-EndReason EncoderJob::endReason() const
-{
-    const std::lock_guard lock(m_state->resultMutex);
-    return m_state->endReason;
-}
-
-OutputPlacement EncoderJob::placement() const
-{
-    const std::lock_guard lock(m_state->resultMutex);
-    return m_state->placement;
-}
-
-EncoderStatistics EncoderJob::statistics() const
-{
-    const std::lock_guard lock(m_state->resultMutex);
-    return m_state->statistics;
+    ConvertRun run(settings, callbacks, control);
+    if (Result<void> converted = run.run(); !converted)
+        return converted.error(); // its temporaries go with the run
+    const bool aborted = control.aborted();
+    Result<OutputPlacement> placed = run.placeOutputs(control.stopsImmediately());
+    if (!placed)
+        return placed.error();
+    EncoderOutcome outcome;
+    outcome.statistics = run.statistics();
+    outcome.endReason = aborted ? EndReason::Aborted : EndReason::Completed;
+    outcome.placement = *placed;
+    return outcome;
 }
 
 } // namespace lumetta::encoder

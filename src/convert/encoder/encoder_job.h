@@ -1,8 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include <QImage>
@@ -193,41 +193,42 @@ struct EncoderSettings
     int audioChannels = 2;
 };
 
-// One conversion: made with its settings and callbacks, then convert() once.
+// Stops a conversion from any thread, also from inside one of its callbacks. The caller makes one
+// for each conversion and hands it down; a stop asked for before the conversion starts is kept
+// and applied when it does, and a stop at once overrides one after the frames handed over.
+class JobControl
+{
+public:
+    void abort(AbortMode mode = AbortMode::AfterHandedOverFrames);
+    bool aborted() const { return m_request.load() != noAbort; }
+    bool stopsImmediately() const { return m_request.load() == abortImmediately; }
+
+private:
+    static constexpr int noAbort = 0;
+    static constexpr int abortAfterHandedOverFrames = 1;
+    static constexpr int abortImmediately = 2;
+    std::atomic<int> m_request = noAbort;
+};
+
+// How a conversion that did not fail ended.
+struct EncoderOutcome
+{
+    EndReason endReason = EndReason::Completed;
+    EncoderStatistics statistics;
+    OutputPlacement placement = OutputPlacement::NothingWritten;
+};
+
+// Runs one whole conversion and returns when both sources are finished, `control` stopped it,
+// or it failed. The files are complete and valid after success or a stop, and put in place as
+// the outcome's placement says; a failure leaves no file and earlier files as they were. Checks
+// the settings first and fails, naming the problem, before any callback runs.
 //
 // Timing: a source frame lasts one period of the source rate in force when it was handed over.
 // The output has the constant rate EncoderSettings::frameRate (30000/1001 or 25); each output
 // frame shows the source frame whose time span covers the output frame's time. When the video
 // source finishes before the audio, the last frame stays until the audio ends; when the audio
 // ends first, it is padded with silence to the end of the video.
-class EncoderJob
-{
-public:
-    EncoderJob(EncoderSettings settings, EncoderCallbacks callbacks);
-    ~EncoderJob();
-    EncoderJob(const EncoderJob&) = delete;
-    EncoderJob& operator=(const EncoderJob&) = delete;
-
-    const EncoderSettings& settings() const { return m_settings; }
-
-    // Runs the whole conversion and returns when both sources are finished, the job has been
-    // aborted, or it failed. The files are complete and valid after success or abort, and put in
-    // place as placement() says; a failure leaves no file and earlier files as they were. Checks
-    // the settings first and fails, naming the problem, before any callback runs.
-    Result<void> convert();
-    // Safe from any thread, also from inside a callback.
-    void abort(AbortMode mode = AbortMode::AfterHandedOverFrames);
-
-    EndReason endReason() const;
-    EncoderStatistics statistics() const;
-    OutputPlacement placement() const;
-
-    struct State;
-
-private:
-    const EncoderSettings m_settings;
-    const EncoderCallbacks m_callbacks;
-    std::unique_ptr<State> m_state;
-};
+Result<EncoderOutcome> convert(const EncoderSettings& settings, const EncoderCallbacks& callbacks,
+                               JobControl& control);
 
 } // namespace lumetta::encoder

@@ -1,6 +1,7 @@
 #include "convert/encoder/video_encoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "convert/encoder/stream_writer.h"
@@ -170,6 +171,42 @@ Result<VideoEncoder> openNamedEncoder(const EncoderSettings& s)
 }
 
 } // namespace
+
+Result<void> checkEncoderSettings(const EncoderSettings& s)
+{
+    if (s.videoFile.isEmpty() || s.audioFile.isEmpty())
+        return Error{QStringLiteral("no output file was given")};
+    if (s.width <= 0 || s.height <= 0 || s.width % 2 != 0 || s.height % 2 != 0)
+        return Error{QStringLiteral("the frame size %1 x %2 is not a positive even size")
+                         .arg(s.width)
+                         .arg(s.height)};
+    if (!(s.frameRate > 0.0) || !std::isfinite(s.frameRate))
+        return Error{QStringLiteral("the frame rate %1 is not above 0").arg(s.frameRate)};
+    if (s.videoBitRateKbps <= 0)
+        return Error{
+            QStringLiteral("the video bit rate %1 kbit/s is not above 0").arg(s.videoBitRateKbps)};
+    if (!s.videoConstantRate && s.videoMaxBitRateKbps < s.videoBitRateKbps)
+        return Error{
+            QStringLiteral("the maximum video bit rate %1 kbit/s is below the rate %2 kbit/s")
+                .arg(s.videoMaxBitRateKbps)
+                .arg(s.videoBitRateKbps)};
+    if (s.codec.highestVideoBitRateKbps > 0 &&
+        std::max(s.videoBitRateKbps, s.videoMaxBitRateKbps) > s.codec.highestVideoBitRateKbps)
+        return Error{QStringLiteral("the maximum video bit rate %1 kbit/s is above the %2 kbit/s "
+                                    "the disc standard allows")
+                         .arg(std::max(s.videoBitRateKbps, s.videoMaxBitRateKbps))
+                         .arg(s.codec.highestVideoBitRateKbps)};
+    if (!s.videoConstantRate && s.videoMinBitRateKbps > s.videoBitRateKbps)
+        return Error{
+            QStringLiteral("the minimum video bit rate %1 kbit/s is above the rate %2 kbit/s")
+                .arg(s.videoMinBitRateKbps)
+                .arg(s.videoBitRateKbps)};
+    if (s.audioSampleRateHz <= 0 || s.audioChannels < 1 || s.audioChannels > 2)
+        return Error{QStringLiteral("the audio format %1 Hz, %2 channels is not supported")
+                         .arg(s.audioSampleRateHz)
+                         .arg(s.audioChannels)};
+    return {};
+}
 
 AVRational outputRate(const EncoderSettings& settings)
 {

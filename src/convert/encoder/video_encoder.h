@@ -9,6 +9,10 @@
 
 namespace lumetta::encoder {
 
+// Whether the settings describe a conversion the encoders can make; the error names the value
+// that is wrong. Checked once, before anything is opened.
+Result<void> checkEncoderSettings(const EncoderSettings& settings);
+
 // The output frame rate of the settings as FFmpeg counts it.
 AVRational outputRate(const EncoderSettings& settings);
 
