@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,11 @@ const GroupCase groupCases[] = {
     {"nothing to plan", 18, 12, {}, {}},
 };
 
+void PrintTo(const GroupCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class GroupPlannerTest : public testing::TestWithParam<GroupCase>
 {
 };
@@ -59,14 +65,20 @@ TEST_P(GroupPlannerTest, PlacesIntraFrames)
 
     // Whatever the pictures: every group start the show asks for is an intra frame, and no
     // other intra frame lies less than the lead before one.
+    std::vector<std::int64_t> groupStarts;
     std::int64_t frame = 0;
     for (const PlannedPicture& picture : c.pictures) {
-        if (picture.startsGroup && picture.outputFrames > 0) {
-            EXPECT_NE(std::find(intra.begin(), intra.end(), frame), intra.end()) << frame;
-            for (const std::int64_t other : intra)
-                EXPECT_FALSE(other < frame && frame - other < c.leadFrames) << other;
-        }
+        if (picture.startsGroup && picture.outputFrames > 0)
+            groupStarts.push_back(frame);
         frame += picture.outputFrames;
+    }
+    for (const std::int64_t start : groupStarts) {
+        EXPECT_NE(std::find(intra.begin(), intra.end(), start), intra.end()) << start;
+        for (const std::int64_t other : intra) {
+            const bool asked =
+                std::find(groupStarts.begin(), groupStarts.end(), other) != groupStarts.end();
+            EXPECT_FALSE(!asked && other < start && start - other < c.leadFrames) << other;
+        }
     }
 }
 

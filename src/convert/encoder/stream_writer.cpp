@@ -21,6 +21,16 @@ bool isProgramStream(const AVOutputFormat& format)
     return false;
 }
 
+// A stream described by its encoder; null when out of memory.
+AVStream* addStream(AVFormatContext& context, const AVCodecContext& encoder)
+{
+    AVStream* stream = avformat_new_stream(&context, nullptr);
+    if (stream == nullptr || avcodec_parameters_from_context(stream->codecpar, &encoder) < 0)
+        return nullptr;
+    stream->time_base = encoder.time_base;
+    return stream;
+}
+
 Error outOfMemory(const QString& path)
 {
     return writeError(path, QStringLiteral("out of memory while opening the file"));
@@ -104,12 +114,10 @@ Result<void> StreamWriter::openFile(File& file, const QString& muxerName,
     if (preset.indexAtFront && muxerOptions.set("movflags", "+faststart") < 0)
         return outOfMemory(file.path);
     if (videoEncoder != nullptr) {
-        AVStream* stream = avformat_new_stream(context, nullptr);
-        if (stream == nullptr ||
-            avcodec_parameters_from_context(stream->codecpar, videoEncoder) < 0)
+        AVStream* stream = addStream(*context, *videoEncoder);
+        if (stream == nullptr)
             return outOfMemory(file.path);
         file.videoStream = stream;
-        stream->time_base = videoEncoder->time_base;
         stream->avg_frame_rate = videoEncoder->framerate;
         // The muxer sizes its buffers from the encoder's buffer size and maximum rate.
         for (int i = 0; i < videoEncoder->nb_coded_side_data; ++i) {
@@ -130,12 +138,9 @@ Result<void> StreamWriter::openFile(File& file, const QString& muxerName,
         }
     }
     if (audioEncoder != nullptr) {
-        AVStream* stream = avformat_new_stream(context, nullptr);
-        if (stream == nullptr ||
-            avcodec_parameters_from_context(stream->codecpar, audioEncoder) < 0)
+        file.audioStream = addStream(*context, *audioEncoder);
+        if (file.audioStream == nullptr)
             return outOfMemory(file.path);
-        file.audioStream = stream;
-        stream->time_base = audioEncoder->time_base;
     }
     if ((context->oformat->flags & AVFMT_NOFILE) == 0) {
         status = attachOutputDescriptor(context, file.pending->descriptor());
