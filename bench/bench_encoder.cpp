@@ -76,7 +76,7 @@ void runShow(benchmark::State& state, int changing, double holdSeconds)
     std::int64_t outputFrames = 0;
     for (auto _ : state) {
         int handedOver = 0;
-        EncoderJobControl control;
+        encoder::JobControl control;
         EncoderJobCallbacks callbacks;
         callbacks.videoSource = [&](encoder::VideoSource& source) {
             if (handedOver > changing) {
@@ -116,7 +116,7 @@ void BM_HoldCostPerFrame(benchmark::State& state)
     std::int64_t bytes = 0;
     for (auto _ : state) {
         bool handedOver = false;
-        EncoderJobControl control;
+        encoder::JobControl control;
         EncoderJobCallbacks callbacks;
         callbacks.videoSource = [&](encoder::VideoSource& source) {
             if (handedOver) {

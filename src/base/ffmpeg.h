@@ -87,6 +87,27 @@ using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerDeleter>;
 using ScalerPtr = std::unique_ptr<SwsContext, ScalerDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 
+// Options handed to an FFmpeg function that takes them by address and leaves behind those it did
+// not use; freed with the owner whatever happened in between.
+class OptionDictionary
+{
+public:
+    OptionDictionary() = default;
+    ~OptionDictionary() { av_dict_free(&m_dictionary); }
+    OptionDictionary(const OptionDictionary&) = delete;
+    OptionDictionary& operator=(const OptionDictionary&) = delete;
+
+    // Returns an FFmpeg status.
+    int set(const char* key, const char* value)
+    {
+        return av_dict_set(&m_dictionary, key, value, 0);
+    }
+    AVDictionary** address() { return &m_dictionary; }
+
+private:
+    AVDictionary* m_dictionary = nullptr;
+};
+
 inline FramePtr makeFrame()
 {
     return FramePtr(av_frame_alloc());

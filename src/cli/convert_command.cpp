@@ -45,7 +45,7 @@ OutputTypeNumber storedOutputType()
     const int number = settings.value(QStringLiteral("otype")).toString().trimmed().toInt(&ok);
     // The store knows the disc types only.
     const OutputType* type = ok ? findOutputType(number) : nullptr;
-    return type != nullptr && type->onDisc ? static_cast<OutputTypeNumber>(number)
+    return type != nullptr && type->onDisc() ? static_cast<OutputTypeNumber>(number)
                                            : OutputTypeNumber::NtscDvd;
 }
 

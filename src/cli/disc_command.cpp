@@ -96,7 +96,7 @@ int runDisc(const QStringList& arguments)
         return usageError(QStringLiteral("unknown output type \"%1\" (1 to 6, or ntsc-dvd, "
                                          "ntsc-svcd, ntsc-vcd, pal-dvd, pal-svcd, pal-vcd)")
                               .arg(parser.value(typeOption)));
-    if (!type->onDisc)
+    if (!type->onDisc())
         return usageError(QStringLiteral("\"%1\" is a video file for sharing, not a disc; make "
                                          "it with lumetta-cli convert --type %2 -o NAME.%3")
                               .arg(type->dialogChoice, type->shortName, type->fileExtension));

@@ -99,7 +99,7 @@ int runPlan(const QStringList& arguments)
         const disc::ShowLength length = disc::showLength(loaded->data, *type, options);
         const disc::SizeEstimate& estimate = estimates.at(i);
         QString fits;
-        if (!type->onDisc) {
+        if (!type->onDisc()) {
             fits = QStringLiteral("-");
         } else if (!estimate.fits()) {
             allFit = false;

@@ -86,14 +86,8 @@ QString stopMessage(const ConversionResult& result)
         .arg(twoFiles ? QStringLiteral("files hold") : QStringLiteral("file holds"), part);
 }
 
-struct Conversion::Control
-{
-    EncoderJobControl job;
-};
-
 Conversion::Conversion(ProjectData project, ConversionOptions options, QObject* parent)
-    : QObject(parent), m_project(std::move(project)), m_options(std::move(options)),
-      m_control(std::make_unique<Control>())
+    : QObject(parent), m_project(std::move(project)), m_options(std::move(options))
 {}
 
 Conversion::~Conversion()
@@ -104,43 +98,17 @@ Conversion::~Conversion()
 
 void Conversion::start()
 {
-    if (m_running.exchange(true))
-        return;
-    wait();
-    m_worker = std::thread([this] {
-        ConversionResult result = convert();
-        {
-            const std::lock_guard lock(m_mutex);
-            m_result = std::move(result);
-        }
-        m_running = false;
-        emit finished();
-    });
-}
-
-ConversionResult Conversion::run()
-{
-    m_running = true;
-    ConversionResult result = convert();
-    {
-        const std::lock_guard lock(m_mutex);
-        m_result = result;
-    }
-    m_running = false;
-    emit finished();
-    return result;
+    m_job.start([this] { return convert(); }, [this] { emit finished(); });
 }
 
 void Conversion::cancel()
 {
-    m_cancelRequested = true;
-    m_control->job.abort(encoder::AbortMode::Immediately);
+    m_jobControl.abort(encoder::AbortMode::Immediately);
 }
 
 void Conversion::wait()
 {
-    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
-        m_worker.join();
+    m_job.wait();
 }
 
 void Conversion::frameTaken()
@@ -173,12 +141,6 @@ void Conversion::offerFrame(const QImage& frame)
         m_frameOnItsWay = true;
     }
     emit frameShown(copy);
-}
-
-ConversionResult Conversion::result() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_result;
 }
 
 ConversionResult Conversion::convert()
@@ -243,11 +205,10 @@ ConversionResult Conversion::convert()
     bool holding = false;
     bool endRuleApplied = false;
     int lastPercent = -1;
-    m_percent = 0;
 
     EncoderJobCallbacks callbacks;
     callbacks.videoSource = [&](encoder::VideoSource& source) {
-        if (m_cancelRequested) {
+        if (m_jobControl.stopsImmediately()) {
             source.finished();
             return;
         }
@@ -269,25 +230,20 @@ ConversionResult Conversion::convert()
         if (status != encoder::ProgressStatus::Encoding || frames.totalFrames() == 0)
             return;
         const int percent = static_cast<int>(frames.frameCounter() * 100 / frames.totalFrames());
-        m_percent = percent;
         if (percent != lastPercent) {
             lastPercent = percent;
-            if (m_progressHandler)
-                m_progressHandler(percent);
             emit progressChanged(percent);
         }
         // Every picture has been handed over, its held frame included.
         if (frames.frameCounter() == frames.totalFrames() && !endRuleApplied) {
             endRuleApplied = true;
             if (m_options.stopMusicAtEnd)
-                m_control->job.abort(encoder::AbortMode::AfterHandedOverFrames);
+                m_jobControl.abort(encoder::AbortMode::AfterHandedOverFrames);
         }
     };
 
-    if (m_cancelRequested)
-        m_control->job.abort(encoder::AbortMode::Immediately);
     Result<EncoderJobOutcome> outcome =
-        runEncoderJob(m_options, soundtrackPaths, callbacks, m_control->job);
+        runEncoderJob(m_options, soundtrackPaths, callbacks, m_jobControl);
     if (!lastFrameOffered)
         offerFrame(frames.lastFrame());
 
@@ -319,8 +275,8 @@ ConversionResult Conversion::convert()
             result.videoFile = outcome->videoFile;
             result.audioFile = outcome->audioFile;
         }
-        result.outcome =
-            m_cancelRequested ? ConversionOutcome::Cancelled : ConversionOutcome::Completed;
+        result.outcome = m_jobControl.stopsImmediately() ? ConversionOutcome::Cancelled
+                                                         : ConversionOutcome::Completed;
     } else {
         result.outcome = ConversionOutcome::Failed;
         result.errorMessage = outcome.errorMessage();

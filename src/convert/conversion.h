@@ -1,19 +1,17 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <mutex>
-#include <thread>
 
 #include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include "base/background_job.h"
 #include "base/safe_output.h"
 #include "convert/conversion_options.h"
+#include "convert/encoder/encoder_job.h"
 #include "convert/stage_profile.h"
 #include "project/project_data.h"
 
@@ -65,8 +63,9 @@ QString stopMessage(const ConversionResult& result);
 // has been handed over, so the video and the audio end with the pictures; without it the last
 // picture stays until the music ends. Music shorter than the pictures is padded with silence.
 //
-// Use start() to convert on a worker thread (signals arrive on this object's thread) or run()
-// to convert on the calling thread. cancel() may be called from any thread at any moment.
+// start() converts on a worker thread: progressChanged, holdingChanged and finished are emitted
+// there, frameShown on this object's thread. cancel() may be called from any thread at any
+// moment.
 class Conversion : public QObject
 {
     Q_OBJECT
@@ -77,28 +76,18 @@ public:
 
     // Starts the conversion on a worker thread; finished() is emitted at the end.
     void start();
-    // Converts on the calling thread and returns the result; finished() is emitted too.
-    ConversionResult run();
     // Asks the conversion to stop as soon as possible; it then ends as cancelled.
     void cancel();
     // Waits for a conversion started with start() to end.
     void wait();
 
-    bool isRunning() const { return m_running.load(); }
-    // frameCounter x 100 div totalFrames of the last progress report.
-    int progressPercent() const { return m_percent.load(); }
+    bool isRunning() const { return m_job.isRunning(); }
     // Valid after finished().
-    ConversionResult result() const;
+    ConversionResult result() const { return m_job.result(); }
 
     // The receiver of frameShown calls this once it has taken the frame. Until then no other
     // frame is sent: the newest waits, and is sent when this is called.
     void frameTaken();
-
-    // Called on the converting thread at every progress report, before progressChanged.
-    void setProgressHandler(std::function<void(int percent)> handler)
-    {
-        m_progressHandler = std::move(handler);
-    }
 
 signals:
     void progressChanged(int percent);
@@ -119,18 +108,12 @@ private:
 
     ProjectData m_project;
     ConversionOptions m_options;
-    std::function<void(int)> m_progressHandler;
-    std::thread m_worker;
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_cancelRequested{false};
-    std::atomic<int> m_percent{0};
-    mutable std::mutex m_mutex;
-    ConversionResult m_result;
     std::mutex m_frameMutex;
     bool m_frameOnItsWay = false; // sent and not taken yet
     QImage m_waitingFrame;        // the newest frame made meanwhile
-    struct Control;
-    std::unique_ptr<Control> m_control;
+    // Created with the conversion, so that a cancel before the job starts is kept for it.
+    encoder::JobControl m_jobControl;
+    BackgroundJob<ConversionResult> m_job{ConversionResult{}};
 };
 
 } // namespace lumetta

@@ -27,7 +27,8 @@ QString rangeMessage(const char* what, int valueKbps, BitrateRange range)
 
 bool isDvd(OutputTypeNumber type)
 {
-    return type == OutputTypeNumber::NtscDvd || type == OutputTypeNumber::PalDvd;
+    const OutputType* found = findOutputType(type);
+    return found != nullptr && found->isDvd();
 }
 
 const QStringList& aspectRatioChoices()

@@ -24,6 +24,14 @@ constexpr double palFrameRate = 25.0;
 // stuffs pictures that would overfill the buffer.
 // GOPs of 18 frames for NTSC and 15 for PAL keep within the standards' 0.6 s limit.
 // Held pictures are coded once and repeated by copies of coded data.
+// The non-linear scale goes down to steps of 1 and 2, which the linear scale (and MPEG-1) never
+// reaches. Moving frames stop at step 6: steps 4 and 5 gave the intra pictures that start the
+// groups of a transition a quarter more bits and made the whole conversion a fifth slower, for
+// under two decibels in frames that are on screen for a thirtieth of a second each. Held pictures
+// have an encoder of their own and keep the finest steps.
+constexpr int movingLowestQuantiser = 6;
+constexpr int nonLinearHighestQuantiser = 28;
+
 encoder::CodecPreset vcdPreset(int gopSize)
 {
     encoder::CodecPreset preset;
@@ -48,6 +56,8 @@ encoder::CodecPreset svcdPreset(int gopSize)
     preset.vbvBufferBits = 224 * 1024 * 8;
     preset.vbvInitialFill = 0.6;
     preset.nonLinearQuantiser = true;
+    preset.lowestQuantiser = movingLowestQuantiser;
+    preset.highestQuantiser = nonLinearHighestQuantiser;
     preset.highestLambdaQuantiser = 300;
     preset.scanOffset = true;
     preset.muxerName = QStringLiteral("svcd");
@@ -73,6 +83,8 @@ encoder::CodecPreset dvdPreset(int gopSize, bool ntsc)
     preset.vbvBufferBits = 224 * 1024 * 8;
     preset.vbvInitialFill = 0.9;
     preset.nonLinearQuantiser = true;
+    preset.lowestQuantiser = movingLowestQuantiser;
+    preset.highestQuantiser = nonLinearHighestQuantiser;
     preset.highestLambdaQuantiser = 300;
     preset.highestVideoBitRateKbps = 9800;
     preset.muxerName = QStringLiteral("dvd");
@@ -107,98 +119,141 @@ encoder::CodecPreset hdPreset(std::int64_t vbvBufferKbits)
 }
 
 // Captions keep the share of the frame's height they have on the NTSC DVD frame (480 lines).
-constexpr int captionReferenceHeight = 480;
-
-OutputType makeHdType(int number, const char* dialogChoice, const char* shortName, int width,
-                      int height, std::int64_t movingKbps, std::int64_t heldKbps,
-                      std::int64_t maxKbps, std::int64_t vbvBufferKbits)
-{
-    OutputType type;
-    type.number = number;
-    type.dialogChoice = QString::fromLatin1(dialogChoice);
-    type.shortName = QString::fromLatin1(shortName);
-    type.width = width;
-    type.height = height;
-    type.framesPerSecond = 30;
-    type.outputFrameRate = 30.0;
-    type.framesPerSecondChoices = {25, 30};
-    type.onDisc = false;
-    type.fileExtension = QStringLiteral("mp4");
-    type.squarePixels = true;
-    type.captionScale = double(height) / captionReferenceHeight;
-    type.mpeg2 = false;
-    type.allowsSeparateStreams = false;
-    type.audioSampleRateHz = 48000;
-    type.audioBitRateKbps = 192;
-    type.videoBitRateSource = VideoBitRateSource::Quality;
-    type.videoBitRateKbps = movingKbps;
-    type.videoMinBitRateKbps = heldKbps;
-    type.videoMaxBitRateKbps = maxKbps;
-    type.codec = hdPreset(vbvBufferKbits);
-    return type;
-}
-
-OutputType makeType(int number, const char* dialogChoice, const char* shortName, int width,
-                    int height, bool ntsc, bool mpeg2, int sampleRateHz,
-                    VideoBitRateSource bitRateSource, std::int64_t rateKbps, std::int64_t maxKbps,
-                    std::int64_t minKbps, bool constantRate, encoder::CodecPreset preset)
-{
-    OutputType type;
-    type.number = number;
-    type.dialogChoice = QString::fromLatin1(dialogChoice);
-    type.shortName = QString::fromLatin1(shortName);
-    type.width = width;
-    type.height = height;
-    type.framesPerSecond = ntsc ? 29 : 25;
-    type.outputFrameRate = ntsc ? ntscFrameRate : palFrameRate;
-    type.mpeg2 = mpeg2;
-    type.allowsSeparateStreams = bitRateSource == VideoBitRateSource::DvdChoices;
-    type.audioSampleRateHz = sampleRateHz;
-    type.videoBitRateSource = bitRateSource;
-    type.videoBitRateKbps = rateKbps;
-    type.videoMaxBitRateKbps = maxKbps;
-    type.videoMinBitRateKbps = minKbps;
-    type.videoConstantRate = constantRate;
-    type.fileExtension = QStringLiteral("mpg");
-    type.codec = std::move(preset);
-    return type;
-}
+constexpr double captionReferenceHeight = 480.0;
 
 const std::array<OutputType, 8>& table()
 {
     using enum VideoBitRateSource;
     static const std::array<OutputType, 8> types = {
-        makeType(1, "NTSC DVD(720*480)", "ntsc-dvd", 720, 480, true, true, 48000, DvdChoices, 0, 0,
-                 0, false, dvdPreset(18, true)),
-        makeType(2, "NTSC SVCD(480*480)", "ntsc-svcd", 480, 480, true, true, 44100, Fixed, 2375,
-                 2420, 1982, false, svcdPreset(18)),
-        makeType(3, "NTSC VCD(352*240)", "ntsc-vcd", 352, 240, true, false, 44100, Fixed, 1150,
-                 1151, 0, true, vcdPreset(18)),
-        makeType(4, "PAL DVD(720*576)", "pal-dvd", 720, 576, false, true, 48000, DvdChoices, 0, 0,
-                 0, false, dvdPreset(15, false)),
-        makeType(5, "PAL SVCD(480*576)", "pal-svcd", 480, 576, false, true, 44100, Fixed, 2375,
-                 2420, 1982, false, svcdPreset(15)),
-        makeType(6, "PAL VCD(352*288)", "pal-vcd", 352, 288, false, false, 44100, Fixed, 1150, 1151,
-                 0, true, vcdPreset(15)),
-        makeHdType(7, "HD 1080p", "hd1080", 1920, 1080, 4500, 800, 20000, 25000),
-        makeHdType(8, "HD 720p", "hd720", 1280, 720, 2400, 400, 10000, 14000),
+        OutputType{.number = 1,
+                   .dialogChoice = QStringLiteral("NTSC DVD(720*480)"),
+                   .shortName = QStringLiteral("ntsc-dvd"),
+                   .width = 720,
+                   .height = 480,
+                   .framesPerSecond = 29,
+                   .outputFrameRate = ntscFrameRate,
+                   .medium = Medium::Dvd,
+                   .fileExtension = QStringLiteral("mpg"),
+                   .mpeg2 = true,
+                   .audioSampleRateHz = 48000,
+                   .videoBitRateSource = DvdChoices,
+                   .codec = dvdPreset(18, true)},
+        OutputType{.number = 2,
+                   .dialogChoice = QStringLiteral("NTSC SVCD(480*480)"),
+                   .shortName = QStringLiteral("ntsc-svcd"),
+                   .width = 480,
+                   .height = 480,
+                   .framesPerSecond = 29,
+                   .outputFrameRate = ntscFrameRate,
+                   .medium = Medium::CompactDisc,
+                   .fileExtension = QStringLiteral("mpg"),
+                   .mpeg2 = true,
+                   .audioSampleRateHz = 44100,
+                   .videoBitRateKbps = 2375,
+                   .videoMaxBitRateKbps = 2420,
+                   .videoMinBitRateKbps = 1982,
+                   .codec = svcdPreset(18)},
+        OutputType{.number = 3,
+                   .dialogChoice = QStringLiteral("NTSC VCD(352*240)"),
+                   .shortName = QStringLiteral("ntsc-vcd"),
+                   .width = 352,
+                   .height = 240,
+                   .framesPerSecond = 29,
+                   .outputFrameRate = ntscFrameRate,
+                   .medium = Medium::CompactDisc,
+                   .fileExtension = QStringLiteral("mpg"),
+                   .mpeg2 = false,
+                   .audioSampleRateHz = 44100,
+                   .videoBitRateKbps = 1150,
+                   .videoMaxBitRateKbps = 1151,
+                   .videoConstantRate = true,
+                   .codec = vcdPreset(18)},
+        OutputType{.number = 4,
+                   .dialogChoice = QStringLiteral("PAL DVD(720*576)"),
+                   .shortName = QStringLiteral("pal-dvd"),
+                   .width = 720,
+                   .height = 576,
+                   .framesPerSecond = 25,
+                   .outputFrameRate = palFrameRate,
+                   .medium = Medium::Dvd,
+                   .fileExtension = QStringLiteral("mpg"),
+                   .mpeg2 = true,
+                   .audioSampleRateHz = 48000,
+                   .videoBitRateSource = DvdChoices,
+                   .codec = dvdPreset(15, false)},
+        OutputType{.number = 5,
+                   .dialogChoice = QStringLiteral("PAL SVCD(480*576)"),
+                   .shortName = QStringLiteral("pal-svcd"),
+                   .width = 480,
+                   .height = 576,
+                   .framesPerSecond = 25,
+                   .outputFrameRate = palFrameRate,
+                   .medium = Medium::CompactDisc,
+                   .fileExtension = QStringLiteral("mpg"),
+                   .mpeg2 = true,
+                   .audioSampleRateHz = 44100,
+                   .videoBitRateKbps = 2375,
+                   .videoMaxBitRateKbps = 2420,
+                   .videoMinBitRateKbps = 1982,
+                   .codec = svcdPreset(15)},
+        OutputType{.number = 6,
+                   .dialogChoice = QStringLiteral("PAL VCD(352*288)"),
+                   .shortName = QStringLiteral("pal-vcd"),
+                   .width = 352,
+                   .height = 288,
+                   .framesPerSecond = 25,
+                   .outputFrameRate = palFrameRate,
+                   .medium = Medium::CompactDisc,
+                   .fileExtension = QStringLiteral("mpg"),
+                   .mpeg2 = false,
+                   .audioSampleRateHz = 44100,
+                   .videoBitRateKbps = 1150,
+                   .videoMaxBitRateKbps = 1151,
+                   .videoConstantRate = true,
+                   .codec = vcdPreset(15)},
+        // Moving pictures at 4.5 and held ones at 0.8 Mbit/s are typical at the quality chosen.
+        OutputType{.number = 7,
+                   .dialogChoice = QStringLiteral("HD 1080p"),
+                   .shortName = QStringLiteral("hd1080"),
+                   .width = 1920,
+                   .height = 1080,
+                   .framesPerSecond = 30,
+                   .outputFrameRate = 30.0,
+                   .framesPerSecondChoices = {25, 30},
+                   .medium = Medium::File,
+                   .fileExtension = QStringLiteral("mp4"),
+                   .squarePixels = true,
+                   .captionScale = 1080 / captionReferenceHeight,
+                   .allowsSeparateStreams = false,
+                   .audioSampleRateHz = 48000,
+                   .audioBitRateKbps = 192,
+                   .videoBitRateSource = Quality,
+                   .videoBitRateKbps = 4500,
+                   .videoMaxBitRateKbps = 20000,
+                   .videoMinBitRateKbps = 800,
+                   .codec = hdPreset(25000)},
+        OutputType{.number = 8,
+                   .dialogChoice = QStringLiteral("HD 720p"),
+                   .shortName = QStringLiteral("hd720"),
+                   .width = 1280,
+                   .height = 720,
+                   .framesPerSecond = 30,
+                   .outputFrameRate = 30.0,
+                   .framesPerSecondChoices = {25, 30},
+                   .medium = Medium::File,
+                   .fileExtension = QStringLiteral("mp4"),
+                   .squarePixels = true,
+                   .captionScale = 720 / captionReferenceHeight,
+                   .allowsSeparateStreams = false,
+                   .audioSampleRateHz = 48000,
+                   .audioBitRateKbps = 192,
+                   .videoBitRateSource = Quality,
+                   .videoBitRateKbps = 2400,
+                   .videoMaxBitRateKbps = 10000,
+                   .videoMinBitRateKbps = 400,
+                   .codec = hdPreset(14000)},
     };
     return types;
-}
-
-// The display aspect of an aspect choice; 0 for square pixels.
-double displayAspectOf(int aspectCode)
-{
-    switch (aspectCode) {
-    case 1:
-        return 0.0;
-    case 3:
-        return 16.0 / 9.0;
-    case 4:
-        return 2.21;
-    default:
-        return 4.0 / 3.0;
-    }
 }
 
 // The pixel aspects (width over height) an MPEG-1 sequence header can carry, codes 1 to 14:
@@ -211,11 +266,28 @@ constexpr std::array<double, 14> mpeg1PixelAspects = {
 
 } // namespace
 
+encoder::DisplayAspect displayAspect(const OutputType& type, int aspectCode)
+{
+    if (type.squarePixels)
+        return {0, 0};
+    switch (aspectCode) {
+    case 1:
+        return {0, 0};
+    case 3:
+        return {16, 9};
+    case 4:
+        return {221, 100};
+    default:
+        return {4, 3};
+    }
+}
+
 double pixelAspect(const OutputType& type, int aspectCode)
 {
-    const double display = displayAspectOf(aspectCode);
-    if (type.squarePixels || display == 0.0 || type.width <= 0 || type.height <= 0)
+    const encoder::DisplayAspect aspect = displayAspect(type, aspectCode);
+    if (aspect.height == 0 || type.width <= 0 || type.height <= 0)
         return 1.0;
+    const double display = double(aspect.width) / aspect.height;
     const double wanted = display * type.height / type.width;
     if (type.mpeg2)
         return wanted;

@@ -27,6 +27,14 @@ enum class VideoBitRateSource
 inline constexpr const char* hdX264Preset = "medium";
 inline constexpr int hdX264Crf = 20;
 
+// What the output of a type goes on.
+enum class Medium
+{
+    Dvd,
+    CompactDisc, // VCD and SVCD
+    File,        // a video file for sharing
+};
+
 // One output type: everything the encoder set-up needs, as data. The six disc types come first,
 // then the video files for sharing.
 struct OutputType
@@ -40,15 +48,17 @@ struct OutputType
     double outputFrameRate = 0.0; // the double nearest 30000/1001, or 25.0, or 30.0
     // Rates the user may choose instead (ConversionOptions::framesPerSecond); empty for a fixed
     // rate. A chosen rate is both the frame source's and the output's.
-    QList<int> framesPerSecondChoices;
-    bool onDisc = true;        // a disc type; the others make a file for sharing
+    QList<int> framesPerSecondChoices = {};
+    Medium medium = Medium::Dvd;
     QString fileExtension;     // of the output file, without the dot: "mpg", "mp4"
     bool squarePixels = false; // the pixels are square whatever the aspect choice
     // Captions are drawn this many times their size on a disc frame, so that a point size takes
     // the same share of the picture's height on every type.
     double captionScale = 1.0;
     bool mpeg2 = false;
-    bool allowsSeparateStreams = false; // the dialog offers .m2v + .mp2 output
+    // The output may be a video and an audio elementary stream instead of one file (the MPEG
+    // types; the conversion dialog offers it on a DVD).
+    bool allowsSeparateStreams = true;
     int audioSampleRateHz = 0;
     int audioChannels = 2;
     std::int64_t audioBitRateKbps = 224;
@@ -58,6 +68,9 @@ struct OutputType
     std::int64_t videoMinBitRateKbps = 0;
     bool videoConstantRate = false;
     encoder::CodecPreset codec;
+
+    bool onDisc() const { return medium != Medium::File; }
+    bool isDvd() const { return medium == Medium::Dvd; }
 };
 
 // The shape of one pixel of `type` on the screen (its width over its height) when the stream
@@ -67,6 +80,8 @@ struct OutputType
 // streams carry one entry of a fixed list of pixel aspects; the value is the entry the encoder
 // writes for that display aspect.
 double pixelAspect(const OutputType& type, int aspectCode);
+// The display aspect the stream carries for that choice (0 x 0: square pixels).
+encoder::DisplayAspect displayAspect(const OutputType& type, int aspectCode);
 
 // The frame source rate of `type` with the user's options: the chosen rate where the type offers
 // a choice (its own rate when the choice is not one it offers), the table's otherwise.

@@ -7,42 +7,6 @@
 
 namespace lumetta {
 
-using encoder::AbortMode;
-using encoder::EncoderJob;
-
-void EncoderJobControl::abort(AbortMode mode)
-{
-    const std::lock_guard lock(m_mutex);
-    if (m_job != nullptr)
-        m_job->abort(mode);
-    else if (!m_pendingAbort || mode == AbortMode::Immediately)
-        m_pendingAbort = mode;
-}
-
-// Makes the job reachable through the control for the time of one conversion.
-class EncoderJobAttachment
-{
-public:
-    EncoderJobAttachment(EncoderJobControl& control, EncoderJob& job) : m_control(control)
-    {
-        const std::lock_guard lock(m_control.m_mutex);
-        m_control.m_job = &job;
-        if (m_control.m_pendingAbort)
-            job.abort(*m_control.m_pendingAbort);
-        m_control.m_pendingAbort.reset();
-    }
-    ~EncoderJobAttachment()
-    {
-        const std::lock_guard lock(m_control.m_mutex);
-        m_control.m_job = nullptr;
-    }
-    EncoderJobAttachment(const EncoderJobAttachment&) = delete;
-    EncoderJobAttachment& operator=(const EncoderJobAttachment&) = delete;
-
-private:
-    EncoderJobControl& m_control;
-};
-
 QString replaceExtension(const QString& fileName, const QString& newSuffix)
 {
     const qsizetype dot = extensionDot(fileName);
@@ -59,8 +23,7 @@ Result<encoder::EncoderSettings> makeEncoderSettings(const ConversionOptions& op
                          .arg(outputTypes().size())};
     }
     encoder::EncoderSettings settings;
-    // Separate MPEG streams exist only for the disc types.
-    if (options.separateStreams && type->onDisc) {
+    if (options.separateStreams && type->allowsSeparateStreams) {
         settings.videoFile = replaceExtension(options.outputFileName, QStringLiteral(".m2v"));
         settings.audioFile = replaceExtension(options.outputFileName,
                                               QLatin1Char('.') + type->codec.audioStreamFormat);
@@ -73,8 +36,7 @@ Result<encoder::EncoderSettings> makeEncoderSettings(const ConversionOptions& op
     settings.height = type->height;
     settings.frameRate = outputFrameRateFor(*type, options);
     settings.mpeg2 = type->mpeg2;
-    settings.aspectRatioCode = type->squarePixels ? static_cast<int>(AspectRatio::SquarePixels)
-                                                  : static_cast<int>(options.aspectRatio);
+    settings.displayAspect = displayAspect(*type, static_cast<int>(options.aspectRatio));
     settings.codec = type->codec;
     if (settings.codec.keyFrameIntervalSeconds > 0.0) {
         settings.codec.gopSize = std::max(
@@ -100,22 +62,20 @@ Result<encoder::EncoderSettings> makeEncoderSettings(const ConversionOptions& op
 Result<EncoderJobOutcome> runEncoderJob(const ConversionOptions& options,
                                         const QStringList& soundtrackPaths,
                                         const EncoderJobCallbacks& callbacks,
-                                        EncoderJobControl& control)
+                                        encoder::JobControl& control)
 {
     Result<encoder::EncoderSettings> settings = makeEncoderSettings(options, soundtrackPaths);
     if (!settings)
         return settings.error();
-    EncoderJob job(std::move(settings).value(), callbacks);
-    const EncoderJobAttachment attachment(control, job);
-    Result<void> result = job.convert();
-    if (!result)
-        return result.error();
+    Result<encoder::EncoderOutcome> converted = encoder::convert(*settings, callbacks, control);
+    if (!converted)
+        return converted.error();
     EncoderJobOutcome outcome;
-    outcome.endReason = job.endReason();
-    outcome.statistics = job.statistics();
-    outcome.placement = job.placement();
-    outcome.videoFile = job.settings().videoFile;
-    outcome.audioFile = job.settings().audioFile;
+    outcome.endReason = converted->endReason;
+    outcome.statistics = converted->statistics;
+    outcome.placement = converted->placement;
+    outcome.videoFile = settings->videoFile;
+    outcome.audioFile = settings->audioFile;
     return outcome;
 }
 

@@ -1,31 +1,13 @@
 #pragma once
 
-#include <mutex>
-#include <optional>
-
 #include <QString>
 #include <QStringList>
 
+#include "base/result.h"
 #include "convert/conversion_options.h"
 #include "convert/encoder/encoder_job.h"
-#include "base/result.h"
 
 namespace lumetta {
-
-// Lets another thread (or a callback) abort the job that runEncoderJob is running. An abort
-// that arrives before the job exists is kept and applied as soon as it does, so use one control
-// per conversion.
-class EncoderJobControl
-{
-public:
-    void abort(encoder::AbortMode mode = encoder::AbortMode::AfterHandedOverFrames);
-
-private:
-    friend class EncoderJobAttachment;
-    std::mutex m_mutex;
-    encoder::EncoderJob* m_job = nullptr;
-    std::optional<encoder::AbortMode> m_pendingAbort;
-};
 
 // The callbacks that the conversion supplies: frames, their rates, and progress.
 using EncoderJobCallbacks = encoder::EncoderCallbacks;
@@ -49,10 +31,10 @@ Result<encoder::EncoderSettings> makeEncoderSettings(const ConversionOptions& op
                                                      const QStringList& soundtrackPaths);
 
 // Runs an encoder job with the settings made from options and soundtrackPaths. Blocks until the
-// conversion has completed, was aborted through control, or failed (the error says why).
+// conversion has completed, was stopped through control, or failed (the error says why).
 Result<EncoderJobOutcome> runEncoderJob(const ConversionOptions& options,
                                         const QStringList& soundtrackPaths,
                                         const EncoderJobCallbacks& callbacks,
-                                        EncoderJobControl& control);
+                                        encoder::JobControl& control);
 
 } // namespace lumetta

@@ -24,11 +24,6 @@ namespace {
 constexpr int dvdChapterLimit = 99;
 constexpr int cdEntryLimit = 99;
 
-bool isDvd(const OutputType& type)
-{
-    return type.videoBitRateSource == VideoBitRateSource::DvdChoices;
-}
-
 bool isNtsc(const OutputType& type)
 {
     return type.framesPerSecond != 25;
@@ -195,7 +190,7 @@ QList<double> markTimes(const QList<double>& pictureStartSeconds, int limit, con
 
 QString chaptersName(const OutputType& type)
 {
-    return isDvd(type) ? QStringLiteral("chapters") : QStringLiteral("entry points");
+    return type.isDvd() ? QStringLiteral("chapters") : QStringLiteral("entry points");
 }
 
 QString volumeLabel(const QString& wanted)
@@ -621,14 +616,14 @@ Result<void> checkNamesForTools(const QString& mpegFile, const QString& imageFil
 
 QString imageExtension(const OutputType& type)
 {
-    return isDvd(type) ? QStringLiteral("iso") : QStringLiteral("cue");
+    return type.isDvd() ? QStringLiteral("iso") : QStringLiteral("cue");
 }
 
 QStringList markWarnings(const OutputType& type, const QList<double>& pictureStartSeconds)
 {
     QStringList warnings;
-    markTimes(pictureStartSeconds, isDvd(type) ? dvdChapterLimit : cdEntryLimit, chaptersName(type),
-              warnings);
+    markTimes(pictureStartSeconds, type.isDvd() ? dvdChapterLimit : cdEntryLimit,
+              chaptersName(type), warnings);
     return warnings;
 }
 
@@ -670,10 +665,10 @@ Result<DiscImage> makeDiscImage(const DiscImageRequest& request, const DiscProgr
             QStringLiteral("cannot write %1: the folder does not exist").arg(request.imageFile)};
     if (Result<void> names = checkNamesForTools(request.mpegFile, request.imageFile); !names)
         return names.error();
-    if (Result<void> refused = refuseInputsAsOutputs(request, isDvd(*request.type)); !refused)
+    if (Result<void> refused = refuseInputsAsOutputs(request, request.type->isDvd()); !refused)
         return refused.error();
-    return isDvd(*request.type) ? makeDvd(request, progress, cancel)
-                                : makeCd(request, progress, cancel);
+    return request.type->isDvd() ? makeDvd(request, progress, cancel)
+                                 : makeCd(request, progress, cancel);
 }
 
 } // namespace lumetta::disc

@@ -17,9 +17,10 @@ Result<DiscImageRequest> requestForConversion(const ProjectData& show,
 {
     const OutputType* type = findOutputType(options.outputType);
     if (type == nullptr)
-        return Error{QStringLiteral("The output type %1 is not one of 1 to 6.")
-                         .arg(static_cast<int>(options.outputType))};
-    if (!type->onDisc)
+        return Error{QStringLiteral("The output type %1 is not one of 1 to %2.")
+                         .arg(static_cast<int>(options.outputType))
+                         .arg(outputTypes().size())};
+    if (!type->onDisc())
         return Error{QStringLiteral("\"%1\" is a video file for sharing; no disc is made of it.")
                          .arg(type->dialogChoice)};
     if (videoFile != audioFile)
@@ -61,34 +62,14 @@ DiscImageJob::~DiscImageJob()
 
 void DiscImageJob::start()
 {
-    if (m_running.exchange(true))
-        return;
-    wait();
-    m_cancel = false;
-    m_worker = std::thread([this] {
-        Result<DiscImage> made = makeDiscImage(
-            m_request,
-            [this](const QString& stage, int percent) { emit progressChanged(stage, percent); },
-            &m_cancel);
-        {
-            const std::lock_guard lock(m_mutex);
-            m_result = std::move(made);
-        }
-        m_running = false;
-        emit finished();
-    });
-}
-
-void DiscImageJob::wait()
-{
-    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
-        m_worker.join();
-}
-
-Result<DiscImage> DiscImageJob::result() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_result;
+    m_job.start(
+        [this] {
+            return makeDiscImage(
+                m_request,
+                [this](const QString& stage, int percent) { emit progressChanged(stage, percent); },
+                &m_job.stopFlag());
+        },
+        [this] { emit finished(); });
 }
 
 } // namespace lumetta::disc

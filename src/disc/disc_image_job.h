@@ -1,11 +1,8 @@
 #pragma once
 
-#include <atomic>
-#include <mutex>
-#include <thread>
-
 #include <QObject>
 
+#include "base/background_job.h"
 #include "disc/disc_image.h"
 
 namespace lumetta::disc {
@@ -29,11 +26,11 @@ public:
 
     void start();
     // Stops the running tool; the job then ends with an error saying so.
-    void cancel() { m_cancel = true; }
-    void wait();
-    bool isRunning() const { return m_running.load(); }
+    void cancel() { m_job.requestStop(); }
+    void wait() { m_job.wait(); }
+    bool isRunning() const { return m_job.isRunning(); }
     // Valid after finished().
-    Result<DiscImage> result() const;
+    Result<DiscImage> result() const { return m_job.result(); }
 
 signals:
     void progressChanged(const QString& stage, int percent);
@@ -41,11 +38,8 @@ signals:
 
 private:
     DiscImageRequest m_request;
-    std::thread m_worker;
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_cancel{false};
-    mutable std::mutex m_mutex;
-    Result<DiscImage> m_result{Error{QStringLiteral("the disc image has not been made yet")}};
+    BackgroundJob<Result<DiscImage>> m_job{
+        Error{QStringLiteral("the disc image has not been made yet")}};
 };
 
 } // namespace lumetta::disc

@@ -28,11 +28,6 @@ constexpr double packHeaderBytes = 40.0;
 // picture.
 constexpr double heldMargin = 1.1;
 
-bool isDvd(const OutputType& type)
-{
-    return type.videoBitRateSource == VideoBitRateSource::DvdChoices;
-}
-
 SizeEstimate placeOnDisc(const OutputType& type, double lengthSeconds, double bytes);
 
 } // namespace
@@ -78,9 +73,10 @@ SizeEstimate estimateSize(const OutputType& type, ShowLength length,
     } else {
         const double packBytes = type.codec.packetSizeBytes;
         const double payloadShare = (packBytes - packHeaderBytes) / packBytes;
-        const double averageKbps = double(isDvd(type) ? options.dvdBitrate : type.videoBitRateKbps);
+        const double averageKbps =
+            double(type.isDvd() ? options.dvdBitrate : type.videoBitRateKbps);
         const double minimumKbps =
-            double(isDvd(type) ? options.dvdMinBitrate : type.videoMinBitRateKbps);
+            double(type.isDvd() ? options.dvdMinBitrate : type.videoMinBitRateKbps);
         const double heldKbps = std::max(minimumKbps, averageKbps / 4.0);
         const double videoKbits =
             moving * averageKbps + (estimate.lengthSeconds - moving) * heldKbps * heldMargin;
@@ -277,7 +273,7 @@ measurePictures(const ProjectData& show, const QList<const OutputType*>& types,
 double videoBytes(const ProjectData& show, const OutputType& type, const ConversionOptions& options,
                   const QList<PictureCost>& costs, double lengthSeconds)
 {
-    const bool dvd = isDvd(type);
+    const bool dvd = type.isDvd();
     const double rate = type.outputFrameRate;
     const int framesPerSecond = framesPerSecondFor(type, options);
     const double averageBytesPerSecond =
@@ -389,7 +385,7 @@ double multiplexedBytes(const OutputType& type, double elementaryBytes, double s
 {
     const double packBytes = type.codec.packetSizeBytes;
     double bytes = elementaryBytes * packBytes / (packBytes - packHeaderBytes);
-    if (isDvd(type))
+    if (type.isDvd())
         bytes += packBytes * seconds * type.outputFrameRate / std::max(type.codec.gopSize, 1);
     return bytes;
 }
@@ -401,10 +397,10 @@ SizeEstimate placeOnDisc(const OutputType& type, double lengthSeconds, double by
     estimate.lengthSeconds = std::max(lengthSeconds, 0.0);
     // Far beyond any disc; kept finite for the arithmetic that follows.
     estimate.estimatedBytes = static_cast<std::int64_t>(std::min(std::ceil(bytes), 1e18));
-    if (!type.onDisc) {
+    if (!type.onDisc()) {
         estimate.discName = QStringLiteral("none (a file)");
         estimate.discBytes = std::numeric_limits<std::int64_t>::max();
-    } else if (isDvd(type)) {
+    } else if (type.isDvd()) {
         estimate.discName = QStringLiteral("DVD (4.7 GB)");
         estimate.discBytes = dvdBytes - dvdReservedBytes;
     } else {

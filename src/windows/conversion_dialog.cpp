@@ -77,7 +77,7 @@ ConversionDialog::ConversionDialog(const ConversionOptions& start, UserDialogs& 
         button->setObjectName(QStringLiteral("RadioButton%1").arg(type.number));
         // NTSC in the left column, PAL in the right, the HD files in the rows below.
         const int i = type.number - 1;
-        if (type.onDisc) {
+        if (type.onDisc()) {
             typeGrid->addWidget(button, i % 3, i / 3);
         } else {
             typeGrid->addWidget(button, 3 + fileTypes / 2, fileTypes % 2);

@@ -15,10 +15,25 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include "convert/conversion.h"
 #include "project/project_data.h"
 #include "test_support.h"
 
 namespace lumetta::testing {
+
+// Converts on the conversion's worker and waits for it.
+inline ConversionResult convertNow(Conversion& conversion)
+{
+    conversion.start();
+    conversion.wait();
+    return conversion.result();
+}
+
+inline ConversionResult convertNow(const ProjectData& show, const ConversionOptions& options)
+{
+    Conversion conversion(show, options);
+    return convertNow(conversion);
+}
 
 inline bool haveFfmpegTools()
 {

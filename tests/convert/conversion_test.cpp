@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cmath>
 
 #include <QFileInfo>
@@ -16,6 +17,8 @@
 
 namespace lumetta {
 namespace {
+
+using testing::convertNow;
 
 using testing::ensureApplication;
 
@@ -66,8 +69,10 @@ TEST_P(ConversionTypeTest, ConvertsTheShortShow)
     chosen.aspectRatio = c.type == 1 ? AspectRatio::Wide16x9 : AspectRatio::Standard4x3;
     Conversion conversion(show, chosen);
     std::vector<int> percents;
-    conversion.setProgressHandler([&percents](int percent) { percents.push_back(percent); });
-    const ConversionResult result = conversion.run();
+    QObject::connect(
+        &conversion, &Conversion::progressChanged, &conversion,
+        [&percents](int percent) { percents.push_back(percent); }, Qt::DirectConnection);
+    const ConversionResult result = convertNow(conversion);
     ASSERT_EQ(result.outcome, ConversionOutcome::Completed) << result.errorMessage.toStdString();
     EXPECT_TRUE(result.unreadablePictures.isEmpty());
     ASSERT_FALSE(percents.empty());
@@ -149,7 +154,7 @@ TEST_F(ConversionTest, FirstFrameAndTheEndOfThePictures)
         ConversionOptions chosen =
             options(4, keepMusic ? QStringLiteral("keep.mpg") : QStringLiteral("stop.mpg"));
         chosen.stopMusicAtEnd = !keepMusic;
-        const ConversionResult result = Conversion(show, chosen).run();
+        const ConversionResult result = convertNow(show, chosen);
         ASSERT_EQ(result.outcome, ConversionOutcome::Completed)
             << result.errorMessage.toStdString();
         const testing::Probe probe = testing::probe(chosen.outputFileName);
@@ -174,7 +179,7 @@ TEST_F(ConversionTest, PicturesWithoutIntervalLastTheirTransitions)
     const ProjectData show = testing::makeShow(QDir(m_dir.path()), 1, 0, 1.0, 1.0);
     for (const int type : {3, 6}) {
         const ConversionOptions chosen = options(type, QStringLiteral("zero%1.mpg").arg(type));
-        const ConversionResult result = Conversion(show, chosen).run();
+        const ConversionResult result = convertNow(show, chosen);
         ASSERT_EQ(result.outcome, ConversionOutcome::Completed)
             << result.errorMessage.toStdString();
         const double rate = findOutputType(type)->outputFrameRate;
@@ -189,7 +194,7 @@ TEST_F(ConversionTest, SeparateStreamsGiveVideoAndAudioFiles)
     const ProjectData show = testing::makeShow(QDir(m_dir.path()));
     ConversionOptions chosen = options(1, QStringLiteral("trip.mpeg"));
     chosen.separateStreams = true;
-    const ConversionResult result = Conversion(show, chosen).run();
+    const ConversionResult result = convertNow(show, chosen);
     ASSERT_EQ(result.outcome, ConversionOutcome::Completed) << result.errorMessage.toStdString();
     EXPECT_EQ(result.videoFile, m_dir.filePath(QStringLiteral("trip.m2v")));
     // An NTSC DVD's sound is AC-3.
@@ -249,15 +254,21 @@ TEST_F(ConversionTest, CancelEndsPromptlyAsCancelled)
         picture.intervalSeconds = 5;
     }
     Conversion conversion(show, options(1, QStringLiteral("cancel.mpg")));
-    conversion.setProgressHandler([&conversion](int) { conversion.cancel(); });
-    const ConversionResult result = conversion.run();
+    QObject::connect(
+        &conversion, &Conversion::progressChanged, &conversion,
+        [&conversion](int) { conversion.cancel(); }, Qt::DirectConnection);
+    const ConversionResult result = convertNow(conversion);
     EXPECT_EQ(result.outcome, ConversionOutcome::Cancelled) << result.errorMessage.toStdString();
     EXPECT_LT(result.framesDelivered, result.totalFrames / 10);
 
     // Cancelled from another thread while running on a worker.
     Conversion worker(show, options(1, QStringLiteral("cancel2.mpg")));
+    std::atomic<int> percent = 0;
+    QObject::connect(
+        &worker, &Conversion::progressChanged, &worker,
+        [&percent](int reported) { percent = reported; }, Qt::DirectConnection);
     worker.start();
-    while (worker.isRunning() && worker.progressPercent() < 1)
+    while (worker.isRunning() && percent.load() < 1)
         QThread::msleep(5);
     worker.cancel();
     worker.wait();
@@ -274,7 +285,7 @@ TEST_F(ConversionTest, FramesWaitForTheWindowToTakeTheLast)
     QList<QImage> received;
     QObject::connect(&conversion, &Conversion::frameShown,
                      [&received](const QImage& frame) { received.append(frame); });
-    const ConversionResult result = conversion.run();
+    const ConversionResult result = convertNow(conversion);
     ASSERT_EQ(result.outcome, ConversionOutcome::Completed) << result.errorMessage.toStdString();
     ASSERT_EQ(received.size(), 1);
 
@@ -303,7 +314,7 @@ TEST_F(ConversionTest, FailuresSayWhy)
     const QString unwritable = QStringLiteral("/nonexistent-folder/out.mpg");
     ConversionOptions chosen = options(3, QStringLiteral("x.mpg"));
     chosen.outputFileName = unwritable;
-    ConversionResult result = Conversion(show, chosen).run();
+    ConversionResult result = convertNow(show, chosen);
     EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
     EXPECT_TRUE(result.errorMessage.contains(unwritable)) << result.errorMessage.toStdString();
 
@@ -315,19 +326,19 @@ TEST_F(ConversionTest, FailuresSayWhy)
         file.write(QByteArray(5000, 'x'));
     }
     badMusic.soundtrack.append(SoundtrackRow{garbage, 0});
-    result = Conversion(badMusic, options(3, QStringLiteral("music.mpg"))).run();
+    result = convertNow(badMusic, options(3, QStringLiteral("music.mpg")));
     EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
     EXPECT_TRUE(result.errorMessage.contains(garbage)) << result.errorMessage.toStdString();
 
     ProjectData missingMusic = show;
     missingMusic.soundtrack[0].path = m_dir.filePath(QStringLiteral("gone.wav"));
-    result = Conversion(missingMusic, options(3, QStringLiteral("gone.mpg"))).run();
+    result = convertNow(missingMusic, options(3, QStringLiteral("gone.mpg")));
     EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
     EXPECT_TRUE(result.errorMessage.contains(QStringLiteral("gone.wav")));
 
     ConversionOptions squareDvd = options(1, QStringLiteral("square.mpg"));
     squareDvd.aspectRatio = AspectRatio::SquarePixels;
-    result = Conversion(show, squareDvd).run();
+    result = convertNow(show, squareDvd);
     EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
     EXPECT_TRUE(result.errorMessage.startsWith(
         QStringLiteral("A DVD can carry only the aspect ratios 4:3 and 16:9")))
@@ -336,7 +347,7 @@ TEST_F(ConversionTest, FailuresSayWhy)
 
     ProjectData silent = show;
     silent.soundtrack.clear();
-    result = Conversion(silent, options(3, QStringLiteral("silent.mpg"))).run();
+    result = convertNow(silent, options(3, QStringLiteral("silent.mpg")));
     EXPECT_EQ(result.outcome, ConversionOutcome::Failed);
     EXPECT_EQ(result.errorMessage, QStringLiteral("You must add at least 1 music or sound track."));
 }
@@ -346,7 +357,7 @@ TEST_F(ConversionTest, UnreadablePictureIsNamedAndTheShowKeepsItsLength)
     ProjectData show = testing::makeShow(QDir(m_dir.path()));
     show.pictures[1].path = m_dir.filePath(QStringLiteral("deleted.jpg"));
     const ConversionOptions chosen = options(6, QStringLiteral("gap.mpg"));
-    const ConversionResult result = Conversion(show, chosen).run();
+    const ConversionResult result = convertNow(show, chosen);
     ASSERT_EQ(result.outcome, ConversionOutcome::Completed) << result.errorMessage.toStdString();
     ASSERT_EQ(result.unreadablePictures.size(), 1);
     EXPECT_TRUE(result.unreadablePictures.front().contains(QStringLiteral("deleted.jpg")));
@@ -366,7 +377,7 @@ TEST_F(ConversionTest, DecodedFrameShowsTheCaption)
     show.pictures[0].intervalSeconds = 2;
     show.pictures[0].captionRecord = QStringLiteral("0|0|36|16777215|0|0|0|0|0|1|HHHH|0|0|Arial||");
     const ConversionOptions chosen = options(4, QStringLiteral("caption.mpg"));
-    ASSERT_EQ(Conversion(show, chosen).run().outcome, ConversionOutcome::Completed);
+    ASSERT_EQ(convertNow(show, chosen).outcome, ConversionOutcome::Completed);
     QByteArray gray;
     ASSERT_TRUE(testing::runTool(
         QStringLiteral("ffmpeg"),
@@ -427,7 +438,7 @@ TEST_P(ConversionShapeTest, CircleStaysRoundOnTheScreen)
     show.pictures[0].captionRecord.clear();
     ConversionOptions chosen = options(c.type, QStringLiteral("circle.") + type->fileExtension);
     chosen.aspectRatio = static_cast<AspectRatio>(c.aspect);
-    const ConversionResult result = Conversion(show, chosen).run();
+    const ConversionResult result = convertNow(show, chosen);
     ASSERT_EQ(result.outcome, ConversionOutcome::Completed) << result.errorMessage.toStdString();
 
     const testing::Probe probe = testing::probe(chosen.outputFileName);

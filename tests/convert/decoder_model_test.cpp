@@ -157,7 +157,7 @@ TEST_P(DecoderModelShowTest, QuickShowOfDetailedPicturesArrivesInTime)
     for (int i = 0; i < show.pictures; ++i)
         show.images.push_back(encoder_testing::photoLike(type.width, type.height,
                                                          static_cast<std::uint32_t>(40 + i), 12));
-    EncoderJobControl control;
+    encoder::JobControl control;
     EncoderJobCallbacks callbacks;
     callbacks.videoSource = [&show](encoder::VideoSource& source) {
         show.next(source);

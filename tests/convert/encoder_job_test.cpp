@@ -36,7 +36,7 @@ ShowRun convertShow(const ConversionOptions& options, const QStringList& soundtr
     show.height = type->height;
     show.framesPerSecond = type->framesPerSecond;
     ShowRun run;
-    EncoderJobControl control;
+    encoder::JobControl control;
     EncoderJobCallbacks callbacks;
     const int totalFrames = show.pictures * (show.movingFrames + 1);
     callbacks.videoSource = [&run](encoder::VideoSource& source) {
@@ -341,7 +341,7 @@ TEST_F(EncoderJobTest, FramesOfAnotherSizeOrFormatAreScaledToTheOutput)
     ConversionOptions options;
     options.outputType = OutputTypeNumber::NtscVcd;
     options.outputFileName = path("show.mpg");
-    EncoderJobControl control;
+    encoder::JobControl control;
     EncoderJobCallbacks callbacks;
     int handedOver = 0;
     callbacks.videoSource = [&handedOver](encoder::VideoSource& source) {
@@ -376,7 +376,7 @@ TEST_F(EncoderJobTest, AbortFromAnotherThreadEndsALongHoldAtOnce)
     ConversionOptions options;
     options.outputType = OutputTypeNumber::NtscVcd;
     options.outputFileName = path("show.mpg");
-    EncoderJobControl control;
+    encoder::JobControl control;
     EncoderJobCallbacks callbacks;
     int handedOver = 0;
     // One frame, then one held for an hour; the source never finishes by itself.
@@ -446,7 +446,7 @@ TEST_F(EncoderJobTest, FailuresNameTheirCause)
         options.outputFileName = failure.output;
         options.dvdBitrate = failure.dvdBitrate;
         options.dvdMaxBitrate = failure.dvdMaxBitrate;
-        EncoderJobControl control;
+        encoder::JobControl control;
         EncoderJobCallbacks callbacks;
         SyntheticShow show;
         callbacks.videoSource = [&show](encoder::VideoSource& source) {
@@ -469,7 +469,7 @@ TEST_F(EncoderJobTest, MusicLostAfterItsCheckIsNamedAsTheMusicNotTheOutput)
     ConversionOptions options;
     options.outputType = OutputTypeNumber::PalVcd;
     options.outputFileName = path("show.mpg");
-    EncoderJobControl control;
+    encoder::JobControl control;
     EncoderJobCallbacks callbacks;
     SyntheticShow show;
     callbacks.videoSource = [&show](encoder::VideoSource& source) {

@@ -26,7 +26,7 @@ template <typename Show>
 Result<EncoderJobOutcome> runShow(const ConversionOptions& options, const QStringList& soundtrack,
                                   Show& show)
 {
-    EncoderJobControl control;
+    encoder::JobControl control;
     EncoderJobCallbacks callbacks;
     callbacks.videoSource = [&show](encoder::VideoSource& source) {
         show.next(source);

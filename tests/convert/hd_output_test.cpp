@@ -135,7 +135,7 @@ TEST_P(HdStreamTest, StreamsAreWhatPhonesAndWebPagesPlay)
     show.soundtrack = {SoundtrackRow{wav, 1}};
     ConversionOptions chosen = options(c.type, c.framesPerSecond, QStringLiteral("show.mp4"));
     chosen.stopMusicAtEnd = !c.keepMusic;
-    const ConversionResult result = Conversion(show, chosen).run();
+    const ConversionResult result = testing::convertNow(show, chosen);
     ASSERT_EQ(result.outcome, ConversionOutcome::Completed) << result.errorMessage.toStdString();
 
     const testing::Probe probe = testing::probe(chosen.outputFileName);
@@ -247,8 +247,8 @@ TEST_F(HdOutputTest, HeldPictureCostsLittle)
         options(OutputTypeNumber::Hd720, 30, QStringLiteral("held.mp4"));
     const ConversionOptions movingOptions =
         options(OutputTypeNumber::Hd720, 30, QStringLiteral("moving.mp4"));
-    ASSERT_EQ(Conversion(held, heldOptions).run().outcome, ConversionOutcome::Completed);
-    ASSERT_EQ(Conversion(moving, movingOptions).run().outcome, ConversionOutcome::Completed);
+    ASSERT_EQ(testing::convertNow(held, heldOptions).outcome, ConversionOutcome::Completed);
+    ASSERT_EQ(testing::convertNow(moving, movingOptions).outcome, ConversionOutcome::Completed);
     const qint64 heldBytes = videoBytes(heldOptions.outputFileName);
     const qint64 movingBytes = videoBytes(movingOptions.outputFileName);
     ASSERT_GT(heldBytes, 0);

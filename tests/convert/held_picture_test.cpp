@@ -137,27 +137,30 @@ QString authoringComplaints(const OutputType& type, const QString& file)
     return complaints;
 }
 
-class HeldPictureTest : public ::testing::TestWithParam<int>
+// The frames of a hold as they came out of a conversion.
+struct HoldFrames
 {
+    QString file;
+    std::vector<double> psnr; // of each held frame against the held picture
+    std::vector<QByteArray> hashes;
+    std::vector<encoder_testing::CodedPicture> pictures; // every coded picture of the file
 };
 
-TEST_P(HeldPictureTest, TenSecondHold)
+// Converts `show` (which hands over its frames and says when all are) as `type` into `folder`,
+// the video ending with the show's last frame, and measures output frames holdStart to holdEnd
+// (not included) against `held`.
+template <typename Show>
+void convertHold(const OutputType& type, const QTemporaryDir& folder, Show& show,
+                 const QImage& held, int holdStart, int holdEnd, HoldFrames& out)
 {
-    const OutputType& type = *findOutputType(GetParam());
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
     const QString music = folder.filePath(QStringLiteral("music.wav"));
     ASSERT_TRUE(encoder_testing::writeWav(music, type.audioSampleRateHz, 2, 16, 2.0));
     ConversionOptions options;
     options.outputType = static_cast<OutputTypeNumber>(type.number);
     options.outputFileName = folder.filePath(QStringLiteral("hold.mpg"));
-    HoldShow show;
-    show.frameRate = type.outputFrameRate;
-    show.fadeFrames = type.framesPerSecond;
-    show.first = photoLike(type.width, type.height, 7);
-    show.second = photoLike(type.width, type.height, 8);
+    out.file = options.outputFileName;
 
-    EncoderJobControl control;
+    encoder::JobControl control;
     EncoderJobCallbacks callbacks;
     callbacks.videoSource = [&show](encoder::VideoSource& source) {
         show.next(source);
@@ -174,25 +177,41 @@ TEST_P(HeldPictureTest, TenSecondHold)
     reference->width = type.width;
     reference->height = type.height;
     ASSERT_GE(av_frame_get_buffer(reference.get(), 0), 0);
-    encoder::convertBgrxToYuv420(show.first, *reference);
+    encoder::convertBgrxToYuv420(held, *reference);
+    int index = 0;
+    ASSERT_TRUE(encoder_testing::forEachDecodedPicture(out.file, [&](const AVFrame& frame) {
+        if (index >= holdStart && index < holdEnd) {
+            out.psnr.push_back(psnr(frame, *reference));
+            out.hashes.push_back(pictureHash(frame));
+        }
+        ++index;
+    }));
+    ASSERT_EQ(static_cast<int>(out.psnr.size()), holdEnd - holdStart);
+    out.pictures = encoder_testing::codedPictures(out.file);
+}
 
+class HeldPictureTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(HeldPictureTest, TenSecondHold)
+{
+    const OutputType& type = *findOutputType(GetParam());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    HoldShow show;
+    show.frameRate = type.outputFrameRate;
+    show.fadeFrames = type.framesPerSecond;
+    show.first = photoLike(type.width, type.height, 7);
+    show.second = photoLike(type.width, type.height, 8);
     const int holdStart = show.fadeFrames;
     const int holdEnd =
         holdStart + static_cast<int>(std::floor(show.holdSeconds * type.outputFrameRate));
-    int index = 0;
-    std::vector<double> holdPsnr;
-    std::vector<QByteArray> holdHashes;
-    ASSERT_TRUE(
-        encoder_testing::forEachDecodedPicture(options.outputFileName, [&](const AVFrame& frame) {
-            if (index >= holdStart && index < holdEnd) {
-                holdPsnr.push_back(psnr(frame, *reference));
-                holdHashes.push_back(pictureHash(frame));
-            }
-            ++index;
-        }));
-    ASSERT_EQ(static_cast<int>(holdPsnr.size()), holdEnd - holdStart);
-    const std::vector<encoder_testing::CodedPicture> pictures =
-        encoder_testing::codedPictures(options.outputFileName);
+    HoldFrames hold;
+    ASSERT_NO_FATAL_FAILURE(convertHold(type, folder, show, show.first, holdStart, holdEnd, hold));
+    const std::vector<double>& holdPsnr = hold.psnr;
+    const std::vector<QByteArray>& holdHashes = hold.hashes;
+    const std::vector<encoder_testing::CodedPicture>& pictures = hold.pictures;
     std::int64_t holdStuffing = 0;
     for (int i = holdStart; i < holdEnd; ++i)
         holdStuffing += pictures[static_cast<std::size_t>(i)].stuffingBytes;
@@ -237,12 +256,12 @@ TEST_P(HeldPictureTest, TenSecondHold)
     }
     const std::int64_t maxRateKbps = type.videoConstantRate ? type.videoBitRateKbps
                                      : type.videoBitRateSource == VideoBitRateSource::DvdChoices
-                                         ? options.dvdMaxBitrate
+                                         ? ConversionOptions().dvdMaxBitrate
                                          : type.videoMaxBitRateKbps;
     std::vector<std::int64_t> sizes;
     for (const encoder_testing::CodedPicture& picture : pictures)
         sizes.push_back(picture.bytes);
-    EXPECT_EQ(authoringComplaints(type, options.outputFileName), QString());
+    EXPECT_EQ(authoringComplaints(type, hold.file), QString());
     EXPECT_EQ(encoder_testing::bufferUnderflows(
                   sizes, static_cast<double>(type.codec.vbvBufferBits),
                   static_cast<double>(maxRateKbps) * 1000.0, type.outputFrameRate),
@@ -318,11 +337,6 @@ TEST_P(GrainyHoldTest, EveryFrameWithinADecibelOfTheBest)
     const bool afterCrossfade = std::get<1>(GetParam());
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString music = folder.filePath(QStringLiteral("music.wav"));
-    ASSERT_TRUE(encoder_testing::writeWav(music, type.audioSampleRateHz, 2, 16, 2.0));
-    ConversionOptions options;
-    options.outputType = static_cast<OutputTypeNumber>(type.number);
-    options.outputFileName = folder.filePath(QStringLiteral("hold.mpg"));
     CutShow show;
     show.frameRate = type.outputFrameRate;
     show.calm = afterCrossfade ? photoLike(type.width, type.height, 9, 20)
@@ -330,46 +344,18 @@ TEST_P(GrainyHoldTest, EveryFrameWithinADecibelOfTheBest)
     show.grainy = photoLike(type.width, type.height, 7, 20);
     if (afterCrossfade)
         show.crossfadeFrames = static_cast<int>(std::lround(type.outputFrameRate));
-
-    EncoderJobControl control;
-    EncoderJobCallbacks callbacks;
-    callbacks.videoSource = [&show](encoder::VideoSource& source) {
-        show.next(source);
-    };
-    callbacks.progress = [&](encoder::ProgressStatus status, std::int64_t, std::int64_t) {
-        if (status == encoder::ProgressStatus::Encoding && show.allHandedOver())
-            control.abort();
-    };
-    const Result<EncoderJobOutcome> outcome = runEncoderJob(options, {music}, callbacks, control);
-    ASSERT_TRUE(outcome.ok()) << outcome.errorMessage().toStdString();
-
-    FramePtr reference = makeFrame();
-    reference->format = AV_PIX_FMT_YUV420P;
-    reference->width = type.width;
-    reference->height = type.height;
-    ASSERT_GE(av_frame_get_buffer(reference.get(), 0), 0);
-    encoder::convertBgrxToYuv420(show.grainy, *reference);
-    const std::vector<encoder_testing::CodedPicture> pictures =
-        encoder_testing::codedPictures(options.outputFileName);
     // The calm picture's second ends where an output frame starts, or within the next.
     const int holdStart = show.fadeFrames +
                           static_cast<int>(std::ceil(type.outputFrameRate - 1e-6)) +
                           show.crossfadeFrames;
     const int holdEnd =
         holdStart + static_cast<int>(std::floor(show.grainySeconds * type.outputFrameRate));
+    HoldFrames hold;
+    ASSERT_NO_FATAL_FAILURE(convertHold(type, folder, show, show.grainy, holdStart, holdEnd, hold));
+    const std::vector<double>& holdPsnr = hold.psnr;
+    const std::vector<QByteArray>& holdHashes = hold.hashes;
+    const std::vector<encoder_testing::CodedPicture>& pictures = hold.pictures;
     ASSERT_GE(static_cast<int>(pictures.size()), holdEnd);
-    int index = 0;
-    std::vector<double> holdPsnr;
-    std::vector<QByteArray> holdHashes;
-    ASSERT_TRUE(
-        encoder_testing::forEachDecodedPicture(options.outputFileName, [&](const AVFrame& frame) {
-            if (index >= holdStart && index < holdEnd) {
-                holdPsnr.push_back(psnr(frame, *reference));
-                holdHashes.push_back(pictureHash(frame));
-            }
-            ++index;
-        }));
-    ASSERT_EQ(static_cast<int>(holdPsnr.size()), holdEnd - holdStart);
 
     const double best = *std::max_element(holdPsnr.begin(), holdPsnr.end());
     const double worst = *std::min_element(holdPsnr.begin(), holdPsnr.end());
@@ -389,8 +375,8 @@ TEST_P(GrainyHoldTest, EveryFrameWithinADecibelOfTheBest)
     std::cout << type.shortName.toStdString() << ": grainy hold " << worst << " to " << best
               << " dB, intra picture " << intraBytes << " bytes, " << groups << " groups\n";
 
-    EXPECT_EQ(authoringComplaints(type, options.outputFileName), QString());
-    QFile file(options.outputFileName);
+    EXPECT_EQ(authoringComplaints(type, hold.file), QString());
+    QFile file(hold.file);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const encoder_testing::DecoderModelReport decoder = encoder_testing::modelVideoDecoder(
         file.readAll(), static_cast<double>(type.codec.vbvBufferBits) / 8);
@@ -415,39 +401,31 @@ TEST_P(HoldFirstTest, EveryFrameIsTheSamePictureFromTheFirst)
         GTEST_SKIP() << "a SVCD's first buffer fill is too small for this photograph's copy";
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString music = folder.filePath(QStringLiteral("music.wav"));
-    ASSERT_TRUE(encoder_testing::writeWav(music, type.audioSampleRateHz, 2, 16, 1.0));
-    ConversionOptions options;
-    options.outputType = static_cast<OutputTypeNumber>(type.number);
-    options.outputFileName = folder.filePath(QStringLiteral("start.mpg"));
-    const QImage grainy = photoLike(type.width, type.height, 7, 20);
-    constexpr double holdSeconds = 2.0;
-    bool handedOver = false;
-
-    EncoderJobControl control;
-    EncoderJobCallbacks callbacks;
-    callbacks.videoSource = [&](encoder::VideoSource& source) {
-        if (handedOver) {
-            source.finished();
-            return;
+    struct StartShow
+    {
+        QImage picture;
+        bool handedOver = false;
+        bool allHandedOver() const { return handedOver; }
+        void next(encoder::VideoSource& source)
+        {
+            if (handedOver) {
+                source.finished();
+                return;
+            }
+            source.startGroup();
+            source.setFrame(picture);
+            source.setFrameRate(1.0 / 2.0);
+            handedOver = true;
         }
-        source.startGroup();
-        source.setFrame(grainy);
-        source.setFrameRate(1.0 / holdSeconds);
-        handedOver = true;
     };
-    const Result<EncoderJobOutcome> outcome = runEncoderJob(options, {music}, callbacks, control);
-    ASSERT_TRUE(outcome.ok()) << outcome.errorMessage().toStdString();
-
-    std::vector<QByteArray> hashes;
-    ASSERT_TRUE(
-        encoder_testing::forEachDecodedPicture(options.outputFileName, [&](const AVFrame& frame) {
-            hashes.push_back(pictureHash(frame));
-        }));
-    ASSERT_GE(static_cast<double>(hashes.size()), holdSeconds * type.outputFrameRate - 1);
-    for (std::size_t i = 0; i < hashes.size(); ++i)
-        EXPECT_EQ(hashes[i], hashes.front()) << "frame " << i;
-    QFile file(options.outputFileName);
+    StartShow show;
+    show.picture = photoLike(type.width, type.height, 7, 20);
+    const int holdEnd = static_cast<int>(std::floor(2.0 * type.outputFrameRate)) - 1;
+    HoldFrames hold;
+    ASSERT_NO_FATAL_FAILURE(convertHold(type, folder, show, show.picture, 0, holdEnd, hold));
+    for (std::size_t i = 0; i < hold.hashes.size(); ++i)
+        EXPECT_EQ(hold.hashes[i], hold.hashes.front()) << "frame " << i;
+    QFile file(hold.file);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const encoder_testing::DecoderModelReport decoder = encoder_testing::modelVideoDecoder(
         file.readAll(), static_cast<double>(type.codec.vbvBufferBits) / 8);

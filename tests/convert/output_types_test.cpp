@@ -1,5 +1,6 @@
 #include <bit>
 #include <cstdint>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,9 @@ TEST(OutputTypesTest, SixTypesWithTheirSizesRatesAndStreams)
         else
             EXPECT_EQ(type->outputFrameRate, 25.0);
         EXPECT_EQ(findOutputType(type->shortName), type);
-        EXPECT_TRUE(type->onDisc);
+        EXPECT_TRUE(type->onDisc());
+        EXPECT_EQ(type->isDvd(), std::string_view(e.muxer) == "dvd");
+        EXPECT_TRUE(type->allowsSeparateStreams);
         EXPECT_TRUE(type->framesPerSecondChoices.isEmpty());
         EXPECT_EQ(type->fileExtension, QStringLiteral("mpg"));
     }
@@ -79,7 +82,8 @@ TEST(OutputTypesTest, HdTypesForSharing)
         EXPECT_EQ(findOutputType(QLatin1String(e.shortName)), type);
         EXPECT_EQ(type->width, e.width);
         EXPECT_EQ(type->height, e.height);
-        EXPECT_FALSE(type->onDisc);
+        EXPECT_FALSE(type->onDisc());
+        EXPECT_FALSE(type->allowsSeparateStreams);
         EXPECT_EQ(type->fileExtension, QStringLiteral("mp4"));
         EXPECT_EQ(type->audioSampleRateHz, 48000);
         EXPECT_EQ(type->codec.videoCodecName, QStringLiteral("libx264"));
@@ -108,7 +112,7 @@ TEST(OutputTypesTest, HdTypesForSharing)
 TEST(OutputTypesTest, BitRatesFitTheDiscStandards)
 {
     for (const OutputType& type : outputTypes()) {
-        if (!type.onDisc)
+        if (!type.onDisc())
             continue;
         if (type.videoBitRateSource == VideoBitRateSource::DvdChoices) {
             EXPECT_EQ(type.codec.packetSizeBytes, 2048);

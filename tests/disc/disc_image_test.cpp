@@ -104,7 +104,9 @@ protected:
         options.outputType = static_cast<OutputTypeNumber>(type.number);
         options.outputFileName = m_dir.filePath(type.shortName + QStringLiteral(".mpg"));
         Conversion conversion(show, options);
-        const ConversionResult result = conversion.run();
+        conversion.start();
+        conversion.wait();
+        const ConversionResult result = conversion.result();
         EXPECT_EQ(result.outcome, ConversionOutcome::Completed)
             << result.errorMessage.toStdString();
         return result.videoFile;
@@ -595,7 +597,7 @@ TEST(SizePlanTest, HugeTimesAreTooLongWithoutOverflow)
         const disc::ShowLength length = disc::showLength(show, type, {});
         EXPECT_GT(length.seconds, 3.0 * std::numeric_limits<int>::max());
         const disc::SizeEstimate estimate = disc::estimateSize(type, length, {});
-        if (!type.onDisc) {
+        if (!type.onDisc()) {
             // An HD file goes on no disc; its size is still a sane number.
             EXPECT_TRUE(estimate.fits());
             EXPECT_GT(estimate.estimatedBytes, 0);

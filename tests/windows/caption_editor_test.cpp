@@ -327,7 +327,7 @@ TEST_P(CaptionPreviewTest, WindowShowsTheCaptionOfTheVideoFrame)
     ConversionOptions options;
     options.outputType = static_cast<OutputTypeNumber>(type.number);
     options.outputFileName = m_dir.filePath(QStringLiteral("show.") + type.fileExtension);
-    ASSERT_EQ(Conversion(show, options).run().outcome, ConversionOutcome::Completed);
+    ASSERT_EQ(testing::convertNow(show, options).outcome, ConversionOutcome::Completed);
     QByteArray rgb;
     ASSERT_TRUE(testing::runTool(
         QStringLiteral("ffmpeg"),

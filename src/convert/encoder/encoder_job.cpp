@@ -1,7 +1,5 @@
 #include "convert/encoder/encoder_job.h"
 
-#include "convert/encoder/encoder_state.h"
-
 namespace lumetta::encoder {
 
 void VideoSource::setFrame(const QImage& frame)
@@ -22,11 +20,14 @@ void VideoSource::finished()
     m_finished = true;
 }
 
-EncoderJob::EncoderJob(EncoderSettings settings, EncoderCallbacks callbacks)
-    : m_settings(std::move(settings)), m_callbacks(std::move(callbacks)),
-      m_state(std::make_unique<State>())
-{}
-
-EncoderJob::~EncoderJob() = default;
+void JobControl::abort(AbortMode mode)
+{
+    if (mode == AbortMode::Immediately) {
+        m_request = abortImmediately;
+    } else {
+        int expected = noAbort;
+        m_request.compare_exchange_strong(expected, abortAfterHandedOverFrames);
+    }
+}
 
 } // namespace lumetta::encoder

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include <QImage>
@@ -25,6 +25,12 @@ struct CodecPreset
     bool trellisQuantisation = false; // choose the coefficients by rate and distortion
     int highestLambdaQuantiser = 0;   // how far a hard picture's rate-distortion weight may rise,
                                       // in quantiser steps; 0 keeps the encoder's limit
+    // Quantiser steps of moving frames; 0 keeps the encoder's limit.
+    int lowestQuantiser = 0;
+    int highestQuantiser = 0;
+    // Slice threads of an MPEG encoder on a machine of more than two cores (on two, one: the
+    // other renders the frames, decodes the pictures and mixes the music).
+    int videoSliceThreads = 2;
     std::int64_t highestVideoBitRateKbps = 0; // the standard's ceiling for the maximum; 0 none
     bool scanOffset = false; // SVCD: write the scan information offsets in user data
     // MPEG-1 and MPEG-2 without B frames: a held picture is coded once and its further frames
@@ -152,6 +158,12 @@ struct EncoderCallbacks
     ProgressCallback progress;
 };
 
+struct DisplayAspect
+{
+    int width = 4;
+    int height = 3;
+};
+
 // Everything one conversion is made with, built once from the output type and the user's
 // options, and checked once when convert() starts.
 struct EncoderSettings
@@ -167,8 +179,9 @@ struct EncoderSettings
     // The output frame rate; also the source rate until a source sets its own.
     double frameRate = 0.0;
     bool mpeg2 = false;
-    // MPEG aspect ratio code: 1 square pixels, 2 4:3, 3 16:9, 4 2.21:1; 0 means 4:3.
-    int aspectRatioCode = 0;
+    // The shape the frame is shown in, width over height; 0 x 0 for square pixels whatever
+    // the frame's proportions.
+    DisplayAspect displayAspect;
     CodecPreset codec;
     std::int64_t videoBitRateKbps = 0;
     std::int64_t videoMaxBitRateKbps = 0; // ignored at a constant rate
@@ -180,41 +193,42 @@ struct EncoderSettings
     int audioChannels = 2;
 };
 
-// One conversion: made with its settings and callbacks, then convert() once.
+// Stops a conversion from any thread, also from inside one of its callbacks. The caller makes one
+// for each conversion and hands it down; a stop asked for before the conversion starts is kept
+// and applied when it does, and a stop at once overrides one after the frames handed over.
+class JobControl
+{
+public:
+    void abort(AbortMode mode = AbortMode::AfterHandedOverFrames);
+    bool aborted() const { return m_request.load() != noAbort; }
+    bool stopsImmediately() const { return m_request.load() == abortImmediately; }
+
+private:
+    static constexpr int noAbort = 0;
+    static constexpr int abortAfterHandedOverFrames = 1;
+    static constexpr int abortImmediately = 2;
+    std::atomic<int> m_request = noAbort;
+};
+
+// How a conversion that did not fail ended.
+struct EncoderOutcome
+{
+    EndReason endReason = EndReason::Completed;
+    EncoderStatistics statistics;
+    OutputPlacement placement = OutputPlacement::NothingWritten;
+};
+
+// Runs one whole conversion and returns when both sources are finished, `control` stopped it,
+// or it failed. The files are complete and valid after success or a stop, and put in place as
+// the outcome's placement says; a failure leaves no file and earlier files as they were. Checks
+// the settings first and fails, naming the problem, before any callback runs.
 //
 // Timing: a source frame lasts one period of the source rate in force when it was handed over.
 // The output has the constant rate EncoderSettings::frameRate (30000/1001 or 25); each output
 // frame shows the source frame whose time span covers the output frame's time. When the video
 // source finishes before the audio, the last frame stays until the audio ends; when the audio
 // ends first, it is padded with silence to the end of the video.
-class EncoderJob
-{
-public:
-    EncoderJob(EncoderSettings settings, EncoderCallbacks callbacks);
-    ~EncoderJob();
-    EncoderJob(const EncoderJob&) = delete;
-    EncoderJob& operator=(const EncoderJob&) = delete;
-
-    const EncoderSettings& settings() const { return m_settings; }
-
-    // Runs the whole conversion and returns when both sources are finished, the job has been
-    // aborted, or it failed. The files are complete and valid after success or abort, and put in
-    // place as placement() says; a failure leaves no file and earlier files as they were. Checks
-    // the settings first and fails, naming the problem, before any callback runs.
-    Result<void> convert();
-    // Safe from any thread, also from inside a callback.
-    void abort(AbortMode mode = AbortMode::AfterHandedOverFrames);
-
-    EndReason endReason() const;
-    EncoderStatistics statistics() const;
-    OutputPlacement placement() const;
-
-    struct State;
-
-private:
-    const EncoderSettings m_settings;
-    const EncoderCallbacks m_callbacks;
-    std::unique_ptr<State> m_state;
-};
+Result<EncoderOutcome> convert(const EncoderSettings& settings, const EncoderCallbacks& callbacks,
+                               JobControl& control);
 
 } // namespace lumetta::encoder
