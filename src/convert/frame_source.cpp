@@ -440,6 +440,18 @@ void FrameSource::drawMovingFrame()
     const auto share = [](std::int64_t frame, std::int64_t frames) {
         return frames > 1 ? std::clamp(double(frame) / double(frames - 1), 0.0, 1.0) : 0.0;
     };
+    if (progress == 100 && m_moving) {
+        // Nothing to blend: the view goes straight into the frame. The engine's screen is not
+        // needed again, as the next transition draws this picture's views itself.
+        if (!m_capture.isDetached())
+            m_capture =
+                QImage(m_settings.outputWidth, m_settings.outputHeight, QImage::Format_RGB32);
+        m_moving->render(share(local, m_movingFrames),
+                         reinterpret_cast<std::uint32_t*>(m_capture.scanLine(0)),
+                         m_capture.bytesPerLine() / qsizetype(sizeof(std::uint32_t)));
+        m_times.transitionSeconds += secondsSince(start);
+        return;
+    }
     if (m_previousMoving && m_settings.fadePrevious && progress < 100)
         m_previousMoving->render(share(m_frameCounter - m_previousMovingStart, m_previousMovingFrames),
                                  m_engine.outgoingPicture());

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QImage>
 
 #include "media/picture_decoder.h"
@@ -60,53 +64,135 @@ void makeTaps(std::vector<Tap>& taps, int count, double start, double length, do
             first = size - 1;
             fraction = 0.0;
         }
-        taps[std::size_t(i)] = Tap{first, weight256(fraction)};
+        std::uint32_t weight = weight256(fraction);
+        // A weight of 256 is the next pixel alone.
+        if (weight == 256 && first + 1 < size) {
+            ++first;
+            weight = 0;
+        }
+        taps[std::size_t(i)] = Tap{first, std::min<std::uint32_t>(weight, 255)};
     }
 }
 
-// Samples one level into the output row `y`: the two source rows mixed over the columns the
-// view needs, then each output pixel from its two columns.
+// Each byte of `count` pixels: a + (b - a) x weight / 256, rounded.
+void mixRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
+             std::uint32_t* out, int count)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
+    const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
+    const __m128i half = _mm_set1_epi16(128);
+    for (; x + 4 <= count; x += 4) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i low = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(first, zero), keep),
+                                        _mm_mullo_epi16(_mm_unpacklo_epi8(second, zero), take)),
+                          half),
+            8);
+        const __m128i high = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(first, zero), keep),
+                                        _mm_mullo_epi16(_mm_unpackhi_epi8(second, zero), take)),
+                          half),
+            8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] = mix(a[x], b[x], weight);
+}
+
+// Samples one level into an output row: the two source rows mixed over the columns the view
+// needs, then each output pixel from its two columns.
 class LevelSampler
 {
 public:
     LevelSampler(const Bitmap& level, QRectF view, QSize frame, double scale) : m_level(level)
     {
-        makeTaps(m_columns, frame.width(), view.x(), view.width(), scale, level.width());
+        std::vector<Tap> columns;
+        makeTaps(columns, frame.width(), view.x(), view.width(), scale, level.width());
         makeTaps(m_rows, frame.height(), view.y(), view.height(), scale, level.height());
-        m_firstColumn = m_columns.front().first;
-        const int lastColumn = std::min(m_columns.back().first + 1, level.width() - 1);
-        m_mixed.resize(std::size_t(lastColumn - m_firstColumn + 1));
+        m_firstColumn = columns.front().first;
+        const int lastColumn = columns.back().first;
+        // One pixel to spare after the last column, so that every output pixel reads two.
+        m_mixed.assign(std::size_t(lastColumn - m_firstColumn + 2), 0);
+        m_span = std::min(lastColumn + 2, level.width()) - m_firstColumn;
+        m_columns.resize(columns.size());
+        m_weights.resize(columns.size());
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            m_columns[i] = columns[i].first - m_firstColumn;
+            const std::uint64_t take = columns[i].weight;
+            const std::uint64_t keep = 256 - take;
+            m_weights[i] = {keep | keep << 16 | keep << 32 | keep << 48,
+                            take | take << 16 | take << 32 | take << 48};
+        }
     }
 
     void sampleRow(int y, std::uint32_t* out)
     {
         const Tap row = m_rows[std::size_t(y)];
         const std::uint32_t* upper = m_level.row(row.first) + m_firstColumn;
-        const std::uint32_t* lower =
-            m_level.row(std::min(row.first + 1, m_level.height() - 1)) + m_firstColumn;
-        const int span = static_cast<int>(m_mixed.size());
         std::uint32_t* mixed = m_mixed.data();
         if (row.weight == 0) {
-            std::copy(upper, upper + span, mixed);
+            std::copy(upper, upper + m_span, mixed);
         } else {
-            for (int x = 0; x < span; ++x)
-                mixed[x] = mix(upper[x], lower[x], row.weight);
+            const std::uint32_t* lower =
+                m_level.row(std::min(row.first + 1, m_level.height() - 1)) + m_firstColumn;
+            mixRows(upper, lower, row.weight, mixed, m_span);
         }
-        const int last = span - 1;
+        // The pixel beyond the picture's edge repeats the edge.
+        if (m_span < static_cast<int>(m_mixed.size()))
+            mixed[m_span] = mixed[m_span - 1];
         const int count = static_cast<int>(m_columns.size());
-        for (int x = 0; x < count; ++x) {
-            const Tap column = m_columns[std::size_t(x)];
-            const int at = column.first - m_firstColumn;
-            out[x] = mix(mixed[at], mixed[std::min(at + 1, last)], column.weight) | opaque;
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i half = _mm_set1_epi16(128);
+        for (; x + 2 <= count; x += 2) {
+            // Two output pixels, each from its pair of neighbours.
+            const __m128i pairs = _mm_unpacklo_epi64(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mixed + m_columns[std::size_t(x)])),
+                _mm_loadl_epi64(
+                    reinterpret_cast<const __m128i*>(mixed + m_columns[std::size_t(x) + 1])));
+            const __m128i weights0 = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(&m_weights[std::size_t(x)]));
+            const __m128i weights1 = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(&m_weights[std::size_t(x) + 1]));
+            const __m128i first = _mm_mullo_epi16(_mm_unpacklo_epi8(pairs, zero), weights0);
+            const __m128i second = _mm_mullo_epi16(_mm_unpackhi_epi8(pairs, zero), weights1);
+            // Low halves: the left neighbours' shares, high halves: the right neighbours'.
+            const __m128i sums =
+                _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
+            const __m128i rounded = _mm_srli_epi16(_mm_add_epi16(sums, half), 8);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x),
+                             _mm_or_si128(_mm_packus_epi16(rounded, rounded),
+                                          _mm_set1_epi32(static_cast<int>(opaque))));
+        }
+#endif
+        for (; x < count; ++x) {
+            const int at = m_columns[std::size_t(x)];
+            out[x] = mix(mixed[at], mixed[at + 1],
+                         static_cast<std::uint32_t>(m_weights[std::size_t(x)].take & 0xffff)) |
+                     opaque;
         }
     }
 
 private:
+    struct Weights
+    {
+        std::uint64_t keep = 0; // 256 - weight in each 16-bit lane
+        std::uint64_t take = 0; // the weight in each 16-bit lane
+    };
+
     const Bitmap& m_level;
-    std::vector<Tap> m_columns;
+    std::vector<int> m_columns;
+    std::vector<Weights> m_weights;
     std::vector<Tap> m_rows;
     std::vector<std::uint32_t> m_mixed;
     int m_firstColumn = 0;
+    int m_span = 0;
 };
 
 Bitmap halved(const Bitmap& picture)
@@ -202,9 +288,17 @@ std::vector<Bitmap> buildLevels(Bitmap picture, double largestReduction)
 
 void sampleView(const std::vector<Bitmap>& levels, QRectF view, Bitmap& frame)
 {
-    if (levels.empty() || levels.front().isEmpty() || frame.isEmpty())
+    if (!frame.isEmpty())
+        sampleView(levels, view, frame.row(0), QSize(frame.width(), frame.height()),
+                   frame.stride());
+}
+
+void sampleView(const std::vector<Bitmap>& levels, QRectF view, std::uint32_t* pixels,
+                QSize size, qsizetype stridePixels)
+{
+    if (levels.empty() || levels.front().isEmpty() || size.isEmpty())
         return;
-    const QSize size(frame.width(), frame.height());
+    const auto row = [&](int y) { return pixels + y * stridePixels; };
     const double reduction =
         std::max(view.width() / size.width(), view.height() / size.height());
     int level = 0;
@@ -223,17 +317,16 @@ void sampleView(const std::vector<Bitmap>& levels, QRectF view, Bitmap& frame)
     LevelSampler near(levels[std::size_t(level)], view, size, std::ldexp(1.0, level));
     if (nextWeight == 0) {
         for (int y = 0; y < size.height(); ++y)
-            near.sampleRow(y, frame.row(y));
+            near.sampleRow(y, row(y));
         return;
     }
     LevelSampler far(levels[std::size_t(level) + 1], view, size, std::ldexp(1.0, level + 1));
     std::vector<std::uint32_t> farRow(std::size_t(size.width()));
     for (int y = 0; y < size.height(); ++y) {
-        std::uint32_t* out = frame.row(y);
+        std::uint32_t* out = row(y);
         near.sampleRow(y, out);
         far.sampleRow(y, farRow.data());
-        for (int x = 0; x < size.width(); ++x)
-            out[x] = mix(out[x], farRow[std::size_t(x)], nextWeight);
+        mixRows(out, farRow.data(), nextWeight, out, size.width());
     }
 }
 
@@ -291,6 +384,11 @@ void MovingPicture::render(double t, Bitmap& frame) const
 {
     if (frame.width() != m_output.width() || frame.height() != m_output.height())
         frame = Bitmap(m_output.width(), m_output.height(), opaque);
+    render(t, frame.row(0), frame.stride());
+}
+
+void MovingPicture::render(double t, std::uint32_t* pixels, qsizetype stridePixels) const
+{
     const QRectF view = motionRectAt(m_motion, t, m_pictureSize, m_frameShape);
     const QSize copy = copySize();
     const double scaleX = double(copy.width()) / m_pictureSize.width();
@@ -298,7 +396,26 @@ void MovingPicture::render(double t, Bitmap& frame) const
     sampleView(m_levels,
                QRectF(view.x() * scaleX, view.y() * scaleY, view.width() * scaleX,
                       view.height() * scaleY),
-               frame);
+               pixels, m_output, stridePixels);
+}
+
+QSize uprightPictureSize(const QString& path)
+{
+    // Decoded at the smallest size the reader offers: only the size as shown is wanted.
+    const Result<DecodedPicture> decoded =
+        decodePicture(path, [](QSize) { return QSize(1, 1); });
+    return decoded ? decoded->fullSize : QSize();
+}
+
+void giveGentleMotion(QList<PictureEntry>& pictures, double frameShape)
+{
+    for (PictureEntry& picture : pictures) {
+        if (picture.motion)
+            continue;
+        const QSize size = uprightPictureSize(picture.path);
+        if (!size.isEmpty())
+            picture.motion = presetMotion(MotionPreset::GentleRandom, size, frameShape);
+    }
 }
 
 } // namespace lumetta

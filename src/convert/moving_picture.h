@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include "project/picture_motion.h"
+#include "project/project_data.h"
 #include "transitions/bitmap.h"
 
 namespace lumetta {
@@ -38,6 +40,8 @@ public:
     // Draws the frame at `t` (0 to 1 of the motion's time) into `frame`, which becomes the
     // output size. The whole frame is the picture's view: nothing is left black.
     void render(double t, transitions::Bitmap& frame) const;
+    // The same into pixels of the output size, rows `stridePixels` apart.
+    void render(double t, std::uint32_t* pixels, qsizetype stridePixels) const;
 
     // The picture's upright size as the file holds it, and that of the copy kept.
     QSize pictureSize() const { return m_pictureSize; }
@@ -68,9 +72,19 @@ QSize movingPictureCopySize(QSize picture, const PictureMotion& motion, QSize ou
 // shimmers nor jumps in sharpness while it shrinks. levels[n + 1] is levels[n] halved.
 void sampleView(const std::vector<transitions::Bitmap>& levels, QRectF view,
                 transitions::Bitmap& frame);
+void sampleView(const std::vector<transitions::Bitmap>& levels, QRectF view, std::uint32_t* pixels,
+                QSize size, qsizetype stridePixels);
 
 // levels[0] and its halved copies, until one is small enough for a view `largestReduction`
 // times larger than the frame.
 std::vector<transitions::Bitmap> buildLevels(transitions::Bitmap picture, double largestReduction);
+
+// The picture's size as shown (its EXIF orientation applied); empty when it cannot be read.
+QSize uprightPictureSize(const QString& path);
+
+// Gives every picture without a motion the gentle random one (MotionPreset::GentleRandom) for a
+// frame of `frameShape`, in show order, from the program-wide generator. Pictures that cannot be
+// read stay still.
+void giveGentleMotion(QList<PictureEntry>& pictures, double frameShape);
 
 } // namespace lumetta
