@@ -74,6 +74,11 @@ MotionRect clippedRect(MotionRect rect)
     if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
         !std::isfinite(rect.height))
         return {0.0, 0.0, 0.0, 0.0};
+    // Kept exactly as it is when inside: the width of a rectangle is not recomputed from its
+    // edges, which would change its last digits.
+    if (rect.x >= 0.0 && rect.y >= 0.0 && rect.width > 0.0 && rect.height > 0.0 &&
+        rect.x + rect.width <= 1.0 && rect.y + rect.height <= 1.0)
+        return rect;
     const double left = std::clamp(rect.x, 0.0, 1.0);
     const double top = std::clamp(rect.y, 0.0, 1.0);
     const double right = std::clamp(rect.x + rect.width, 0.0, 1.0);
