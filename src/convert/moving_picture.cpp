@@ -1,6 +1,7 @@
 #include "convert/moving_picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -33,166 +34,198 @@ inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight)
     return redBlue | alphaGreen;
 }
 
-std::uint32_t weight256(double fraction)
-{
-    return static_cast<std::uint32_t>(std::lround(std::clamp(fraction, 0.0, 1.0) * 256.0));
-}
-
-// One output column's or row's two neighbouring source pixels and the weight of the second.
-struct Tap
+// One output column's or row's source pixels: up to four from `first` on, with weights that
+// add up to 256.
+struct Taps
 {
     int first = 0;
-    std::uint32_t weight = 0;
+    std::uint16_t weights[4] = {};
 };
 
 // Taps for `count` output pixels covering [start, start + length) of the full copy, sampled
-// from a level of `size` pixels that is `scale` times smaller.
-void makeTaps(std::vector<Tap>& taps, int count, double start, double length, double scale,
+// from a level of `size` pixels that is `scale` times smaller: a tent as wide as an output pixel
+// on the level (at least two pixels: bilinear where the level is enlarged, the pixels each
+// output pixel covers where it is reduced, so that nothing between samples is lost).
+bool makeTaps(std::vector<Taps>& taps, int count, double start, double length, double scale,
               int size)
 {
     taps.resize(std::size_t(count));
     const double step = length / count;
+    const double radius = std::clamp(step / scale, 1.0, 2.0);
     for (int i = 0; i < count; ++i) {
         const double at = (start + (i + 0.5) * step) / scale - 0.5;
-        const double floor = std::floor(at);
-        int first = static_cast<int>(floor);
-        double fraction = at - floor;
-        if (first < 0) {
-            first = 0;
-            fraction = 0.0;
-        } else if (first >= size - 1) {
-            first = size - 1;
-            fraction = 0.0;
+        const int lowest = static_cast<int>(std::floor(at - radius)) + 1;
+        double shares[4] = {};
+        double total = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            shares[k] = std::max(0.0, 1.0 - std::abs(lowest + k - at) / radius);
+            total += shares[k];
         }
-        std::uint32_t weight = weight256(fraction);
-        // A weight of 256 is the next pixel alone.
-        if (weight == 256 && first + 1 < size) {
-            ++first;
-            weight = 0;
+        // Pixels beyond the edges count as the edge pixels.
+        const int first = std::clamp(lowest, 0, std::max(0, size - 1));
+        Taps tap;
+        tap.first = first;
+        int given = 0;
+        int largest = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int index = std::clamp(lowest + k, 0, size - 1) - first;
+            const int weight = static_cast<int>(std::lround(shares[k] / total * 256.0));
+            if (index >= 0 && index < 4) {
+                tap.weights[index] = static_cast<std::uint16_t>(tap.weights[index] + weight);
+                given += weight;
+                if (tap.weights[index] > tap.weights[largest])
+                    largest = index;
+            }
         }
-        taps[std::size_t(i)] = Tap{first, std::min<std::uint32_t>(weight, 255)};
+        tap.weights[largest] = static_cast<std::uint16_t>(tap.weights[largest] + 256 - given);
+        taps[std::size_t(i)] = tap;
     }
+    return radius > 1.0;
 }
 
-// Each byte of `count` pixels: a + (b - a) x weight / 256, rounded.
-void mixRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
-             std::uint32_t* out, int count)
+// out = the rows' pixels weighted, each byte rounded; the weights add up to 256.
+void weighRows(const std::uint32_t* const* rows, const std::uint16_t* weights, int rowCount,
+               std::uint32_t* out, int count)
 {
     int x = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
-    const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
     const __m128i half = _mm_set1_epi16(128);
     for (; x + 4 <= count; x += 4) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-        const __m128i low = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(first, zero), keep),
-                                        _mm_mullo_epi16(_mm_unpacklo_epi8(second, zero), take)),
-                          half),
-            8);
-        const __m128i high = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(first, zero), keep),
-                                        _mm_mullo_epi16(_mm_unpackhi_epi8(second, zero), take)),
-                          half),
-            8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+        __m128i low = half;
+        __m128i high = half;
+        for (int r = 0; r < rowCount; ++r) {
+            const __m128i weight = _mm_set1_epi16(static_cast<short>(weights[r]));
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + x));
+            low = _mm_add_epi16(low, _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), weight));
+            high = _mm_add_epi16(high, _mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), weight));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)));
     }
 #endif
-    for (; x < count; ++x)
-        out[x] = mix(a[x], b[x], weight);
+    for (; x < count; ++x) {
+        std::uint32_t redBlue = 0x00800080u;
+        std::uint32_t alphaGreen = 0x00800080u;
+        for (int r = 0; r < rowCount; ++r) {
+            redBlue += (rows[r][x] & 0x00ff00ffu) * weights[r];
+            alphaGreen += ((rows[r][x] >> 8) & 0x00ff00ffu) * weights[r];
+        }
+        out[x] = ((redBlue >> 8) & 0x00ff00ffu) | (alphaGreen & 0xff00ff00u);
+    }
 }
 
-// Samples one level into an output row: the two source rows mixed over the columns the view
-// needs, then each output pixel from its two columns.
+// Samples one level into an output row: the source rows weighed over the columns the view
+// needs, then each output pixel from its columns.
 class LevelSampler
 {
 public:
     LevelSampler(const Bitmap& level, QRectF view, QSize frame, double scale) : m_level(level)
     {
-        std::vector<Tap> columns;
-        makeTaps(columns, frame.width(), view.x(), view.width(), scale, level.width());
+        std::vector<Taps> columns;
+        m_wide = makeTaps(columns, frame.width(), view.x(), view.width(), scale, level.width());
         makeTaps(m_rows, frame.height(), view.y(), view.height(), scale, level.height());
         m_firstColumn = columns.front().first;
         const int lastColumn = columns.back().first;
-        // One pixel to spare after the last column, so that every output pixel reads two.
-        m_mixed.assign(std::size_t(lastColumn - m_firstColumn + 2), 0);
-        m_span = std::min(lastColumn + 2, level.width()) - m_firstColumn;
+        // Room for four pixels from every column's first; beyond the level, its edge repeats.
+        m_mixed.assign(std::size_t(lastColumn - m_firstColumn + 4), 0);
+        m_span = std::min(lastColumn + 4, level.width()) - m_firstColumn;
         m_columns.resize(columns.size());
         m_weights.resize(columns.size());
         for (std::size_t i = 0; i < columns.size(); ++i) {
             m_columns[i] = columns[i].first - m_firstColumn;
-            const std::uint64_t take = columns[i].weight;
-            const std::uint64_t keep = 256 - take;
-            m_weights[i] = {keep | keep << 16 | keep << 32 | keep << 48,
-                            take | take << 16 | take << 32 | take << 48};
+            for (int k = 0; k < 4; ++k)
+                for (int lane = 0; lane < 4; ++lane)
+                    m_weights[i][k * 4 + lane] = columns[i].weights[k];
         }
     }
 
     void sampleRow(int y, std::uint32_t* out)
     {
-        const Tap row = m_rows[std::size_t(y)];
-        const std::uint32_t* upper = m_level.row(row.first) + m_firstColumn;
-        std::uint32_t* mixed = m_mixed.data();
-        if (row.weight == 0) {
-            std::copy(upper, upper + m_span, mixed);
-        } else {
-            const std::uint32_t* lower =
-                m_level.row(std::min(row.first + 1, m_level.height() - 1)) + m_firstColumn;
-            mixRows(upper, lower, row.weight, mixed, m_span);
+        const Taps& row = m_rows[std::size_t(y)];
+        const std::uint32_t* rows[4];
+        std::uint16_t weights[4];
+        int rowCount = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (row.weights[k] == 0)
+                continue;
+            rows[rowCount] =
+                m_level.row(std::min(row.first + k, m_level.height() - 1)) + m_firstColumn;
+            weights[rowCount++] = row.weights[k];
         }
-        // The pixel beyond the picture's edge repeats the edge.
-        if (m_span < static_cast<int>(m_mixed.size()))
-            mixed[m_span] = mixed[m_span - 1];
+        std::uint32_t* mixed = m_mixed.data();
+        if (rowCount == 1)
+            std::copy(rows[0], rows[0] + m_span, mixed);
+        else
+            weighRows(rows, weights, rowCount, mixed, m_span);
+        for (std::size_t x = std::size_t(m_span); x < m_mixed.size(); ++x)
+            mixed[x] = mixed[m_span - 1];
+
         const int count = static_cast<int>(m_columns.size());
         int x = 0;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         const __m128i half = _mm_set1_epi16(128);
-        for (; x + 2 <= count; x += 2) {
-            // Two output pixels, each from its pair of neighbours.
-            const __m128i pairs = _mm_unpacklo_epi64(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mixed + m_columns[std::size_t(x)])),
-                _mm_loadl_epi64(
-                    reinterpret_cast<const __m128i*>(mixed + m_columns[std::size_t(x) + 1])));
-            const __m128i weights0 = _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(&m_weights[std::size_t(x)]));
-            const __m128i weights1 = _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(&m_weights[std::size_t(x) + 1]));
-            const __m128i first = _mm_mullo_epi16(_mm_unpacklo_epi8(pairs, zero), weights0);
-            const __m128i second = _mm_mullo_epi16(_mm_unpackhi_epi8(pairs, zero), weights1);
-            // Low halves: the left neighbours' shares, high halves: the right neighbours'.
-            const __m128i sums =
-                _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
-            const __m128i rounded = _mm_srli_epi16(_mm_add_epi16(sums, half), 8);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x),
-                             _mm_or_si128(_mm_packus_epi16(rounded, rounded),
-                                          _mm_set1_epi32(static_cast<int>(opaque))));
+        const __m128i alpha = _mm_set1_epi32(static_cast<int>(opaque));
+        const auto weightsAt = [this](int column, int part) {
+            return _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(m_weights[std::size_t(column)].data() + 8 * part));
+        };
+        if (m_wide) {
+            for (; x < count; ++x) {
+                const __m128i pixels = _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(mixed + m_columns[std::size_t(x)]));
+                const __m128i sums = _mm_add_epi16(
+                    _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), weightsAt(x, 0)),
+                    _mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), weightsAt(x, 1)));
+                const __m128i rounded = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_add_epi16(sums, _mm_srli_si128(sums, 8)), half), 8);
+                out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(
+                             _mm_packus_epi16(rounded, rounded))) |
+                         opaque;
+            }
+        } else {
+            for (; x + 2 <= count; x += 2) {
+                // Two output pixels, each from its two neighbours.
+                const __m128i pairs = _mm_unpacklo_epi64(
+                    _mm_loadl_epi64(
+                        reinterpret_cast<const __m128i*>(mixed + m_columns[std::size_t(x)])),
+                    _mm_loadl_epi64(
+                        reinterpret_cast<const __m128i*>(mixed + m_columns[std::size_t(x) + 1])));
+                const __m128i first = _mm_mullo_epi16(_mm_unpacklo_epi8(pairs, zero), weightsAt(x, 0));
+                const __m128i second =
+                    _mm_mullo_epi16(_mm_unpackhi_epi8(pairs, zero), weightsAt(x + 1, 0));
+                const __m128i sums = _mm_add_epi16(_mm_unpacklo_epi64(first, second),
+                                                   _mm_unpackhi_epi64(first, second));
+                const __m128i rounded = _mm_srli_epi16(_mm_add_epi16(sums, half), 8);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x),
+                                 _mm_or_si128(_mm_packus_epi16(rounded, rounded), alpha));
+            }
         }
 #endif
         for (; x < count; ++x) {
-            const int at = m_columns[std::size_t(x)];
-            out[x] = mix(mixed[at], mixed[at + 1],
-                         static_cast<std::uint32_t>(m_weights[std::size_t(x)].take & 0xffff)) |
-                     opaque;
+            const std::uint32_t* from = mixed + m_columns[std::size_t(x)];
+            const std::uint16_t* weight = m_weights[std::size_t(x)].data();
+            std::uint32_t redBlue = 0x00800080u;
+            std::uint32_t alphaGreen = 0x00800080u;
+            for (int k = 0; k < 4; ++k) {
+                redBlue += (from[k] & 0x00ff00ffu) * weight[k * 4];
+                alphaGreen += ((from[k] >> 8) & 0x00ff00ffu) * weight[k * 4];
+            }
+            out[x] = ((redBlue >> 8) & 0x00ff00ffu) | (alphaGreen & 0xff00ff00u) | opaque;
         }
     }
 
 private:
-    struct Weights
-    {
-        std::uint64_t keep = 0; // 256 - weight in each 16-bit lane
-        std::uint64_t take = 0; // the weight in each 16-bit lane
-    };
-
     const Bitmap& m_level;
     std::vector<int> m_columns;
-    std::vector<Weights> m_weights;
-    std::vector<Tap> m_rows;
+    // Per column, each of its four weights four times (one per byte of a pixel).
+    std::vector<std::array<std::uint16_t, 16>> m_weights;
+    std::vector<Taps> m_rows;
     std::vector<std::uint32_t> m_mixed;
     int m_firstColumn = 0;
     int m_span = 0;
+    bool m_wide = false;
 };
 
 Bitmap halved(const Bitmap& picture)
@@ -301,33 +334,16 @@ void sampleView(const std::vector<Bitmap>& levels, QRectF view, std::uint32_t* p
     const auto row = [&](int y) { return pixels + y * stridePixels; };
     const double reduction =
         std::max(view.width() / size.width(), view.height() / size.height());
+    // The level on which the view is one to two times larger than the frame; the taps cover
+    // what lies between samples.
     int level = 0;
-    double between = 0.0; // the share of the next smaller level
     if (reduction > 1.0) {
-        const double octaves = std::log2(reduction);
-        level = static_cast<int>(std::floor(octaves));
-        between = octaves - level;
-        const int lastLevel = static_cast<int>(levels.size()) - 1;
-        if (level >= lastLevel) {
-            level = lastLevel;
-            between = 0.0;
-        }
+        level = std::min(static_cast<int>(std::floor(std::log2(reduction))),
+                         static_cast<int>(levels.size()) - 1);
     }
-    const std::uint32_t nextWeight = weight256(between);
-    LevelSampler near(levels[std::size_t(level)], view, size, std::ldexp(1.0, level));
-    if (nextWeight == 0) {
-        for (int y = 0; y < size.height(); ++y)
-            near.sampleRow(y, row(y));
-        return;
-    }
-    LevelSampler far(levels[std::size_t(level) + 1], view, size, std::ldexp(1.0, level + 1));
-    std::vector<std::uint32_t> farRow(std::size_t(size.width()));
-    for (int y = 0; y < size.height(); ++y) {
-        std::uint32_t* out = row(y);
-        near.sampleRow(y, out);
-        far.sampleRow(y, farRow.data());
-        mixRows(out, farRow.data(), nextWeight, out, size.width());
-    }
+    LevelSampler sampler(levels[std::size_t(level)], view, size, std::ldexp(1.0, level));
+    for (int y = 0; y < size.height(); ++y)
+        sampler.sampleRow(y, row(y));
 }
 
 MovingPicture::MovingPicture(Bitmap picture, QSize pictureSize, const PictureMotion& motion,

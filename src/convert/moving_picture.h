@@ -67,9 +67,10 @@ QSize movingPictureCopySize(QSize picture, const PictureMotion& motion, QSize ou
                             double pixelAspect);
 
 // Draws the part `view` of a picture (in pixels of levels[0], sub-pixel accurate) to the whole
-// of `frame`: bilinear from the copy whose scale is nearest, and, where the view is larger than
-// the frame, blended between the two halved copies around its scale so that the picture neither
-// shimmers nor jumps in sharpness while it shrinks. levels[n + 1] is levels[n] halved.
+// of `frame`: bilinear where the view is enlarged; where it is reduced, from the halved copy on
+// which it is one to two times larger than the frame, each output pixel weighing all the pixels
+// it covers, so that fine detail neither shimmers nor flickers while it shrinks. levels[n + 1]
+// is levels[n] halved.
 void sampleView(const std::vector<transitions::Bitmap>& levels, QRectF view,
                 transitions::Bitmap& frame);
 void sampleView(const std::vector<transitions::Bitmap>& levels, QRectF view, std::uint32_t* pixels,
