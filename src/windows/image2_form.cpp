@@ -14,6 +14,7 @@
 
 #include "project/project.h"
 #include "windows/listview_form.h"
+#include "windows/motion_editor.h"
 #include "windows/quick_preview_view.h"
 #include "windows/seconds_edit.h"
 #include "windows/thumbnail_view.h"
@@ -154,6 +155,7 @@ Image2Form::Image2Form(Project& project, ListviewForm& pictures, TransitionForm&
     layout->setSpacing(0);
     layout->addWidget(viewArea, 1);
     layout->addWidget(panel);
+    layout->addWidget(new MotionEditor(m_project, m_pictures, this), 1);
 
     // New lower labels show once the thumbnails are painted again after the change.
     m_labelTimer->setObjectName(QStringLiteral("Timer1"));
