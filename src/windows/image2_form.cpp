@@ -213,6 +213,7 @@ void Image2Form::quickPreview(int index, int style, int durationMs)
     // From the picture before it, as in the show (black before the first): from the picture
     // into itself most effects would show nothing.
     const QString previous = index > 0 ? m_project.picture(index - 1).path : QString();
+    m_view->setMotion(m_project.picture(index).motion, 2000);
     m_view->showTransition(previous, m_project.picture(index).path, style, durationMs);
 }
 
