@@ -128,7 +128,7 @@ void MotionCanvas::mousePressEvent(QMouseEvent* event)
     if (!motion)
         return;
     const QPointF at = event->position();
-    // Corners first (of either rectangle), then the inside of the end and the start.
+    // Corners first (of either rectangle), then the inside of one.
     for (int i = 0; i < 2 && m_dragRect < 0; ++i) {
         const QRectF shown = onScreen(i == 0 ? motion->start : motion->end);
         const std::pair<QPointF, Grip> corners[] = {{shown.topLeft(), Grip::TopLeft},
@@ -143,9 +143,16 @@ void MotionCanvas::mousePressEvent(QMouseEvent* event)
             }
         }
     }
-    for (int i = 1; i >= 0 && m_dragRect < 0; --i) {
-        if (onScreen(i == 0 ? motion->start : motion->end).contains(at)) {
-            m_dragRect = i;
+    // Inside both, the smaller one is taken: the larger can still be held by its corners or
+    // where it shows beyond the smaller.
+    if (m_dragRect < 0) {
+        const QRectF start = onScreen(motion->start);
+        const QRectF end = onScreen(motion->end);
+        const bool inStart = start.contains(at);
+        const bool inEnd = end.contains(at);
+        if (inStart || inEnd) {
+            const bool startSmaller = start.width() * start.height() <= end.width() * end.height();
+            m_dragRect = inStart && (!inEnd || startSmaller) ? 0 : 1;
             m_grip = Grip::Move;
         }
     }
