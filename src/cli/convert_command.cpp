@@ -18,6 +18,7 @@
 #include "convert/conversion.h"
 #include "convert/conversion_options.h"
 #include "convert/conversion_report.h"
+#include "convert/moving_picture.h"
 #include "convert/output_types.h"
 #include "disc/size_plan.h"
 #include "media/resampler.h"
@@ -164,13 +165,19 @@ int runConvert(const QStringList& arguments)
     const QCommandLineOption keepMusicOption(
         QStringLiteral("keep-music"),
         QStringLiteral("Let the music play to its end, the last picture staying on screen."));
+    const QCommandLineOption motionOption(
+        QStringLiteral("motion"),
+        QStringLiteral("\"gentle\": pictures without a motion of their own get a small zoom and "
+                       "pan chosen at random (the same on every run) for this conversion; the "
+                       "project file is not changed. \"none\" (default): they stay still."),
+        QStringLiteral("none|gentle"), QStringLiteral("none"));
     const QCommandLineOption profileOption(QStringLiteral("profile"),
                                            QStringLiteral("Print the time spent in each stage."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help."));
     parser.addOptions({outputOption, typeOption, fpsOption, separateOption, aspectOption,
                        filterOption, bitrateOption, minOption, maxOption, noFadeOption,
-                       keepMusicOption, profileOption, helpOption});
+                       keepMusicOption, motionOption, profileOption, helpOption});
 
     const CommandUsage usage{
         QStringLiteral("convert"),
@@ -255,6 +262,10 @@ int runConvert(const QStringList& arguments)
     options.separateStreams = parser.isSet(separateOption);
     options.fadePrevious = !parser.isSet(noFadeOption);
     options.stopMusicAtEnd = !parser.isSet(keepMusicOption);
+    const QString motion = parser.value(motionOption).trimmed().toLower();
+    if (motion != QStringLiteral("none") && motion != QStringLiteral("gentle"))
+        return usageError(QStringLiteral("--motion must be none or gentle, not \"%1\"")
+                              .arg(parser.value(motionOption)));
     Result<ConversionOptions> checked = validateConversionOptions(options);
     if (!checked)
         return usageError(checked.errorMessage());
@@ -287,6 +298,14 @@ int runConvert(const QStringList& arguments)
         }
     }
     err.flush();
+    if (motion == QStringLiteral("gentle")) {
+        if (const OutputType* type = findOutputType(options.outputType); type != nullptr) {
+            const double shape = type->width *
+                                 pixelAspect(*type, static_cast<int>(options.aspectRatio)) /
+                                 type->height;
+            giveGentleMotion(loaded->data.pictures, shape);
+        }
+    }
 
     Conversion conversion(loaded->data, options);
     ProgressPrinter progress(isatty(STDOUT_FILENO) != 0);

@@ -82,7 +82,10 @@ void printProject(QTextStream& out, const QString& fileName, const LoadedProject
             << "     " << picture.infoLabel << ", style " << styleText(picture.style)
             << ", transition " << picture.transitionSeconds << " s, interval "
             << picture.intervalSeconds << " s\n"
-            << "     caption: " << captionText(picture.captionRecord) << "\n";
+            << "     caption: " << captionText(picture.captionRecord) << "\n"
+            << "     motion: "
+            << (picture.motion ? motionDescription(*picture.motion) : QStringLiteral("none"))
+            << "\n";
         const QString trouble = pictureTrouble(picture.path);
         if (!trouble.isEmpty())
             out << "     " << trouble << "\n";

@@ -161,10 +161,17 @@ FrameSource::~FrameSource()
         m_next.wait();
 }
 
+bool FrameSource::holdMoves(const PictureEntry& picture)
+{
+    return picture.motion.has_value() && picture.intervalSeconds > 0;
+}
+
 std::int64_t FrameSource::segmentFrames(const PictureEntry& picture, int framesPerSecond)
 {
     const std::int64_t transition =
         std::int64_t{std::max(picture.transitionSeconds, 0)} * framesPerSecond;
+    if (holdMoves(picture))
+        return transition + std::int64_t{picture.intervalSeconds} * framesPerSecond;
     // Without an interval the transition's last frame is the finished picture, which then lasts
     // one period like the frames before it: the picture takes its transition's time and no more.
     // A cut without an interval still shows its picture for one frame.
@@ -195,7 +202,8 @@ ShowTimeline FrameSource::timeline(const QList<PictureEntry>& pictures,
             std::int64_t{std::max(picture.transitionSeconds, 0)} * settings.framesPerSecond;
         timeline.transitionSeconds += double(transitionFrames) * period;
         // Every frame of the segment lasts one period, but a held one its interval.
-        seconds += interval != 0 ? double(frames - 1) * period + interval : double(frames) * period;
+        seconds += interval != 0 && !holdMoves(picture) ? double(frames - 1) * period + interval
+                                                        : double(frames) * period;
     }
     timeline.endSeconds = seconds;
     return timeline;
@@ -204,6 +212,43 @@ ShowTimeline FrameSource::timeline(const QList<PictureEntry>& pictures,
 std::int64_t FrameSource::transitionFrames(int index) const
 {
     return std::int64_t{m_pictures.at(index).transitionSeconds} * m_settings.framesPerSecond;
+}
+
+std::int64_t FrameSource::framesBeforeFinished(int index) const
+{
+    const PictureEntry& picture = m_pictures.at(index);
+    if (holdMoves(picture))
+        return transitionFrames(index);
+    return segmentFrames(picture, m_settings.framesPerSecond) - 1;
+}
+
+std::int64_t FrameSource::motionFrames(int index) const
+{
+    std::int64_t frames = segmentFrames(m_pictures.at(index), m_settings.framesPerSecond);
+    if (index + 1 < m_pictures.size())
+        frames += framesBeforeFinished(index + 1);
+    return frames;
+}
+
+FrameSource::PreparedPicture FrameSource::preparePicture(const PictureEntry& picture,
+                                                         const FrameSourceSettings& settings)
+{
+    const QSize output(settings.outputWidth, settings.outputHeight);
+    if (!picture.motion)
+        return {composePicture(picture.path, output, settings.resampleFilter, settings.pixelAspect),
+                nullptr};
+    PreparedPicture prepared;
+    const Clock::time_point start = Clock::now();
+    MovingPicture::Prepared moving =
+        MovingPicture::prepare(picture.path, *picture.motion, output, settings.pixelAspect);
+    prepared.composed.decodeSeconds = secondsSince(start);
+    prepared.composed.error = moving.error;
+    prepared.composed.damage = moving.damage;
+    prepared.composed.canvas = blackCanvas(output);
+    if (moving.picture)
+        moving.picture->render(0.0, prepared.composed.canvas);
+    prepared.moving = std::move(moving.picture);
+    return prepared;
 }
 
 void FrameSource::prepare()
@@ -221,6 +266,10 @@ void FrameSource::prepare()
     m_sourceRateSet = false;
     m_lastFramePicture = -1;
     m_totalFrames = countTotalFrames(m_pictures, m_settings.framesPerSecond);
+    m_moving.reset();
+    m_previousMoving.reset();
+    m_segmentMoves = false;
+    m_frameMoves = false;
     m_firstFramePending = !m_settings.firstFrameFile.isEmpty();
     m_unreadable.clear();
     m_damaged.clear();
@@ -243,32 +292,27 @@ void FrameSource::prefetch(int index)
 {
     if (index < 0 || index >= m_pictures.size())
         return;
-    const QString path = m_pictures.at(index).path;
-    const QSize output(m_settings.outputWidth, m_settings.outputHeight);
-    const std::optional<ResampleFilter> filter = m_settings.resampleFilter;
-    const double pixelAspect = m_settings.pixelAspect;
+    const PictureEntry picture = m_pictures.at(index);
+    const FrameSourceSettings settings = m_settings;
     m_nextIndex = index;
-    m_next = std::async(std::launch::async, [path, output, filter, pixelAspect] {
-        return composePicture(path, output, filter, pixelAspect);
-    });
+    m_next = std::async(std::launch::async,
+                        [picture, settings] { return preparePicture(picture, settings); });
 }
 
-ComposedPicture FrameSource::takeComposed(int index)
+FrameSource::PreparedPicture FrameSource::takeComposed(int index)
 {
-    ComposedPicture composed;
+    PreparedPicture prepared;
     if (m_nextIndex == index && m_next.valid()) {
-        composed = m_next.get();
+        prepared = m_next.get();
     } else {
         if (m_next.valid())
             m_next.wait();
-        composed = composePicture(m_pictures.at(index).path,
-                                  QSize(m_settings.outputWidth, m_settings.outputHeight),
-                                  m_settings.resampleFilter, m_settings.pixelAspect);
+        prepared = preparePicture(m_pictures.at(index), m_settings);
     }
     m_nextIndex = -1;
-    m_times.decodeSeconds += composed.decodeSeconds;
-    m_times.fitSeconds += composed.fitSeconds;
-    return composed;
+    m_times.decodeSeconds += prepared.composed.decodeSeconds;
+    m_times.fitSeconds += prepared.composed.fitSeconds;
+    return prepared;
 }
 
 void FrameSource::captureScreen(const transitions::Bitmap& screen)
@@ -295,7 +339,17 @@ void FrameSource::startSegment()
     m_segmentEnd =
         m_segmentStart + segmentFrames(m_pictures.at(m_segmentPicture), m_settings.framesPerSecond);
 
-    ComposedPicture composed = takeComposed(m_segmentPicture);
+    PreparedPicture prepared = takeComposed(m_segmentPicture);
+    ComposedPicture& composed = prepared.composed;
+    // The picture before moves on through this segment's transition.
+    m_previousMoving = m_segmentMoves ? std::move(m_moving) : nullptr;
+    if (m_segmentPicture > 0)
+        m_previousMovingStart = m_segmentStart - segmentFrames(m_pictures.at(m_segmentPicture - 1),
+                                                               m_settings.framesPerSecond);
+    m_previousMovingFrames = m_movingFrames;
+    m_moving = std::move(prepared.moving);
+    m_segmentMoves = m_pictures.at(m_segmentPicture).motion.has_value();
+    m_movingFrames = motionFrames(m_segmentPicture);
     if (composed.error)
         m_unreadable.append(*composed.error);
     if (composed.damage)
@@ -342,7 +396,15 @@ bool FrameSource::renderNextFrame(QImage& frame)
     }
     if (m_frameCounter >= m_totalFrames)
         return false;
-    if (m_frameCounter < m_segmentEnd) {
+    const bool segmentStarts = m_frameCounter >= m_segmentEnd;
+    if (segmentStarts)
+        startSegment();
+    m_frameMoves = m_segmentMoves || (m_previousMoving && m_settings.fadePrevious &&
+                                      m_frameCounter - m_segmentStart <
+                                          framesBeforeFinished(m_segmentPicture));
+    if (m_frameMoves) {
+        drawMovingFrame();
+    } else if (!segmentStarts) {
         const Clock::time_point start = Clock::now();
         if (m_frameCounter < m_segmentEnd - 1)
             m_engine.setProgress(static_cast<int>((m_frameCounter - m_segmentStart) * 100 /
@@ -350,8 +412,6 @@ bool FrameSource::renderNextFrame(QImage& frame)
         else
             m_engine.setProgress(100);
         m_times.transitionSeconds += secondsSince(start);
-    } else {
-        startSegment();
     }
     m_lastFramePicture = m_segmentPicture;
     // The caption overlay draws the caption of the picture named in the frame's text. Set on
@@ -361,6 +421,46 @@ bool FrameSource::renderNextFrame(QImage& frame)
     frame = m_capture;
     ++m_frameCounter;
     return true;
+}
+
+void FrameSource::drawMovingFrame()
+{
+    const Clock::time_point start = Clock::now();
+    const std::int64_t local = m_frameCounter - m_segmentStart;
+    const std::int64_t length = m_segmentEnd - m_segmentStart;
+    const std::int64_t beforeFinished = framesBeforeFinished(m_segmentPicture);
+    int progress = 100;
+    if (local < beforeFinished) {
+        const std::int64_t transition = holdMoves(m_pictures.at(m_segmentPicture))
+                                            ? transitionFrames(m_segmentPicture)
+                                            : length;
+        progress = static_cast<int>(local * 100 / transition);
+    }
+    const auto share = [](std::int64_t frame, std::int64_t frames) {
+        return frames > 1 ? std::clamp(double(frame) / double(frames - 1), 0.0, 1.0) : 0.0;
+    };
+    if (progress == 100 && m_moving) {
+        // Nothing to blend: the view goes straight into the frame. The engine's screen is not
+        // needed again, as the next transition draws this picture's views itself.
+        if (!m_capture.isDetached())
+            m_capture =
+                QImage(m_settings.outputWidth, m_settings.outputHeight, QImage::Format_RGB32);
+        m_moving->render(share(local, m_movingFrames),
+                         reinterpret_cast<std::uint32_t*>(m_capture.scanLine(0)),
+                         m_capture.bytesPerLine() / qsizetype(sizeof(std::uint32_t)));
+        m_times.transitionSeconds += secondsSince(start);
+        return;
+    }
+    if (m_previousMoving && m_settings.fadePrevious && progress < 100)
+        m_previousMoving->render(share(m_frameCounter - m_previousMovingStart, m_previousMovingFrames),
+                                 m_engine.outgoingPicture());
+    if (m_moving)
+        m_moving->render(share(local, m_movingFrames), m_engine.incomingPicture());
+    if (progress != m_engine.progress())
+        m_engine.setProgress(progress);
+    else
+        m_engine.redraw();
+    m_times.transitionSeconds += secondsSince(start);
 }
 
 void FrameSource::deliverFrame(encoder::VideoSource& source)
@@ -377,8 +477,8 @@ void FrameSource::deliverFrame(encoder::VideoSource& source)
     }
     if (m_lastFramePicture >= 0 && m_frameCounter - 1 == m_segmentStart)
         source.startGroup();
-    if (m_lastFramePicture < 0 || m_engine.progress() == 100 ||
-        transitions::picturesStayInPlace(m_engine.style()))
+    if (!m_frameMoves && (m_lastFramePicture < 0 || m_engine.progress() == 100 ||
+                          transitions::picturesStayInPlace(m_engine.style())))
         source.setStill();
     source.setFrame(frame);
     if (m_frameObserver)
@@ -386,7 +486,8 @@ void FrameSource::deliverFrame(encoder::VideoSource& source)
 
     if (m_lastFramePicture < 0)
         return;
-    const bool finishedPicture = m_engine.progress() == 100;
+    // A moving picture's frames are never held.
+    const bool finishedPicture = m_engine.progress() == 100 && !m_segmentMoves;
     if (finishedPicture && m_heldSegment != m_segmentPicture) {
         m_heldSegment = m_segmentPicture;
         const int interval = m_pictures.at(m_segmentPicture).intervalSeconds;

@@ -13,6 +13,7 @@
 
 #include "convert/encoder/encoder_job.h"
 #include "media/resampler.h"
+#include "convert/moving_picture.h"
 #include "project/project_data.h"
 #include "transitions/bitmap.h"
 #include "transitions/transition_engine.h"
@@ -90,6 +91,11 @@ struct ShowTimeline
 // kept, and is listed in unreadablePictures(); one that decodes only in part shows what could be
 // decoded and is listed in damagedPictures().
 //
+// A picture with a motion moves from the first frame of its segment to the last frame of the
+// next segment's transition: the transition blends the moving frames of both pictures. Its
+// hold is not one held frame but interval x framesPerSecond frames of one period each (the same
+// time), none of them marked still. The first-frame picture never moves.
+//
 // The first frame of every segment starts a new group of pictures, so that each picture's start
 // is a point where a player can seek (chapters, entry points).
 //
@@ -143,7 +149,8 @@ public:
 
     // The frames of one picture's segment: t x framesPerSecond + 1, or t x framesPerSecond when
     // the picture has a transition but no interval (its transition's last frame is then the
-    // finished picture, so the picture lasts exactly its transition).
+    // finished picture, so the picture lasts exactly its transition). A moving picture with an
+    // interval i has t x framesPerSecond + i x framesPerSecond.
     static std::int64_t segmentFrames(const PictureEntry& picture, int framesPerSecond);
     // The number of segment frames of a show: the sum of its segments.
     static std::int64_t countTotalFrames(const QList<PictureEntry>& pictures, int framesPerSecond);
@@ -154,9 +161,23 @@ public:
     static ShowTimeline timeline(const QList<PictureEntry>& pictures,
                                  const FrameSourceSettings& settings);
 
+    // Whether the picture's hold is made of moving frames rather than one held frame.
+    static bool holdMoves(const PictureEntry& picture);
+
 private:
+    struct PreparedPicture
+    {
+        ComposedPicture composed;
+        std::shared_ptr<const MovingPicture> moving;
+    };
+    static PreparedPicture preparePicture(const PictureEntry& picture,
+                                          const FrameSourceSettings& settings);
     void startSegment();
-    ComposedPicture takeComposed(int index);
+    // The segment's frames before its finished picture (the frames of the picture's transition).
+    std::int64_t framesBeforeFinished(int index) const;
+    std::int64_t motionFrames(int index) const;
+    void drawMovingFrame();
+    PreparedPicture takeComposed(int index);
     void prefetch(int index);
     void captureScreen(const transitions::Bitmap& screen);
     std::int64_t transitionFrames(int index) const;
@@ -178,7 +199,17 @@ private:
     int m_heldSegment = -1;
     int m_lastFramePicture = -1;
 
-    std::future<ComposedPicture> m_next;
+    // The moving pictures on screen: this segment's and the one before, which moves on through
+    // this segment's transition. Each motion counts its frames from its segment's start.
+    std::shared_ptr<const MovingPicture> m_moving;
+    std::shared_ptr<const MovingPicture> m_previousMoving;
+    std::int64_t m_movingFrames = 0;
+    std::int64_t m_previousMovingStart = 0;
+    std::int64_t m_previousMovingFrames = 0;
+    bool m_segmentMoves = false;
+    bool m_frameMoves = false; // the frame delivered last shows a moving picture
+
+    std::future<PreparedPicture> m_next;
     int m_nextIndex = -1;
 
     QStringList m_unreadable;

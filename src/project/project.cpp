@@ -249,6 +249,32 @@ void Project::clearCaptions()
         changeCaption(index, defaultCaptionRecordText());
 }
 
+void Project::setMotion(int index, const std::optional<PictureMotion>& motion,
+                        const QString& mergeKey)
+{
+    if (!validIndex(index) || m_data.pictures.at(index).motion == motion)
+        return;
+    EditStep step(*this, QStringLiteral("Motion"), mergeKey);
+    changeMotion(index, motion);
+    markModified();
+}
+
+void Project::setMotions(const QList<int>& indexes,
+                         const QList<std::optional<PictureMotion>>& motions)
+{
+    EditStep step(*this, QStringLiteral("Motion Preset"));
+    bool changed = false;
+    for (qsizetype i = 0; i < indexes.size() && i < motions.size(); ++i) {
+        const int index = indexes[i];
+        if (!validIndex(index) || m_data.pictures.at(index).motion == motions[i])
+            continue;
+        changeMotion(index, motions[i]);
+        changed = true;
+    }
+    if (changed)
+        markModified();
+}
+
 int totalVideoSeconds(const ProjectData& data)
 {
     // Summed wide: hand-edited files may hold huge times.
@@ -263,6 +289,7 @@ void Project::setCurrentPicture(int index)
     if (index == m_currentPicture)
         return;
     m_currentPicture = index;
+    emit currentPictureChanged(index);
 }
 
 void Project::keepCurrentPictureInRange()
@@ -546,6 +573,17 @@ void Project::changeValues(int index, int style, int transitionSeconds, int inte
     emit pictureChanged(index);
 }
 
+void Project::changeMotion(int index, const std::optional<PictureMotion>& motion)
+{
+    std::optional<PictureMotion>& current = m_data.pictures[index].motion;
+    if (current == motion)
+        return;
+    record(history::PictureMotionChanged{index, current, motion});
+    current = motion;
+    m_picturesTouched = true;
+    emit pictureChanged(index);
+}
+
 void Project::changeCaption(int index, const QString& record)
 {
     QString& caption = m_data.pictures[index].captionRecord;
@@ -702,6 +740,8 @@ void Project::replay(const history::Change& change, Direction direction)
                  ++caption)
                 changeCaption(caption->index, caption->before);
         }
+    } else if (const auto* motion = std::get_if<history::PictureMotionChanged>(&change)) {
+        changeMotion(motion->index, forward ? motion->after : motion->before);
     } else if (const auto* soundtrack = std::get_if<history::SoundtrackReplaced>(&change)) {
         changeSoundtrack(forward ? soundtrack->after : soundtrack->before);
     } else if (const auto* firstFrame = std::get_if<history::FirstFrameReplaced>(&change)) {

@@ -125,6 +125,12 @@ public:
     void setCaptionsFromNames(CaptionName kind);
     // Every picture's caption becomes the default record (no text).
     void clearCaptions();
+    // The picture's motion (none: it stays still). One step "Motion"; with a `mergeKey` a drag
+    // of the editor's rectangles is one step however many moves it takes.
+    void setMotion(int index, const std::optional<PictureMotion>& motion,
+                   const QString& mergeKey = QString());
+    // Several pictures' motions as one step ("Motion Preset"): motions[i] goes to indexes[i].
+    void setMotions(const QList<int>& indexes, const QList<std::optional<PictureMotion>>& motions);
 
     // Sum over all pictures of transition plus interval seconds.
     int totalVideoSeconds() const { return lumetta::totalVideoSeconds(m_data); }
@@ -232,6 +238,7 @@ signals:
     void firstFrameFileChanged(const QString& path);
     void projectFileNameChanged(const QString& fileName);
     void unsavedChangesChanged(bool unsaved);
+    void currentPictureChanged(int index);
     // The steps that undo or redo would take changed (names included).
     void historyChanged();
     // A play time counted in the background has been given to the rows of `path` (after their
@@ -265,6 +272,7 @@ private:
     void moveEntry(int from, int to);
     void changeValues(int index, int style, int transitionSeconds, int intervalSeconds);
     void changeCaption(int index, const QString& record);
+    void changeMotion(int index, const std::optional<PictureMotion>& motion);
     void changeSoundtrack(QList<SoundtrackRow> rows);
     void changeFirstFrame(const QString& path);
     void record(history::Change change);

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include "project/picture_motion.h"
+
 namespace lumetta {
 
 // The caption record every new picture gets, and that stands in wherever a picture has none.
@@ -27,6 +29,7 @@ struct PictureEntry
     int intervalSeconds = defaultIntervalSeconds; // hold after the transition
     QString captionRecord = QString::fromUtf16(defaultCaptionRecord);
     QString infoLabel; // "1024x768x24b", from the file's header
+    std::optional<PictureMotion> motion; // none: the picture stays still
 
     friend bool operator==(const PictureEntry&, const PictureEntry&) = default;
 };

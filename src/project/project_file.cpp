@@ -6,12 +6,19 @@
 //   M                            soundtrack row count
 //   path                         M music files in play order
 //   caption record               N caption records in show order
+//   motion|n|x,y,w,h|x,y,w,h     for each picture that moves: its number n (from 1, as in the
+//                                file) and its start and end rectangles as shares of its width
+//                                and height
 //
 // Older files have attribute lines holding only the style number and may end after the pictures.
-// Reading past the end of the file gives empty lines, never an error.
+// Reading past the end of the file gives empty lines, never an error. Readers that stop after the
+// captions see a file of pictures that move as one whose pictures stay still; a file without
+// motion has no motion lines at all. Lines after the captions that are not motion lines are
+// skipped.
 
 #include "project/project_file.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QDir>
@@ -87,6 +94,8 @@ private:
     QList<bool> readPictures(int pictureCount);
     void readSoundtrack();
     void readCaptions(const QList<bool>& kept);
+    void readMotions(const QList<bool>& kept);
+    void readMotion(const QString& line, const QList<bool>& kept);
     void readAttributes(const QString& line, int lineNumber, PictureEntry& entry);
     int secondsValue(const QString& text, int lineNumber, int defaultSeconds, const QString& what);
 
@@ -110,6 +119,7 @@ Result<LoadedProject> Reader::read()
     const QList<bool> kept = readPictures(*pictureCount);
     readSoundtrack();
     readCaptions(kept);
+    readMotions(kept);
     return std::move(m_loaded);
 }
 
@@ -254,6 +264,61 @@ void Reader::readCaptions(const QList<bool>& kept)
     }
 }
 
+void Reader::readMotions(const QList<bool>& kept)
+{
+    for (QString line = m_lines.read(); !m_lines.pastEnd(); line = m_lines.read()) {
+        if (line.startsWith(QStringLiteral("motion|")))
+            readMotion(line, kept);
+    }
+}
+
+// "motion|n|x,y,w,h|x,y,w,h". A rectangle reaching outside the picture is cut to it; a line that
+// cannot be read leaves its picture still.
+void Reader::readMotion(const QString& line, const QList<bool>& kept)
+{
+    const int lineNumber = m_lines.lineNumber();
+    const QStringList fields = line.split(u'|');
+    const std::optional<int> number = fields.size() > 1 ? wholeNumber(fields[1]) : std::nullopt;
+    if (fields.size() != 4 || !number || *number < 1 || *number > kept.size()) {
+        problem(lineNumber,
+                QStringLiteral("the motion line %1 names no picture of the file as "
+                               "\"motion|n|x,y,w,h|x,y,w,h\"; it is ignored")
+                    .arg(quoted(line)));
+        return;
+    }
+    if (!kept[*number - 1])
+        return;
+    MotionRect rects[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString text = fields[2 + i];
+        const std::optional<MotionRect> rect = parseMotionRect(text);
+        if (!rect) {
+            problem(lineNumber, QStringLiteral("the motion of picture %1: %2 is not four numbers "
+                                               "x,y,w,h; the picture stays still")
+                                    .arg(*number)
+                                    .arg(quoted(text)));
+            return;
+        }
+        rects[i] = clippedRect(*rect);
+        if (rects[i].width <= 0.0 || rects[i].height <= 0.0) {
+            problem(lineNumber, QStringLiteral("the motion of picture %1: %2 lies outside the "
+                                               "picture; the picture stays still")
+                                    .arg(*number)
+                                    .arg(quoted(text)));
+            return;
+        }
+        if (rects[i] != *rect) {
+            problem(lineNumber,
+                    QStringLiteral("the motion of picture %1: %2 reaches outside the picture; it "
+                                   "is cut to %3")
+                        .arg(*number)
+                        .arg(quoted(text), motionRectText(rects[i])));
+        }
+    }
+    const int index = static_cast<int>(std::count(kept.begin(), kept.begin() + *number - 1, true));
+    m_loaded.data.pictures[index].motion = PictureMotion{rects[0], rects[1]};
+}
+
 // "style|transition*interval!", or an older line holding only the style.
 void Reader::readAttributes(const QString& line, int lineNumber, PictureEntry& entry)
 {
@@ -364,6 +429,13 @@ Result<void> writeProject(const QString& fileName, const ProjectData& data)
         lines.append(row.path);
     for (const PictureEntry& entry : data.pictures)
         lines.append(entry.captionRecord);
+    for (qsizetype i = 0; i < data.pictures.size(); ++i) {
+        if (const std::optional<PictureMotion>& motion = data.pictures[i].motion) {
+            lines.append(QStringLiteral("motion|%1|%2|%3")
+                             .arg(i + 1)
+                             .arg(motionRectText(motion->start), motionRectText(motion->end)));
+        }
+    }
 
     // One item per line: a line break inside an item would shift everything after it.
     for (const QString& line : std::as_const(lines)) {

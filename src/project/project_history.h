@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -55,6 +56,13 @@ struct PictureCaption
     QString after;
 };
 
+struct PictureMotionChanged
+{
+    int index = 0;
+    std::optional<PictureMotion> before;
+    std::optional<PictureMotion> after;
+};
+
 // Changes of values that follow one another are kept together, in a compact array: "Apply to
 // all" on a long show is one run of small records.
 struct PictureValuesRun
@@ -80,7 +88,8 @@ struct FirstFrameReplaced
 };
 
 using Change = std::variant<PictureInserted, PictureRemoved, PictureMoved, PictureValuesRun,
-                            PictureCaptionsRun, SoundtrackReplaced, FirstFrameReplaced>;
+                            PictureCaptionsRun, SoundtrackReplaced, FirstFrameReplaced,
+                            PictureMotionChanged>;
 
 // One undoable step: the changes of one command, in the order they were made.
 struct Step

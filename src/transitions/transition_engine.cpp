@@ -99,6 +99,12 @@ void TransitionEngine::execute()
     }
 }
 
+void TransitionEngine::redraw()
+{
+    if (m_busy)
+        renderFrame();
+}
+
 void TransitionEngine::stop()
 {
     if (!m_busy)

@@ -74,6 +74,12 @@ public:
     // colour where nothing was shown) to picture(). Progress becomes 0 without rendering.
     // Does nothing when the picture is empty or a transition is busy.
     void execute();
+    // While busy, the pictures every frame is drawn from: what was shown when the transition
+    // started and the incoming picture (both the picture's size). Pictures that move are drawn
+    // into them before a frame; redraw() then renders the frame at the current progress.
+    Bitmap& outgoingPicture() { return m_outgoing; }
+    Bitmap& incomingPicture() { return m_incoming; }
+    void redraw();
     // Ends a busy transition; the screen keeps the last frame. Does nothing when idle.
     void stop();
     // When idle and something is shown, empties the screen so that only the background remains.

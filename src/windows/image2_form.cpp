@@ -15,6 +15,7 @@
 #include "project/project.h"
 #include "windows/caption_editor.h"
 #include "windows/listview_form.h"
+#include "windows/motion_editor.h"
 #include "windows/quick_preview_view.h"
 #include "windows/seconds_edit.h"
 #include "windows/thumbnail_view.h"
@@ -157,6 +158,7 @@ Image2Form::Image2Form(Project& project, ListviewForm& pictures, TransitionForm&
     layout->addWidget(panel);
     m_captionEditor = new CaptionEditor(m_project, m_pictures, *m_view, this);
     layout->addWidget(m_captionEditor);
+    layout->addWidget(new MotionEditor(m_project, m_pictures, this), 1);
 
     // New lower labels show once the thumbnails are painted again after the change.
     m_labelTimer->setObjectName(QStringLiteral("Timer1"));
@@ -214,6 +216,7 @@ void Image2Form::quickPreview(int index, int style, int durationMs)
     // From the picture before it, as in the show (black before the first): from the picture
     // into itself most effects would show nothing.
     const QString previous = index > 0 ? m_project.picture(index - 1).path : QString();
+    m_view->setMotion(m_project.picture(index).motion, 2000);
     m_view->showTransition(previous, m_project.picture(index).path, style, durationMs);
 }
 

@@ -51,6 +51,8 @@ QVariant PictureListModel::data(const QModelIndex& index, int role) const
         return picture.style;
     case ThumbnailRole:
         return m_thumbnails.thumbnail(picture.path);
+    case MovingRole:
+        return picture.motion.has_value();
     case ThumbnailFailedRole: {
         ThumbnailCache::State state = ThumbnailCache::State::Pending;
         m_thumbnails.thumbnail(picture.path, &state);

@@ -24,6 +24,7 @@ public:
         StyleRole,           // transition style number
         ThumbnailRole,       // QImage, null while it is being made
         ThumbnailFailedRole, // true when the file could not be decoded
+        MovingRole,          // true when the picture has a motion
     };
 
     PictureListModel(Project& project, ThumbnailCache& thumbnails, QObject* parent = nullptr);

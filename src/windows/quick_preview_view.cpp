@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 
 #include "convert/frame_source.h"
+#include "convert/moving_picture.h"
 #include "media/bitmap_image.h"
 #include "media/picture_decoder.h"
 
@@ -45,6 +47,48 @@ QuickPreviewView::QuickPreviewView(QWidget* parent) : QWidget(parent)
     m_engine.setColor(0);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &QuickPreviewView::advance);
+    m_motionTimer.setInterval(40);
+    connect(&m_motionTimer, &QTimer::timeout, this, &QuickPreviewView::advanceMotion);
+}
+
+void QuickPreviewView::setMotion(const std::optional<PictureMotion>& motion, int durationMs)
+{
+    m_nextMotion = motion;
+    m_nextMotionMs = durationMs;
+}
+
+void QuickPreviewView::startMotion()
+{
+    if (!m_motion || m_motionMs <= 0 || m_picture.isNull())
+        return;
+    m_motionClock.start();
+    m_motionTimer.start();
+    advanceMotion();
+}
+
+void QuickPreviewView::advanceMotion()
+{
+    const QSize frameSize = QSize(4, 3).scaled(size(), Qt::KeepAspectRatio);
+    if (!m_motion || frameSize.isEmpty() || m_picture.isNull()) {
+        m_motionTimer.stop();
+        return;
+    }
+    const double t = std::min(1.0, double(m_motionClock.elapsed()) / m_motionMs);
+    // The picture as decoded for the view stands for the file: the rectangles are shares of it.
+    const MovingPicture moving(bitmapFromImage(m_picture.convertToFormat(QImage::Format_RGB32)),
+                               m_picture.size(), *m_motion, frameSize, 1.0);
+    transitions::Bitmap view;
+    moving.render(t, view);
+    QImage frame(size(), QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    QPainter painter(&frame);
+    painter.drawImage(QPoint((width() - frameSize.width()) / 2, (height() - frameSize.height()) / 2),
+                      imageFromBitmap(view));
+    painter.end();
+    showFrame(frame);
+    update();
+    if (t >= 1.0)
+        m_motionTimer.stop();
 }
 
 QuickPreviewView::~QuickPreviewView() = default;
@@ -53,6 +97,9 @@ void QuickPreviewView::showPicture(const QString& fileName, int style, int durat
 {
     // A running preview ends where it is: the new one starts from the frame now shown.
     m_timer.stop();
+    m_motionTimer.stop();
+    m_motion = std::exchange(m_nextMotion, std::nullopt);
+    m_motionMs = m_nextMotionMs;
     m_engine.stop();
     refitShownFrame();
 
@@ -72,6 +119,7 @@ void QuickPreviewView::showPicture(const QString& fileName, int style, int durat
             showFrame(incoming);
         update();
         emit previewFinished();
+        startMotion();
         return;
     }
 
@@ -117,6 +165,9 @@ QImage QuickPreviewView::decodeForView(const QString& fileName) const
 void QuickPreviewView::clear()
 {
     m_timer.stop();
+    m_motionTimer.stop();
+    m_motion.reset();
+    m_nextMotion.reset();
     m_engine.stop();
     m_engine.clear();
     m_picture = QImage();
@@ -151,6 +202,7 @@ void QuickPreviewView::finish()
     }
     update();
     emit previewFinished();
+    startMotion();
 }
 
 QImage QuickPreviewView::composedPicture() const
@@ -285,7 +337,7 @@ void QuickPreviewView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // A picture at rest is fitted anew; one in an effect is fitted when the effect ends.
-    if (!m_timer.isActive() && !m_picture.isNull()) {
+    if (!m_timer.isActive() && !m_motionTimer.isActive() && !m_picture.isNull()) {
         const QImage frame = composedPicture();
         if (!frame.isNull())
             showFrame(frame);

@@ -8,6 +8,10 @@
 #include <QWidget>
 
 #include "convert/caption_overlay.h"
+#include <memory>
+#include <optional>
+
+#include "project/picture_motion.h"
 #include "transitions/effects.h"
 #include "transitions/transition_engine.h"
 
@@ -45,6 +49,10 @@ public:
     // the view already shows `fileName`.
     void showTransition(const QString& fromFile, const QString& fileName, int style,
                         int durationMs);
+    // The picture of the next showPicture() or showTransition() moves by `motion` (none: stays
+    // still) over `durationMs` once its effect has ended, in a 4:3 frame fitted into the view.
+    void setMotion(const std::optional<PictureMotion>& motion, int durationMs);
+    bool isMoving() const { return m_motionTimer.isActive(); }
     void clear(); // black
     bool isAnimating() const { return m_timer.isActive(); }
 
@@ -72,6 +80,8 @@ protected:
 
 private:
     void advance();
+    void startMotion();
+    void advanceMotion();
     void finish();
     // The loaded picture fitted into the view's area on black (null when nothing is loaded).
     QImage composedPicture() const;
@@ -94,6 +104,12 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     int m_durationMs = 0;
+    std::optional<PictureMotion> m_nextMotion; // for the next picture
+    int m_nextMotionMs = 0;
+    std::optional<PictureMotion> m_motion; // of the picture shown
+    int m_motionMs = 0;
+    QTimer m_motionTimer;
+    QElapsedTimer m_motionClock;
 };
 
 } // namespace lumetta

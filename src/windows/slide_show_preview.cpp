@@ -197,6 +197,7 @@ void PreviewWindow::showPicture(int index)
     const int holdMs = secondsToMs(static_cast<qint64>(std::max(0, picture.transitionSeconds)) +
                                    std::max(0, picture.intervalSeconds));
     // The effect runs on its own; the wait is measured from its start.
+    m_view->setMotion(picture.motion, holdMs - transitionMs);
     m_view->showPicture(picture.path, picture.style, transitionMs);
     m_clock->wait(holdMs, [this] { pictureElapsed(); });
 }

@@ -71,6 +71,15 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const int style = index.data(PictureListModel::StyleRole).toInt();
     painter->drawImage(box.topLeft(), m_icons.icon(style));
 
+    // A moving picture: a small frame with an arrow at the box's top-right corner.
+    if (index.data(PictureListModel::MovingRole).toBool()) {
+        const QRect mark(box.right() - 17, box.top() + 2, 16, 12);
+        painter->fillRect(mark, QColor(0, 0, 0, 160));
+        painter->setPen(QColor(255, 210, 60));
+        painter->drawRect(mark.adjusted(0, 0, -1, -1));
+        painter->drawText(mark, Qt::AlignCenter, QStringLiteral("\u2197"));
+    }
+
     // The info label over the lower edge of the box.
     const QString info = index.data(PictureListModel::InfoLabelRole).toString();
     if (!info.isEmpty()) {

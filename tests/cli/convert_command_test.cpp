@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include <QFileInfo>
+#include <QImage>
+#include <QSet>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -143,6 +145,8 @@ TEST_F(ConvertCommandTest, BadArgumentsAreRefusedWithTheReason)
         {{show, QStringLiteral("-o"), out, QStringLiteral("--dvd-max"), QStringLiteral("9000")},
          "DVD maximum bit rate 9000"},
         {{show, QStringLiteral("-o"), out, QStringLiteral("--frobnicate")}, "frobnicate"},
+        {{show, QStringLiteral("-o"), out, QStringLiteral("--motion"), QStringLiteral("wild")},
+         "--motion must be none or gentle, not \"wild\""},
     };
     for (const Case& c : cases) {
         const CliRun refused = run(c.arguments);
@@ -193,6 +197,57 @@ TEST_F(ConvertCommandTest, ConvertsWithTheStoredTypeAndReportsStages)
     EXPECT_TRUE(failed.err.contains(QStringLiteral("Conversion failed")));
     EXPECT_TRUE(failed.err.contains(garbage)) << failed.err.toStdString();
     EXPECT_FALSE(failed.out.contains(QStringLiteral("Conversion completed.")));
+}
+
+// --motion gentle moves the pictures of that conversion only: the project file stays as it was,
+// the video lasts as long, and its hold is no longer one repeated picture.
+TEST_F(ConvertCommandTest, GentleMotionMovesThePicturesOfOneConversion)
+{
+    if (!testing::haveFfmpegTools())
+        GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+    ProjectData data = testing::makeShow(QDir(m_dir.path()), 1, 2);
+    QImage gradient(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x)
+            gradient.setPixel(x, y, qRgb(x * 255 / 319, y * 255 / 239, (x * y) % 256));
+    const QString picture = m_dir.filePath(QStringLiteral("gradient.png"));
+    ASSERT_TRUE(gradient.save(picture));
+    data.pictures = {data.pictures.front()};
+    data.pictures[0].path = picture;
+    const QString show = writeShow(data);
+    QFile file(show);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    const auto distinctFrames = [](const QString& path) {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                      QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v"),
+                      QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
+        ffmpeg.waitForFinished(300000);
+        QSet<QByteArray> hashes;
+        for (const QByteArray& line : ffmpeg.readAllStandardOutput().split('\n'))
+            if (!line.startsWith('#') && !line.trimmed().isEmpty())
+                hashes.insert(line.split(',').last().trimmed());
+        return hashes.size();
+    };
+    QList<int> distinct;
+    QList<double> seconds;
+    for (const char* motion : {"none", "gentle"}) {
+        const QString out = m_dir.filePath(QStringLiteral("%1.mpg").arg(QLatin1String(motion)));
+        const CliRun converted = run({show, QStringLiteral("-o"), out, QStringLiteral("--type"),
+                                      QStringLiteral("pal-vcd"), QStringLiteral("--motion"),
+                                      QLatin1String(motion)});
+        ASSERT_EQ(converted.exitCode, 0) << converted.err.toStdString();
+        distinct.append(distinctFrames(out));
+        seconds.append(testing::probe(out).format.value(QStringLiteral("duration")).toString().toDouble());
+    }
+    EXPECT_GT(distinct[1], distinct[0] + 40) << distinct[0] << " " << distinct[1];
+    EXPECT_NEAR(seconds[1], seconds[0], 0.05);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 TEST_F(ConvertCommandTest, ConvertsAnHdFileAtTheChosenRate)

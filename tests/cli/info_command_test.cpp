@@ -67,6 +67,23 @@ TEST_F(InfoCommandTest, PrintsTheSampleShow)
     EXPECT_FALSE(run.out.contains(QStringLiteral("Problems")));
 }
 
+// Each picture's motion, or "none".
+TEST_F(InfoCommandTest, PrintsEachPicturesMotion)
+{
+    const QDir folder(m_folder.path());
+    test::writePicture(folder, QStringLiteral("a.png"), 40, 30);
+    const QString show = writeShow(QStringLiteral("moving.psp"),
+                                   "2|\r\na.png\r\n0|3*3!\r\na.png\r\n0|3*3!\r\n0\r\n\r\n\r\n"
+                                   "motion|2|0,0,1,1|0.25,0.25,0.5,0.5\r\n");
+    const CliRun run = runInfo({show});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const qsizetype none = run.out.indexOf(QStringLiteral("motion: none"));
+    const qsizetype moving =
+        run.out.indexOf(QStringLiteral("motion: from 0,0,1,1 to 0.25,0.25,0.5,0.5"));
+    EXPECT_GE(none, 0) << run.out.toStdString();
+    EXPECT_GT(moving, none) << run.out.toStdString();
+}
+
 // Old layout, a vanished picture, values that are not whole numbers, a missing music file and a
 // file that ends early: everything that can be read is shown, the rest is listed with its line.
 TEST_F(InfoCommandTest, ReportsTheProblemsOfAHandWrittenFile)
