@@ -8,7 +8,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedLayout>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -156,9 +158,21 @@ Image2Form::Image2Form(Project& project, ListviewForm& pictures, TransitionForm&
     layout->setSpacing(0);
     layout->addWidget(viewArea, 1);
     layout->addWidget(panel);
-    m_captionEditor = new CaptionEditor(m_project, m_pictures, *m_view, this);
-    layout->addWidget(m_captionEditor);
-    layout->addWidget(new MotionEditor(m_project, m_pictures, this), 1);
+    // The editors of the picture's words and of its motion share the room under the view.
+    auto* editors = new QTabWidget(this);
+    editors->setObjectName(QStringLiteral("PictureEditors"));
+    editors->setDocumentMode(true);
+    m_captionEditor = new CaptionEditor(m_project, m_pictures, *m_view, editors);
+    editors->addTab(m_captionEditor, QStringLiteral("Caption"));
+    editors->addTab(new MotionEditor(m_project, m_pictures, editors), QStringLiteral("Motion"));
+    // In a short dock the picture keeps its room and the editors scroll.
+    viewArea->setMinimumHeight(160);
+    auto* editorArea = new QScrollArea(this);
+    editorArea->setWidget(editors);
+    editorArea->setWidgetResizable(true);
+    editorArea->setFrameShape(QFrame::NoFrame);
+    editorArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(editorArea);
 
     // New lower labels show once the thumbnails are painted again after the change.
     m_labelTimer->setObjectName(QStringLiteral("Timer1"));
