@@ -370,8 +370,9 @@ double videoBytes(const ProjectData& show, const OutputType& type, const Convers
         // The first transition comes from black (or the first frame).
         bytes += movingBytes(transition, previous, cost);
         encoderStarted = encoderStarted || transition > 0.0;
+        // A moving picture is coded frame by frame all the time it is on the screen.
         if (hold > 0.0)
-            bytes += heldBytes(hold, cost);
+            bytes += picture.motion ? movingBytes(hold, cost, cost) : heldBytes(hold, cost);
         encoderStarted = true;
         seconds += transition + hold;
         previous = cost;
