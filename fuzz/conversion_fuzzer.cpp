@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.outputFileName = lumetta::fuzz::scratchFolder() + QStringLiteral("/show.mpg");
 
     lumetta::Conversion conversion(show, options);
-    const lumetta::ConversionResult result = conversion.run();
+    conversion.start();
+    conversion.wait();
+    const lumetta::ConversionResult result = conversion.result();
     if (result.outcome != lumetta::ConversionOutcome::Completed) {
         std::fprintf(stderr, "conversion did not complete: %s\n", qPrintable(result.errorMessage));
         std::abort();
