@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "gui_support/sound_player.h"
 #include "gui_support/user_dialogs.h"
+#include "windows/transition_icons.h"
 #include "test_support.h"
 
 namespace lumetta::testing {
@@ -22,6 +23,24 @@ inline QApplication& testApplication()
 {
     return *qApp;
 }
+
+// A fixture whose tests share one set of transition icons, which take a while to draw.
+class WithTransitionIcons : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        testApplication();
+        s_icons = new TransitionIcons;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_icons;
+        s_icons = nullptr;
+    }
+
+    static inline TransitionIcons* s_icons = nullptr;
+};
 
 // Dialog answers given in advance, and a record of the messages shown.
 class FakeDialogs final : public UserDialogs

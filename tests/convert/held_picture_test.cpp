@@ -190,6 +190,19 @@ void convertHold(const OutputType& type, const QTemporaryDir& folder, Show& show
     out.pictures = encoder_testing::codedPictures(out.file);
 }
 
+// The player's decoder, modelled over `file`: every picture arrives in time, the buffer never
+// overflows.
+void expectDecoderKeepsUp(const OutputType& type, const QString& file)
+{
+    QFile input(file);
+    ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+    const encoder_testing::DecoderModelReport decoder = encoder_testing::modelVideoDecoder(
+        input.readAll(), static_cast<double>(type.codec.vbvBufferBits) / 8);
+    ASSERT_TRUE(decoder.error.isEmpty()) << decoder.error.toStdString();
+    EXPECT_EQ(decoder.latePictures, 0);
+    EXPECT_EQ(decoder.overflows, 0);
+}
+
 class HeldPictureTest : public ::testing::TestWithParam<int>
 {
 };
@@ -376,13 +389,7 @@ TEST_P(GrainyHoldTest, EveryFrameWithinADecibelOfTheBest)
               << " dB, intra picture " << intraBytes << " bytes, " << groups << " groups\n";
 
     EXPECT_EQ(authoringComplaints(type, hold.file), QString());
-    QFile file(hold.file);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const encoder_testing::DecoderModelReport decoder = encoder_testing::modelVideoDecoder(
-        file.readAll(), static_cast<double>(type.codec.vbvBufferBits) / 8);
-    ASSERT_TRUE(decoder.error.isEmpty()) << decoder.error.toStdString();
-    EXPECT_EQ(decoder.latePictures, 0);
-    EXPECT_EQ(decoder.overflows, 0);
+    expectDecoderKeepsUp(type, hold.file);
 }
 
 // A show that starts with a held grainy photograph, no transition before it: the hold is copied
@@ -425,13 +432,7 @@ TEST_P(HoldFirstTest, EveryFrameIsTheSamePictureFromTheFirst)
     ASSERT_NO_FATAL_FAILURE(convertHold(type, folder, show, show.picture, 0, holdEnd, hold));
     for (std::size_t i = 0; i < hold.hashes.size(); ++i)
         EXPECT_EQ(hold.hashes[i], hold.hashes.front()) << "frame " << i;
-    QFile file(hold.file);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const encoder_testing::DecoderModelReport decoder = encoder_testing::modelVideoDecoder(
-        file.readAll(), static_cast<double>(type.codec.vbvBufferBits) / 8);
-    ASSERT_TRUE(decoder.error.isEmpty()) << decoder.error.toStdString();
-    EXPECT_EQ(decoder.latePictures, 0);
-    EXPECT_EQ(decoder.overflows, 0);
+    expectDecoderKeepsUp(type, hold.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, HoldFirstTest, ::testing::Range(1, 7),

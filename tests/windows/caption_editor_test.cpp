@@ -35,20 +35,9 @@
 namespace lumetta {
 namespace {
 
-class CaptionEditorTest : public ::testing::Test
+class CaptionEditorTest : public testing::WithTransitionIcons
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        testing::testApplication();
-        s_icons = new TransitionIcons;
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_icons;
-        s_icons = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
@@ -105,7 +94,6 @@ protected:
             selection->select(m_list->view()->model()->index(i, 0), QItemSelectionModel::Select);
     }
 
-    static inline TransitionIcons* s_icons = nullptr;
     QTemporaryDir m_dir;
     Project m_project;
     std::unique_ptr<ListviewForm> m_list;

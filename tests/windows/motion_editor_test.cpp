@@ -19,20 +19,9 @@
 namespace lumetta {
 namespace {
 
-class MotionEditorTest : public ::testing::Test
+class MotionEditorTest : public testing::WithTransitionIcons
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        testing::testApplication();
-        s_icons = new TransitionIcons;
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_icons;
-        s_icons = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
@@ -76,7 +65,6 @@ protected:
         send(QEvent::MouseButtonRelease, to, Qt::NoButton);
     }
 
-    static inline TransitionIcons* s_icons = nullptr;
     QTemporaryDir m_dir;
     Project m_project;
     std::unique_ptr<ListviewForm> m_list;

@@ -31,20 +31,9 @@ struct PictureSetup
     int intervalSeconds = 3;
 };
 
-class PictureEditingTest : public ::testing::Test
+class PictureEditingTest : public testing::WithTransitionIcons
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        testing::testApplication();
-        s_icons = new TransitionIcons;
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_icons;
-        s_icons = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
@@ -173,7 +162,6 @@ protected:
         friend bool operator==(const Preview&, const Preview&) = default;
     };
 
-    static inline TransitionIcons* s_icons = nullptr;
     QTemporaryDir m_dir;
     Project m_project;
     std::unique_ptr<ListviewForm> m_list;
