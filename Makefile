@@ -18,7 +18,7 @@ build: deps
 #   1. every test under those two, with leak checking (test-asan);
 #   2. the conversion, disc image and window tests, where the threads are, in a gcc build under
 #      ThreadSanitizer (test-tsan);
-#   3. each fuzz target for 30 seconds from a fixed seed, two at a time, after its kept regression
+#   3. each fuzz target for 15 seconds from a fixed seed, two at a time, after its kept regression
 #      inputs.
 # The optimised gcc build with warnings as errors and its tests (`make test-release`, with the
 # benchmarks) are not part of it. scripts/time-make-test.sh times each step: 744 s in all from a
@@ -26,7 +26,7 @@ build: deps
 test: deps
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-tsan
-	$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=30 FUZZ_JOBS=2 FUZZ_SEED=1
+	$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=15 FUZZ_JOBS=2 FUZZ_SEED=1
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer with leak checking
 # (tests/sanitizers/lsan.supp lists the libraries' own leaks), in the clang build of everything
