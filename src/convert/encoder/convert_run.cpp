@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -20,12 +19,12 @@
 #include "base/ffmpeg.h"
 #include "convert/encoder/audio_feed.h"
 #include "convert/encoder/blocking_queue.h"
+#include "convert/encoder/frame_converter.h"
 #include "convert/encoder/encoder_job.h"
 #include "convert/encoder/group_planner.h"
 #include "convert/encoder/held_picture.h"
 #include "convert/encoder/stream_writer.h"
 #include "convert/encoder/video_encoder.h"
-#include "convert/encoder/yuv_conversion.h"
 
 namespace lumetta::encoder {
 
@@ -59,7 +58,9 @@ class ConvertRun
 public:
     ConvertRun(const EncoderSettings& settings, const EncoderCallbacks& callbacks,
                const JobControl& control)
-        : m_settings(settings), m_callbacks(callbacks), m_control(control)
+        : m_settings(settings), m_callbacks(callbacks), m_control(control),
+          m_converter(settings.width, settings.height,
+                      settings.codec.bt709Colours ? YuvMatrix::Bt709 : YuvMatrix::Bt601)
     {}
     ~ConvertRun() { stopThreads(); }
     ConvertRun(const ConvertRun&) = delete;
@@ -80,7 +81,6 @@ private:
     Result<void> checkSettings();
     Result<void> checkMusicFiles();
     void feedVideo();
-    FramePtr toYuv(const QImage& image);
     // The video thread.
     struct TailHold
     {
@@ -112,7 +112,6 @@ private:
     bool pumpAudio(std::int64_t untilSample);
     bool written(Result<void> result);
     bool finishFiles(std::int64_t videoFrames);
-    FramePtr blackFrame() const;
     std::int64_t samplesAt(std::int64_t frameIndex) const;
     std::int64_t framesAt(std::int64_t samples) const;
     void fail(Error error);
@@ -129,9 +128,7 @@ private:
     // Held pictures as copies of coded data; null when the output type codes every frame.
     HeldPictureSplicer* m_splicer = nullptr;
     std::unique_ptr<StreamWriter> m_writer;
-    ScalerPtr m_scaler;
-    int m_scalerWidth = 0;
-    int m_scalerHeight = 0;
+    FrameConverter m_converter;
     // Whether the encoder's motion search is on (see searchMotion).
     bool m_searchingMotion = true;
     // Whether the encoder measures the fidelity of each picture, which only frames of a
@@ -168,7 +165,6 @@ private:
     std::mutex m_failureMutex;
     std::optional<Error> m_failure;
 
-    double m_colourSeconds = 0.0;
     double m_encodeSeconds = 0.0;
     std::int64_t m_sourceFrames = 0;
     std::atomic<std::int64_t> m_outputFrames = 0;
@@ -231,62 +227,6 @@ std::int64_t ConvertRun::framesAt(std::int64_t samples) const
                           AV_ROUND_UP);
 }
 
-// Rows 64-byte aligned give the frame the line sizes of the MPEG encoders' own pictures (the
-// width plus their borders, rounded up to 64 bytes, comes to the same for every disc size), so
-// that the encoder takes a reference to the frame instead of copying it.
-FramePtr makeVideoFrame(int width, int height)
-{
-    FramePtr frame = makeFrame();
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = width;
-    frame->height = height;
-    if (av_frame_get_buffer(frame.get(), 64) < 0)
-        return {};
-    return frame;
-}
-
-FramePtr ConvertRun::blackFrame() const
-{
-    FramePtr frame = makeVideoFrame(m_settings.width, m_settings.height);
-    if (!frame)
-        return {};
-    for (int plane = 0; plane < 3; ++plane) {
-        const int rows = plane == 0 ? frame->height : frame->height / 2;
-        std::memset(frame->data[plane], plane == 0 ? 16 : 128,
-                    static_cast<std::size_t>(frame->linesize[plane]) *
-                        static_cast<std::size_t>(rows));
-    }
-    return frame;
-}
-
-FramePtr ConvertRun::toYuv(const QImage& image)
-{
-    const Clock::time_point started = Clock::now();
-    FramePtr frame = makeVideoFrame(m_settings.width, m_settings.height);
-    if (!frame)
-        return {};
-    if (image.width() == m_settings.width && image.height() == m_settings.height) {
-        convertBgrxToYuv420(image, *frame,
-                            m_settings.codec.bt709Colours ? YuvMatrix::Bt709 : YuvMatrix::Bt601);
-    } else {
-        // Frames of another size are scaled to the output size.
-        if (!m_scaler || m_scalerWidth != image.width() || m_scalerHeight != image.height()) {
-            m_scaler.reset(sws_getContext(image.width(), image.height(), AV_PIX_FMT_BGR0,
-                                          m_settings.width, m_settings.height, AV_PIX_FMT_YUV420P,
-                                          SWS_BICUBIC, nullptr, nullptr, nullptr));
-            m_scalerWidth = image.width();
-            m_scalerHeight = image.height();
-        }
-        if (!m_scaler)
-            return {};
-        const std::uint8_t* source[] = {image.constBits(), nullptr, nullptr, nullptr};
-        const int stride[] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-        sws_scale(m_scaler.get(), source, stride, 0, image.height(), frame->data, frame->linesize);
-    }
-    m_colourSeconds += secondsSince(started);
-    return frame;
-}
-
 // The calling thread: ask for frames, let the video function draw on them, time them, queue
 // them for the video thread.
 void ConvertRun::feedVideo()
@@ -330,7 +270,7 @@ void ConvertRun::feedVideo()
         groupPending = groupPending || (source.startsGroup() && s.codec.keyFrameAtGroupStart);
         if (count > 0) {
             VideoItem item;
-            item.frame = toYuv(image);
+            item.frame = m_converter.convert(image);
             if (!item.frame) {
                 fail(writeError(m_settings.videoFile,
                                 QStringLiteral("out of memory while converting a frame")));
@@ -786,7 +726,7 @@ bool ConvertRun::holdUntilMusicEnds()
 
 void ConvertRun::videoThreadMain()
 {
-    m_current = blackFrame();
+    m_current = m_converter.blackFrame();
     bool sourceFinished = false;
     while (!stopNow()) {
         lookAhead(1);
@@ -870,7 +810,7 @@ Result<void> ConvertRun::run()
 EncoderStatistics ConvertRun::statistics() const
 {
     EncoderStatistics statistics;
-    statistics.colourConversionSeconds = m_colourSeconds;
+    statistics.colourConversionSeconds = m_converter.seconds();
     statistics.videoEncodeSeconds = m_encodeSeconds;
     statistics.audioSeconds = m_audio ? m_audio->busySeconds() : 0.0;
     statistics.muxSeconds = m_writer ? m_writer->muxSeconds() : 0.0;
