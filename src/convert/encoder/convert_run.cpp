@@ -17,7 +17,7 @@
 #include <QFile>
 
 #include "base/ffmpeg.h"
-#include "convert/encoder/audio_feed.h"
+#include "convert/encoder/audio_stage.h"
 #include "convert/encoder/blocking_queue.h"
 #include "convert/encoder/frame_converter.h"
 #include "convert/encoder/encoder_job.h"
@@ -112,8 +112,6 @@ private:
     bool pumpAudio(std::int64_t untilSample);
     bool written(Result<void> result);
     bool finishFiles(std::int64_t videoFrames);
-    std::int64_t samplesAt(std::int64_t frameIndex) const;
-    std::int64_t framesAt(std::int64_t samples) const;
     void fail(Error error);
     bool failed() const { return m_failed.load(); }
     void stopThreads();
@@ -123,7 +121,7 @@ private:
     const JobControl& m_control;
 
     AVRational m_outputRate{0, 1};
-    std::unique_ptr<AudioFeed> m_audio;
+    std::unique_ptr<AudioStage> m_audio;
     VideoEncoder m_video;
     // Held pictures as copies of coded data; null when the output type codes every frame.
     HeldPictureSplicer* m_splicer = nullptr;
@@ -157,9 +155,6 @@ private:
     // A few frames of slack let the encoder go on while the caller loads the next picture.
     BlockingQueue<VideoItem> m_videoQueue{8};
     std::thread m_videoThread;
-    std::optional<AudioItem> m_pendingAudio;
-    std::int64_t m_musicEndSample = -1;
-    std::atomic<std::int64_t> m_audioSamplesWritten = 0;
 
     std::atomic<bool> m_failed = false;
     std::mutex m_failureMutex;
@@ -212,19 +207,6 @@ Result<void> ConvertRun::checkMusicFiles()
             m_callbacks.progress(ProgressStatus::AudioFileOpened, 0, index);
     }
     return {};
-}
-
-std::int64_t ConvertRun::samplesAt(std::int64_t frameIndex) const
-{
-    return av_rescale_rnd(frameIndex, std::int64_t{m_settings.audioSampleRateHz} * m_outputRate.den,
-                          m_outputRate.num, AV_ROUND_UP);
-}
-
-std::int64_t ConvertRun::framesAt(std::int64_t samples) const
-{
-    return av_rescale_rnd(samples, m_outputRate.num,
-                          std::int64_t{m_settings.audioSampleRateHz} * m_outputRate.den,
-                          AV_ROUND_UP);
 }
 
 // The calling thread: ask for frames, let the video function draw on them, time them, queue
@@ -286,7 +268,7 @@ void ConvertRun::feedVideo()
         }
         if (callbacks.progress)
             callbacks.progress(ProgressStatus::Encoding, m_sourceFrames,
-                               m_audioSamplesWritten.load());
+                               m_audio->samplesWritten());
         if (source.isFinished())
             return;
     }
@@ -302,40 +284,10 @@ bool ConvertRun::written(Result<void> result)
     return true;
 }
 
-// Writes the audio packets that start before untilSample.
+// The audio of the time before untilSample goes in, so that both streams advance together.
 bool ConvertRun::pumpAudio(std::int64_t untilSample)
 {
-    const AVRational audioTimeBase = m_audio->encoder()->time_base;
-    for (;;) {
-        if (failed())
-            return false;
-        if (!m_pendingAudio) {
-            m_pendingAudio = m_audio->next();
-            if (!m_pendingAudio) {
-                // A music file that cannot be read names itself; an encoder failure names the
-                // output it was meant for.
-                Error error =
-                    m_audio->failure().value_or(Error{QStringLiteral("the audio feed stopped")});
-                if (error.code != ErrorCode::InputUnreadable)
-                    error = writeError(m_settings.audioFile, error.message);
-                fail(std::move(error));
-                return false;
-            }
-        }
-        if (m_pendingAudio->filesEndSample >= 0) {
-            m_musicEndSample = m_pendingAudio->filesEndSample;
-            m_pendingAudio.reset();
-            continue;
-        }
-        if (m_pendingAudio->startSample >= untilSample)
-            return true;
-        const std::int64_t endSample = m_pendingAudio->startSample + m_audio->encoder()->frame_size;
-        PacketPtr packet = std::move(m_pendingAudio->packet);
-        m_pendingAudio.reset();
-        if (!written(m_writer->writeAudio(*packet, audioTimeBase)))
-            return false;
-        m_audioSamplesWritten = endSample;
-    }
+    return !failed() && written(m_audio->writeUntil(untilSample, *m_writer));
 }
 
 bool ConvertRun::receiveVideoPackets()
@@ -390,7 +342,7 @@ void ConvertRun::searchMotion(bool search)
 bool ConvertRun::encodeVideoFrame(AVFrame* frame, std::int64_t index)
 {
     // The audio of this frame's time goes in first, so both streams advance together.
-    if (!pumpAudio(samplesAt(index + 1)))
+    if (!pumpAudio(m_audio->samplesAt(index + 1)))
         return false;
     // A held frame is sent again and again; the encoder takes its own reference each time.
     frame->pts = m_splicer ? m_encoderFrames : index;
@@ -411,7 +363,7 @@ bool ConvertRun::encodeVideoFrame(AVFrame* frame, std::int64_t index)
 
 bool ConvertRun::writeHeldFrame(std::int64_t index, bool intra, bool lastOfHold)
 {
-    if (!pumpAudio(samplesAt(index + 1)))
+    if (!pumpAudio(m_audio->samplesAt(index + 1)))
         return false;
     const Clock::time_point started = Clock::now();
     PacketPtr packet = m_splicer->picture(index, intra, lastOfHold);
@@ -433,7 +385,7 @@ bool ConvertRun::finishFiles(std::int64_t videoFrames)
     if (!receiveVideoPackets())
         return false;
     // The audio ends with the video, within one audio frame.
-    if (!pumpAudio(samplesAt(videoFrames)))
+    if (!pumpAudio(m_audio->samplesAt(videoFrames)))
         return false;
     m_audio->stop();
     return written(m_writer->finish());
@@ -601,7 +553,7 @@ PacketPtr ConvertRun::codeFrameAside(AVFrame* frame)
 // Writes a packet coded aside as output frame `index`.
 bool ConvertRun::writeCodedAside(AVPacket& packet, std::int64_t index)
 {
-    if (!pumpAudio(samplesAt(index + 1)))
+    if (!pumpAudio(m_audio->samplesAt(index + 1)))
         return false;
     m_splicer->takeEncoderPacket(packet, index);
     ++m_outputFrames;
@@ -708,10 +660,10 @@ bool ConvertRun::holdUntilMusicEnds()
     while (!failed() && !m_control.aborted()) {
         // Music that starts before the video's present end is written; if the mark of its end
         // has not come by then, the music goes on past the video.
-        if (!pumpAudio(samplesAt(m_encoded)))
+        if (!pumpAudio(m_audio->samplesAt(m_encoded)))
             return false;
-        if (m_musicEndSample >= 0) {
-            const std::int64_t end = framesAt(m_musicEndSample);
+        if (m_audio->musicEndSample() >= 0) {
+            const std::int64_t end = m_audio->framesAt(m_audio->musicEndSample());
             while (m_encoded < end && !stopNow()) {
                 if (!holdLastFrame(tail))
                     return false;
@@ -754,22 +706,19 @@ Result<void> ConvertRun::run()
     Result<void> result = checkSettings();
     if (result)
         result = checkMusicFiles();
-    if (result) {
-        m_audio = std::make_unique<AudioFeed>(m_settings.musicFiles, m_settings.audioSampleRateHz,
-                                              m_settings.audioChannels, m_settings.audioBitRateKbps,
-                                              m_settings.codec.audioCodecName,
-                                              needsGlobalHeaders(m_settings));
-        result = m_audio->openEncoder();
-    }
     if (!result)
         return result;
+    Result<std::unique_ptr<AudioStage>> audio = AudioStage::open(m_settings);
+    if (!audio)
+        return audio.error();
+    m_audio = std::move(audio).value();
     Result<VideoEncoder> video = openVideoEncoder(m_settings);
     if (!video)
         return video.error();
     m_video = std::move(video).value();
     m_splicer = m_video.splicer.get();
     Result<std::unique_ptr<StreamWriter>> writer =
-        StreamWriter::open(m_settings, *m_video.context, *m_audio->encoder());
+        StreamWriter::open(m_settings, *m_video.context, m_audio->encoder());
     if (!writer)
         return writer.error();
     m_writer = std::move(writer).value();
@@ -792,7 +741,7 @@ Result<void> ConvertRun::run()
         lock.unlock();
         if (m_callbacks.progress && !failed())
             m_callbacks.progress(ProgressStatus::Finishing, m_outputFrames.load(),
-                                 m_audioSamplesWritten.load());
+                                 m_audio->samplesWritten());
         lock.lock();
         m_videoDoneCondition.wait_for(lock, std::chrono::milliseconds(250),
                                       [this] { return m_videoDone; });
@@ -812,13 +761,14 @@ EncoderStatistics ConvertRun::statistics() const
     EncoderStatistics statistics;
     statistics.colourConversionSeconds = m_converter.seconds();
     statistics.videoEncodeSeconds = m_encodeSeconds;
-    statistics.audioSeconds = m_audio ? m_audio->busySeconds() : 0.0;
     statistics.muxSeconds = m_writer ? m_writer->muxSeconds() : 0.0;
     statistics.sourceFrames = m_sourceFrames;
     statistics.outputFrames = m_outputFrames.load();
-    statistics.audioSamples = m_audioSamplesWritten.load();
-    if (m_audio)
+    if (m_audio) {
+        statistics.audioSeconds = m_audio->busySeconds();
+        statistics.audioSamples = m_audio->samplesWritten();
         statistics.damagedMusic = m_audio->damagedFiles();
+    }
     return statistics;
 }
 
