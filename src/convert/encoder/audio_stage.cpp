@@ -8,8 +8,7 @@ namespace lumetta::encoder {
 AudioStage::AudioStage(const EncoderSettings& settings)
     : m_settings(settings), m_outputRate(outputRate(settings)),
       m_feed(settings.musicFiles, settings.audioSampleRateHz, settings.audioChannels,
-             settings.audioBitRateKbps, settings.codec.audioCodecName,
-             needsGlobalHeaders(settings))
+             settings.audioBitRateKbps, settings.codec.audioCodecName, needsGlobalHeaders(settings))
 {}
 
 Result<std::unique_ptr<AudioStage>> AudioStage::open(const EncoderSettings& settings)

@@ -1,6 +1,9 @@
-// The conversion itself: the calling thread runs the callbacks and converts frames to YUV, a
-// video thread encodes and multiplexes, and the audio feed decodes and encodes the music on a
-// third thread. All timestamps come from frame and sample counts on one clock.
+// The conversion's threads and queues. The calling thread runs the callbacks and hands the
+// frames, converted for the encoder, to the video thread through a short queue; the video thread
+// decides how each output frame is coded (the group starts, the held pictures) and has the video
+// stage code and write it, with the music's packets of its time written first; the audio feed
+// decodes and encodes the music on a third thread. All timestamps come from frame and sample
+// counts on one clock.
 
 #include <algorithm>
 #include <atomic>
@@ -8,29 +11,26 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
 
-#include <QFile>
-
 #include "base/ffmpeg.h"
 #include "convert/encoder/audio_stage.h"
 #include "convert/encoder/blocking_queue.h"
-#include "convert/encoder/frame_converter.h"
+#include "convert/encoder/conversion_statistics.h"
 #include "convert/encoder/encoder_job.h"
+#include "convert/encoder/frame_converter.h"
 #include "convert/encoder/group_planner.h"
 #include "convert/encoder/held_picture.h"
 #include "convert/encoder/stream_writer.h"
 #include "convert/encoder/video_encoder.h"
+#include "convert/encoder/video_stage.h"
 
 namespace lumetta::encoder {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A held picture is held from its first frame by copies of an intra picture as faithful as
 // frames coded one by one settle to (see HeldPictureSplicer::begin). When the decoder buffer
@@ -39,11 +39,6 @@ using Clock = std::chrono::steady_clock;
 // (within allowedPsnrLoss).
 constexpr double allowedPsnrLoss = 0.1;
 constexpr int holdTries = 4;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 struct VideoItem
 {
@@ -74,7 +69,7 @@ public:
     {
         if (!m_writer)
             return OutputPlacement::NothingWritten;
-        return m_writer->place(stopped, m_outputFrames.load());
+        return m_writer->place(stopped, m_videoStage->outputFrames());
     }
 
 private:
@@ -98,17 +93,13 @@ private:
     bool encodeCurrent(bool intra, bool searchForMotion, bool measure);
     bool beginHold(const VideoItem& item, std::int64_t k, HeldPictureSplicer::AfterHold after);
     void steerTowardsHold(std::int64_t leftInItem);
-    void forceQuantiser(double quantiser);
     PacketPtr codeFrameAside(AVFrame* frame);
     bool writeCodedAside(AVPacket& packet, std::int64_t index);
     bool encodePicture(const VideoItem& item);
     bool holdLastFrame(TailHold& tail);
     bool holdUntilMusicEnds();
     bool encodeVideoFrame(AVFrame* frame, std::int64_t index);
-    void searchMotion(bool search);
-    void measureFidelity(bool measure);
     bool writeHeldFrame(std::int64_t index, bool intra, bool lastOfHold);
-    bool receiveVideoPackets();
     bool pumpAudio(std::int64_t untilSample);
     bool written(Result<void> result);
     bool finishFiles(std::int64_t videoFrames);
@@ -122,20 +113,11 @@ private:
 
     AVRational m_outputRate{0, 1};
     std::unique_ptr<AudioStage> m_audio;
-    VideoEncoder m_video;
     // Held pictures as copies of coded data; null when the output type codes every frame.
     HeldPictureSplicer* m_splicer = nullptr;
     std::unique_ptr<StreamWriter> m_writer;
+    std::unique_ptr<VideoStage> m_videoStage;
     FrameConverter m_converter;
-    // Whether the encoder's motion search is on (see searchMotion).
-    bool m_searchingMotion = true;
-    // Whether the encoder measures the fidelity of each picture, which only frames of a
-    // picture that may yet be held need.
-    bool m_measuringFidelity = false;
-    // The encoder sees only the frames it codes, numbered without gaps; these are their output
-    // frames, in the order their packets come.
-    std::int64_t m_encoderFrames = 0;
-    std::deque<std::int64_t> m_encoderOutputFrames;
 
     // The video thread's alone. The pictures queued beyond the one being coded, as far as the
     // group planner looks ahead.
@@ -160,9 +142,7 @@ private:
     std::mutex m_failureMutex;
     std::optional<Error> m_failure;
 
-    double m_encodeSeconds = 0.0;
     std::int64_t m_sourceFrames = 0;
-    std::atomic<std::int64_t> m_outputFrames = 0;
 
     std::mutex m_videoDoneMutex;
     std::condition_variable m_videoDoneCondition;
@@ -267,8 +247,7 @@ void ConvertRun::feedVideo()
                 return;
         }
         if (callbacks.progress)
-            callbacks.progress(ProgressStatus::Encoding, m_sourceFrames,
-                               m_audio->samplesWritten());
+            callbacks.progress(ProgressStatus::Encoding, m_sourceFrames, m_audio->samplesWritten());
         if (source.isFinished())
             return;
     }
@@ -290,99 +269,21 @@ bool ConvertRun::pumpAudio(std::int64_t untilSample)
     return !failed() && written(m_audio->writeUntil(untilSample, *m_writer));
 }
 
-bool ConvertRun::receiveVideoPackets()
-{
-    for (;;) {
-        PacketPtr packet = makePacket();
-        const Clock::time_point started = Clock::now();
-        const int status = avcodec_receive_packet(m_video.context.get(), packet.get());
-        m_encodeSeconds += secondsSince(started);
-        if (status == errorAgain() || status == errorEndOfFile())
-            return true;
-        if (status < 0) {
-            fail(writeError(m_settings.videoFile, QStringLiteral("the video encoder failed: ") +
-                                                      ffmpegErrorText(status)));
-            return false;
-        }
-        if (m_splicer && !m_encoderOutputFrames.empty()) {
-            m_splicer->takeEncoderPacket(*packet, m_encoderOutputFrames.front());
-            m_encoderOutputFrames.pop_front();
-        }
-        if (!written(m_writer->writeVideo(*packet, m_video.context->time_base)))
-            return false;
-    }
-}
-
-// The fidelity of the frames of a still picture tells how faithful its held copies must be
-// when the hold starts only after some frames were coded one by one (see videoThreadMain). The
-// MPEG encoders read the flag afresh for each picture; measuring costs a twentieth of the
-// coding, so the frames of transitions go without.
-void ConvertRun::measureFidelity(bool measure)
-{
-    if (!m_splicer || measure == m_measuringFidelity)
-        return;
-    if (measure)
-        m_video.context->flags |= AV_CODEC_FLAG_PSNR;
-    else
-        m_video.context->flags &= ~AV_CODEC_FLAG_PSNR;
-    m_measuringFidelity = measure;
-}
-
-// The MPEG encoders read their motion search method afresh for each picture: frames where
-// nothing moved (a fade, a held picture) are predicted in place, which costs a fraction of the
-// search and finds the same prediction.
-void ConvertRun::searchMotion(bool search)
-{
-    if (!m_video.motionSearchSwitchable || search == m_searchingMotion)
-        return;
-    if (av_opt_set(m_video.context->priv_data, "motion_est", search ? "epzs" : "zero", 0) >= 0)
-        m_searchingMotion = search;
-}
-
 bool ConvertRun::encodeVideoFrame(AVFrame* frame, std::int64_t index)
 {
     // The audio of this frame's time goes in first, so both streams advance together.
-    if (!pumpAudio(m_audio->samplesAt(index + 1)))
-        return false;
-    // A held frame is sent again and again; the encoder takes its own reference each time.
-    frame->pts = m_splicer ? m_encoderFrames : index;
-    ++m_encoderFrames;
-    if (m_splicer)
-        m_encoderOutputFrames.push_back(index);
-    const Clock::time_point started = Clock::now();
-    const int status = avcodec_send_frame(m_video.context.get(), frame);
-    m_encodeSeconds += secondsSince(started);
-    if (status < 0) {
-        fail(writeError(m_settings.videoFile,
-                        QStringLiteral("the video encoder failed: ") + ffmpegErrorText(status)));
-        return false;
-    }
-    ++m_outputFrames;
-    return receiveVideoPackets();
+    return pumpAudio(m_audio->samplesAt(index + 1)) && written(m_videoStage->encode(*frame, index));
 }
 
 bool ConvertRun::writeHeldFrame(std::int64_t index, bool intra, bool lastOfHold)
 {
-    if (!pumpAudio(m_audio->samplesAt(index + 1)))
-        return false;
-    const Clock::time_point started = Clock::now();
-    PacketPtr packet = m_splicer->picture(index, intra, lastOfHold);
-    m_encodeSeconds += secondsSince(started);
-    if (!packet) {
-        fail(writeError(m_settings.videoFile,
-                        QStringLiteral("out of memory while writing a frame")));
-        return false;
-    }
-    ++m_outputFrames;
-    return written(m_writer->writeVideo(*packet, m_video.context->time_base));
+    return pumpAudio(m_audio->samplesAt(index + 1)) &&
+           written(m_videoStage->writeHeld(index, intra, lastOfHold));
 }
 
 bool ConvertRun::finishFiles(std::int64_t videoFrames)
 {
-    const Clock::time_point started = Clock::now();
-    avcodec_send_frame(m_video.context.get(), nullptr);
-    m_encodeSeconds += secondsSince(started);
-    if (!receiveVideoPackets())
+    if (!written(m_videoStage->flush()))
         return false;
     // The audio ends with the video, within one audio frame.
     if (!pumpAudio(m_audio->samplesAt(videoFrames)))
@@ -452,8 +353,8 @@ bool ConvertRun::encodeCurrent(bool intra, bool searchForMotion, bool measure)
     m_current->pict_type = intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (intra)
         m_lastIntra = m_encoded;
-    searchMotion(searchForMotion);
-    measureFidelity(measure);
+    m_videoStage->searchMotion(searchForMotion);
+    m_videoStage->measureFidelity(measure);
     if (!encodeVideoFrame(m_current.get(), m_encoded++))
         return false;
     if (m_splicer)
@@ -506,58 +407,26 @@ void ConvertRun::steerTowardsHold(std::int64_t leftInItem)
             distance += next.outputFrames;
         }
     }
-    forceQuantiser(quantiser);
-}
-
-// The MPEG encoders' rate control reads its overrides afresh for each picture: a step forced
-// here holds for the next pictures until it is lifted (0).
-void ConvertRun::forceQuantiser(double quantiser)
-{
-    AVCodecContext* c = m_video.context.get();
-    if (c->rc_override == nullptr)
-        return;
-    if (quantiser <= 0) {
-        c->rc_override_count = 0;
-        return;
-    }
-    RcOverride& step = c->rc_override[0];
-    step.start_frame = 0;
-    step.end_frame = std::numeric_limits<int>::max();
-    // Read there on the scale of the rate control's lambda, not of the quantiser.
-    step.qscale = static_cast<int>(std::lround(quantiser * FF_QP2LAMBDA));
-    step.quality_factor = 1.0F;
-    c->rc_override_count = 1;
+    m_videoStage->forceQuantiser(quantiser);
 }
 
 // Codes `frame` as an intra picture whose packet is not written yet (see encodePicture); null
 // when the encoder fails.
 PacketPtr ConvertRun::codeFrameAside(AVFrame* frame)
 {
-    frame->pict_type = AV_PICTURE_TYPE_I;
-    frame->pts = m_encoderFrames++;
-    PacketPtr packet = makePacket();
-    const Clock::time_point started = Clock::now();
-    int status = avcodec_send_frame(m_video.context.get(), frame);
-    if (status >= 0)
-        status = avcodec_receive_packet(m_video.context.get(), packet.get());
-    m_encodeSeconds += secondsSince(started);
-    if (status < 0) {
-        fail(writeError(m_settings.videoFile,
-                        QStringLiteral("the video encoder failed: ") + ffmpegErrorText(status)));
+    Result<PacketPtr> packet = m_videoStage->codeAside(*frame);
+    if (!packet) {
+        fail(packet.error());
         return nullptr;
     }
-    m_splicer->takeHeaders(*packet);
-    return packet;
+    return std::move(packet).value();
 }
 
 // Writes a packet coded aside as output frame `index`.
 bool ConvertRun::writeCodedAside(AVPacket& packet, std::int64_t index)
 {
-    if (!pumpAudio(m_audio->samplesAt(index + 1)))
-        return false;
-    m_splicer->takeEncoderPacket(packet, index);
-    ++m_outputFrames;
-    return written(m_writer->writeVideo(packet, m_video.context->time_base));
+    return pumpAudio(m_audio->samplesAt(index + 1)) &&
+           written(m_videoStage->writeCodedAside(packet, index));
 }
 
 // Codes the output frames of one picture; false when the conversion failed.
@@ -648,7 +517,7 @@ bool ConvertRun::holdLastFrame(TailHold& tail)
             m_lastIntra = m_encoded;
         return writeHeldFrame(m_encoded++, intra, false);
     }
-    forceQuantiser(0.0);
+    m_videoStage->forceQuantiser(0.0);
     return encodeCurrent(intra, false, true);
 }
 
@@ -715,13 +584,13 @@ Result<void> ConvertRun::run()
     Result<VideoEncoder> video = openVideoEncoder(m_settings);
     if (!video)
         return video.error();
-    m_video = std::move(video).value();
-    m_splicer = m_video.splicer.get();
     Result<std::unique_ptr<StreamWriter>> writer =
-        StreamWriter::open(m_settings, *m_video.context, m_audio->encoder());
+        StreamWriter::open(m_settings, *video->context, m_audio->encoder());
     if (!writer)
         return writer.error();
     m_writer = std::move(writer).value();
+    m_videoStage = std::make_unique<VideoStage>(m_settings, std::move(video).value(), *m_writer);
+    m_splicer = m_videoStage->splicer();
     if (m_callbacks.progress)
         m_callbacks.progress(ProgressStatus::Started, 0, 0);
 
@@ -740,7 +609,7 @@ Result<void> ConvertRun::run()
     while (!m_videoDone) {
         lock.unlock();
         if (m_callbacks.progress && !failed())
-            m_callbacks.progress(ProgressStatus::Finishing, m_outputFrames.load(),
+            m_callbacks.progress(ProgressStatus::Finishing, m_videoStage->outputFrames(),
                                  m_audio->samplesWritten());
         lock.lock();
         m_videoDoneCondition.wait_for(lock, std::chrono::milliseconds(250),
@@ -758,18 +627,8 @@ Result<void> ConvertRun::run()
 
 EncoderStatistics ConvertRun::statistics() const
 {
-    EncoderStatistics statistics;
-    statistics.colourConversionSeconds = m_converter.seconds();
-    statistics.videoEncodeSeconds = m_encodeSeconds;
-    statistics.muxSeconds = m_writer ? m_writer->muxSeconds() : 0.0;
-    statistics.sourceFrames = m_sourceFrames;
-    statistics.outputFrames = m_outputFrames.load();
-    if (m_audio) {
-        statistics.audioSeconds = m_audio->busySeconds();
-        statistics.audioSamples = m_audio->samplesWritten();
-        statistics.damagedMusic = m_audio->damagedFiles();
-    }
-    return statistics;
+    return gatherStatistics(m_converter, m_videoStage.get(), m_audio.get(), m_writer.get(),
+                            m_sourceFrames);
 }
 
 // The output contexts close their files when they go.

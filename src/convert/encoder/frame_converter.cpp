@@ -1,7 +1,8 @@
 #include "convert/encoder/frame_converter.h"
 
-#include <chrono>
 #include <cstring>
+
+#include "convert/encoder/conversion_statistics.h"
 
 namespace lumetta::encoder {
 
@@ -39,7 +40,7 @@ FramePtr FrameConverter::blackFrame() const
 
 FramePtr FrameConverter::convert(const QImage& image)
 {
-    const auto started = std::chrono::steady_clock::now();
+    const StageTimer timer(m_seconds);
     FramePtr frame = makeVideoFrame(m_width, m_height);
     if (!frame)
         return {};
@@ -59,7 +60,6 @@ FramePtr FrameConverter::convert(const QImage& image)
         const int stride[] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
         sws_scale(m_scaler.get(), source, stride, 0, image.height(), frame->data, frame->linesize);
     }
-    m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return frame;
 }
 

@@ -1,11 +1,12 @@
 #include "convert/encoder/stream_writer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include <QFile>
+
+#include "convert/encoder/conversion_statistics.h"
 
 namespace lumetta::encoder {
 
@@ -156,12 +157,13 @@ Result<void> StreamWriter::openFile(File& file, const QString& muxerName,
 
 Result<void> StreamWriter::write(File& file, AVStream* stream, AVPacket& packet, AVRational from)
 {
-    const auto started = std::chrono::steady_clock::now();
     packet.stream_index = stream->index;
     av_packet_rescale_ts(&packet, from, stream->time_base);
-    const int status = av_interleaved_write_frame(file.context.get(), &packet);
-    m_muxSeconds +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    int status = 0;
+    {
+        const StageTimer timer(m_muxSeconds);
+        status = av_interleaved_write_frame(file.context.get(), &packet);
+    }
     if (status < 0)
         return writeError(file.path, ffmpegErrorText(status));
     return {};

@@ -1,0 +1,31 @@
+#include "convert/encoder/conversion_statistics.h"
+
+#include "convert/encoder/audio_stage.h"
+#include "convert/encoder/frame_converter.h"
+#include "convert/encoder/stream_writer.h"
+#include "convert/encoder/video_stage.h"
+
+namespace lumetta::encoder {
+
+EncoderStatistics gatherStatistics(const FrameConverter& converter, const VideoStage* video,
+                                   const AudioStage* audio, const StreamWriter* writer,
+                                   std::int64_t sourceFrames)
+{
+    EncoderStatistics statistics;
+    statistics.colourConversionSeconds = converter.seconds();
+    statistics.sourceFrames = sourceFrames;
+    if (video) {
+        statistics.videoEncodeSeconds = video->encodeSeconds();
+        statistics.outputFrames = video->outputFrames();
+    }
+    if (audio) {
+        statistics.audioSeconds = audio->busySeconds();
+        statistics.audioSamples = audio->samplesWritten();
+        statistics.damagedMusic = audio->damagedFiles();
+    }
+    if (writer)
+        statistics.muxSeconds = writer->muxSeconds();
+    return statistics;
+}
+
+} // namespace lumetta::encoder
