@@ -71,7 +71,7 @@ void runShow(benchmark::State& state, int changing, double holdSeconds)
     const OutputType& type = *findOutputType(1);
     const std::vector<QImage> frames = makeFrames(32, type.width, type.height);
     ConversionOptions options;
-    options.outputType = static_cast<OutputTypeNumber>(type.number);
+    options.outputType = type.number;
     options.outputFileName = QDir::temp().filePath(QStringLiteral("lumetta_bench_encoder.mpg"));
     std::int64_t outputFrames = 0;
     for (auto _ : state) {
@@ -110,7 +110,7 @@ void BM_HoldCostPerFrame(benchmark::State& state)
     const QImage picture = makePhotoFrame(type.width, type.height);
     const double holdSeconds = static_cast<double>(state.range(0));
     ConversionOptions options;
-    options.outputType = static_cast<OutputTypeNumber>(type.number);
+    options.outputType = type.number;
     options.outputFileName = QDir::temp().filePath(QStringLiteral("lumetta_bench_hold.mpg"));
     std::int64_t outputFrames = 0;
     std::int64_t bytes = 0;

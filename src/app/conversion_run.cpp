@@ -96,7 +96,7 @@ void ConversionRun::convert()
     ProcessForm* form = m_processForm;
 
     form->showForFrameSize(QSize(type->width, type->height),
-                           pixelAspect(*type, static_cast<int>(options->aspectRatio)), &m_window);
+                           pixelAspect(*type, options->aspectRatio), &m_window);
     QProgressBar* mainBar = m_window.conversionProgressBar();
     mainBar->setValue(0);
     mainBar->show();

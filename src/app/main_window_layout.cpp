@@ -403,7 +403,7 @@ void MainWindow::createToolWindows(DockSite* dockSite)
     m_image2Form = new Image2Form(m_project, *m_listviewForm, *m_transitionForm);
     connect(this, &MainWindow::pictureTransitionViewCleared, m_image2Form,
             &Image2Form::clearPictures);
-    m_image2Form->captionEditor()->setOutputType(static_cast<int>(m_conversionChoices.outputType));
+    m_image2Form->captionEditor()->setOutputType(m_conversionChoices.outputType);
     m_pictureDock = new ToolDock(QStringLiteral("Picture"), m_image2Form, refuse, dockSite);
     m_pictureDock->setObjectName(QStringLiteral("PictureDock"));
     // The chooser as wide as its labels need, where the window has room for it.

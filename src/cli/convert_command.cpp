@@ -47,7 +47,7 @@ OutputTypeNumber storedOutputType()
     // The store knows the disc types only.
     const OutputType* type = ok ? findOutputType(number) : nullptr;
     return type != nullptr && type->onDisc() ? static_cast<OutputTypeNumber>(number)
-                                           : OutputTypeNumber::NtscDvd;
+                                             : OutputTypeNumber::NtscDvd;
 }
 
 // The whole number `text` holds, or none.
@@ -208,7 +208,7 @@ int runConvert(const QStringList& arguments)
         if (type == nullptr)
             return usageError(QStringLiteral("unknown output type \"%1\" (%2)")
                                   .arg(parser.value(typeOption), outputTypeNames()));
-        options.outputType = static_cast<OutputTypeNumber>(type->number);
+        options.outputType = type->number;
     } else {
         options.outputType = storedOutputType();
     }
@@ -300,9 +300,8 @@ int runConvert(const QStringList& arguments)
     err.flush();
     if (motion == QStringLiteral("gentle")) {
         if (const OutputType* type = findOutputType(options.outputType); type != nullptr) {
-            const double shape = type->width *
-                                 pixelAspect(*type, static_cast<int>(options.aspectRatio)) /
-                                 type->height;
+            const double shape =
+                type->width * pixelAspect(*type, options.aspectRatio) / type->height;
             giveGentleMotion(loaded->data.pictures, shape);
         }
     }

@@ -115,7 +115,7 @@ int runDisc(const QStringList& arguments)
     }
 
     ConversionOptions options;
-    options.outputType = static_cast<OutputTypeNumber>(type->number);
+    options.outputType = type->number;
     options.stopMusicAtEnd = !parser.isSet(QStringLiteral("keep-music"));
     if (parser.isSet(QStringLiteral("dvd-bitrate"))) {
         bool ok = false;

@@ -179,7 +179,7 @@ ConversionResult Conversion::convert()
     settings.resampleFilter = m_options.resampleFilter;
     settings.fadePrevious = m_options.fadePrevious;
     settings.firstFrameFile = m_project.firstFrameFile;
-    settings.pixelAspect = pixelAspect(*type, static_cast<int>(m_options.aspectRatio));
+    settings.pixelAspect = pixelAspect(*type, m_options.aspectRatio);
     FrameSource frames(m_project.pictures, settings);
     frames.prepare();
 

@@ -92,8 +92,7 @@ QString outputNameMp4ExtensionMessage()
 
 Result<ConversionOptions> validateConversionOptions(ConversionOptions options)
 {
-    const int typeNumber = static_cast<int>(options.outputType);
-    const OutputType* type = findOutputType(typeNumber);
+    const OutputType* type = findOutputType(options.outputType);
     const bool mp4 = type != nullptr && type->fileExtension == QLatin1String("mp4");
 
     options.outputFileName = options.outputFileName.trimmed();
@@ -112,7 +111,7 @@ Result<ConversionOptions> validateConversionOptions(ConversionOptions options)
 
     if (type == nullptr) {
         return Error{QStringLiteral("The output type %1 is not one of 1 to %2.")
-                         .arg(typeNumber)
+                         .arg(static_cast<int>(options.outputType))
                          .arg(outputTypes().size())};
     }
     if (!type->framesPerSecondChoices.isEmpty() &&

@@ -125,7 +125,7 @@ const std::array<OutputType, 8>& table()
 {
     using enum VideoBitRateSource;
     static const std::array<OutputType, 8> types = {
-        OutputType{.number = 1,
+        OutputType{.number = OutputTypeNumber::NtscDvd,
                    .dialogChoice = QStringLiteral("NTSC DVD(720*480)"),
                    .shortName = QStringLiteral("ntsc-dvd"),
                    .width = 720,
@@ -138,7 +138,7 @@ const std::array<OutputType, 8>& table()
                    .audioSampleRateHz = 48000,
                    .videoBitRateSource = DvdChoices,
                    .codec = dvdPreset(18, true)},
-        OutputType{.number = 2,
+        OutputType{.number = OutputTypeNumber::NtscSvcd,
                    .dialogChoice = QStringLiteral("NTSC SVCD(480*480)"),
                    .shortName = QStringLiteral("ntsc-svcd"),
                    .width = 480,
@@ -153,7 +153,7 @@ const std::array<OutputType, 8>& table()
                    .videoMaxBitRateKbps = 2420,
                    .videoMinBitRateKbps = 1982,
                    .codec = svcdPreset(18)},
-        OutputType{.number = 3,
+        OutputType{.number = OutputTypeNumber::NtscVcd,
                    .dialogChoice = QStringLiteral("NTSC VCD(352*240)"),
                    .shortName = QStringLiteral("ntsc-vcd"),
                    .width = 352,
@@ -168,7 +168,7 @@ const std::array<OutputType, 8>& table()
                    .videoMaxBitRateKbps = 1151,
                    .videoConstantRate = true,
                    .codec = vcdPreset(18)},
-        OutputType{.number = 4,
+        OutputType{.number = OutputTypeNumber::PalDvd,
                    .dialogChoice = QStringLiteral("PAL DVD(720*576)"),
                    .shortName = QStringLiteral("pal-dvd"),
                    .width = 720,
@@ -181,7 +181,7 @@ const std::array<OutputType, 8>& table()
                    .audioSampleRateHz = 48000,
                    .videoBitRateSource = DvdChoices,
                    .codec = dvdPreset(15, false)},
-        OutputType{.number = 5,
+        OutputType{.number = OutputTypeNumber::PalSvcd,
                    .dialogChoice = QStringLiteral("PAL SVCD(480*576)"),
                    .shortName = QStringLiteral("pal-svcd"),
                    .width = 480,
@@ -196,7 +196,7 @@ const std::array<OutputType, 8>& table()
                    .videoMaxBitRateKbps = 2420,
                    .videoMinBitRateKbps = 1982,
                    .codec = svcdPreset(15)},
-        OutputType{.number = 6,
+        OutputType{.number = OutputTypeNumber::PalVcd,
                    .dialogChoice = QStringLiteral("PAL VCD(352*288)"),
                    .shortName = QStringLiteral("pal-vcd"),
                    .width = 352,
@@ -212,7 +212,7 @@ const std::array<OutputType, 8>& table()
                    .videoConstantRate = true,
                    .codec = vcdPreset(15)},
         // Moving pictures at 4.5 and held ones at 0.8 Mbit/s are typical at the quality chosen.
-        OutputType{.number = 7,
+        OutputType{.number = OutputTypeNumber::Hd1080,
                    .dialogChoice = QStringLiteral("HD 1080p"),
                    .shortName = QStringLiteral("hd1080"),
                    .width = 1920,
@@ -232,7 +232,7 @@ const std::array<OutputType, 8>& table()
                    .videoMaxBitRateKbps = 20000,
                    .videoMinBitRateKbps = 800,
                    .codec = hdPreset(25000)},
-        OutputType{.number = 8,
+        OutputType{.number = OutputTypeNumber::Hd720,
                    .dialogChoice = QStringLiteral("HD 720p"),
                    .shortName = QStringLiteral("hd720"),
                    .width = 1280,
@@ -266,28 +266,29 @@ constexpr std::array<double, 14> mpeg1PixelAspects = {
 
 } // namespace
 
-encoder::DisplayAspect displayAspect(const OutputType& type, int aspectCode)
+encoder::DisplayAspect displayAspect(const OutputType& type, AspectRatio aspect)
 {
     if (type.squarePixels)
         return {0, 0};
-    switch (aspectCode) {
-    case 1:
+    switch (aspect) {
+    case AspectRatio::SquarePixels:
         return {0, 0};
-    case 3:
+    case AspectRatio::Wide16x9:
         return {16, 9};
-    case 4:
+    case AspectRatio::Cinema221x100:
         return {221, 100};
-    default:
-        return {4, 3};
+    case AspectRatio::Standard4x3:
+        break;
     }
+    return {4, 3};
 }
 
-double pixelAspect(const OutputType& type, int aspectCode)
+double pixelAspect(const OutputType& type, AspectRatio aspect)
 {
-    const encoder::DisplayAspect aspect = displayAspect(type, aspectCode);
-    if (aspect.height == 0 || type.width <= 0 || type.height <= 0)
+    const encoder::DisplayAspect carried = displayAspect(type, aspect);
+    if (carried.height == 0 || type.width <= 0 || type.height <= 0)
         return 1.0;
-    const double display = double(aspect.width) / aspect.height;
+    const double display = double(carried.width) / carried.height;
     const double wanted = display * type.height / type.width;
     if (type.mpeg2)
         return wanted;
@@ -321,7 +322,7 @@ std::span<const OutputType> outputTypes()
 const OutputType* findOutputType(int number)
 {
     for (const OutputType& type : table()) {
-        if (type.number == number)
+        if (static_cast<int>(type.number) == number)
             return &type;
     }
     return nullptr;
@@ -329,7 +330,11 @@ const OutputType* findOutputType(int number)
 
 const OutputType* findOutputType(OutputTypeNumber number)
 {
-    return findOutputType(static_cast<int>(number));
+    for (const OutputType& type : table()) {
+        if (type.number == number)
+            return &type;
+    }
+    return nullptr;
 }
 
 const OutputType* findOutputType(const QString& nameOrNumber)
@@ -354,7 +359,8 @@ QString outputTypeNames()
 {
     QStringList names;
     for (const OutputType& type : table())
-        names.append(QStringLiteral("%1 %2").arg(type.number).arg(type.shortName));
+        names.append(
+            QStringLiteral("%1 %2").arg(static_cast<int>(type.number)).arg(type.shortName));
     return names.join(QStringLiteral(", "));
 }
 

@@ -39,7 +39,7 @@ enum class Medium
 // then the video files for sharing.
 struct OutputType
 {
-    int number = 0;       // the value of ConversionOptions::outputType
+    OutputTypeNumber number = OutputTypeNumber::NtscDvd;
     QString dialogChoice; // "NTSC DVD(720*480)" ... "HD 1080p"
     QString shortName;    // "ntsc-dvd" ... "hd1080"
     int width = 0;
@@ -74,14 +74,13 @@ struct OutputType
 };
 
 // The shape of one pixel of `type` on the screen (its width over its height) when the stream
-// carries the aspect choice `aspectCode` (1 square pixels, 2 4:3, 3 16:9, 4 2.21:1; anything
-// else counts as 4:3). 1 for a type of square pixels, whatever the choice. MPEG-2 streams carry the
-// display aspect itself, so the pixel aspect is that aspect over the frame's proportions. MPEG-1
-// streams carry one entry of a fixed list of pixel aspects; the value is the entry the encoder
-// writes for that display aspect.
-double pixelAspect(const OutputType& type, int aspectCode);
+// carries the aspect choice `aspect` (a value outside the list counts as 4:3). 1 for a type of
+// square pixels, whatever the choice. MPEG-2 streams carry the display aspect itself, so the pixel
+// aspect is that aspect over the frame's proportions. MPEG-1 streams carry one entry of a fixed
+// list of pixel aspects; the value is the entry the encoder writes for that display aspect.
+double pixelAspect(const OutputType& type, AspectRatio aspect);
 // The display aspect the stream carries for that choice (0 x 0: square pixels).
-encoder::DisplayAspect displayAspect(const OutputType& type, int aspectCode);
+encoder::DisplayAspect displayAspect(const OutputType& type, AspectRatio aspect);
 
 // The frame source rate of `type` with the user's options: the chosen rate where the type offers
 // a choice (its own rate when the choice is not one it offers), the table's otherwise.
@@ -91,7 +90,7 @@ double outputFrameRateFor(const OutputType& type, const ConversionOptions& optio
 
 // All types in number order: the six disc types, then "HD 1080p" and "HD 720p".
 std::span<const OutputType> outputTypes();
-// The type of that number, or nullptr.
+// The type of that number (as the settings store and the command line write it), or nullptr.
 const OutputType* findOutputType(int number);
 const OutputType* findOutputType(OutputTypeNumber number);
 // By short name ("pal-vcd", "hd1080") or by number as text ("6"); nullptr when none matches.

@@ -36,7 +36,7 @@ Result<encoder::EncoderSettings> makeEncoderSettings(const ConversionOptions& op
     settings.height = type->height;
     settings.frameRate = outputFrameRateFor(*type, options);
     settings.mpeg2 = type->mpeg2;
-    settings.displayAspect = displayAspect(*type, static_cast<int>(options.aspectRatio));
+    settings.displayAspect = displayAspect(*type, options.aspectRatio);
     settings.codec = type->codec;
     if (settings.codec.keyFrameIntervalSeconds > 0.0) {
         settings.codec.gopSize = std::max(

@@ -100,7 +100,7 @@ CaptionEditor::CaptionEditor(Project& project, ListviewForm& pictures, QuickPrev
     m_outputType->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_outputType->setMinimumContentsLength(6);
     for (const OutputType& type : outputTypes())
-        m_outputType->addItem(type.dialogChoice, type.number);
+        m_outputType->addItem(type.dialogChoice, static_cast<int>(type.number));
 
     // One row after the other, each as narrow as its fields allow: docked beside the picture
     // list the window may be narrow.
@@ -162,16 +162,16 @@ CaptionEditor::CaptionEditor(Project& project, ListviewForm& pictures, QuickPrev
     showPicture(-1);
 }
 
-void CaptionEditor::setOutputType(int number)
+void CaptionEditor::setOutputType(OutputTypeNumber type)
 {
-    const int index = m_outputType->findData(number);
+    const int index = m_outputType->findData(static_cast<int>(type));
     if (index >= 0)
         m_outputType->setCurrentIndex(index);
 }
 
-int CaptionEditor::outputType() const
+OutputTypeNumber CaptionEditor::outputType() const
 {
-    return m_outputType->currentData().toInt();
+    return static_cast<OutputTypeNumber>(m_outputType->currentData().toInt());
 }
 
 void CaptionEditor::showPicture(int index)
@@ -352,7 +352,7 @@ void CaptionEditor::updatePreview()
     }
     const QSize frame(type->width, type->height);
     // Disc types as the conversion makes them by default, at 4:3.
-    m_view.setFrameFormat(frame, pixelAspect(*type, static_cast<int>(AspectRatio::Standard4x3)));
+    m_view.setFrameFormat(frame, pixelAspect(*type, AspectRatio::Standard4x3));
     RenderedCaption rendered;
     if (m_picture >= 0) {
         const Result<CaptionRecord> caption =

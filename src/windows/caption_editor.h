@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include "convert/conversion_options.h"
 #include "project/caption_record.h"
 
 class QCheckBox;
@@ -52,9 +53,9 @@ public:
     // The colour dialog by default; tests give their answers instead.
     void setColorChooser(ColorChooser chooser) { m_chooseColor = std::move(chooser); }
 
-    // The output type (its number, 1 to 8) whose frame the view shows.
-    void setOutputType(int number);
-    int outputType() const;
+    // The output type whose frame the view shows.
+    void setOutputType(OutputTypeNumber type);
+    OutputTypeNumber outputType() const;
 
     // The picture whose caption the fields show and edit; -1 for none (the fields are off).
     void showPicture(int index);

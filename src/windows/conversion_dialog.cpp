@@ -74,9 +74,10 @@ ConversionDialog::ConversionDialog(const ConversionOptions& start, UserDialogs& 
     int fileTypes = 0;
     for (const OutputType& type : outputTypes()) {
         auto* button = new QRadioButton(type.dialogChoice, typeFrame);
-        button->setObjectName(QStringLiteral("RadioButton%1").arg(type.number));
+        const int number = static_cast<int>(type.number);
+        button->setObjectName(QStringLiteral("RadioButton%1").arg(number));
         // NTSC in the left column, PAL in the right, the HD files in the rows below.
-        const int i = type.number - 1;
+        const int i = number - 1;
         if (type.onDisc()) {
             typeGrid->addWidget(button, i % 3, i / 3);
         } else {

@@ -433,7 +433,7 @@ TEST(ProcessFormTest, EveryOutputTypeFitsASmallScreenInItsTrueShape)
         for (const int aspectCode : {1, 2, 3}) {
             SCOPED_TRACE(type.dialogChoice.toStdString() + " aspect " + std::to_string(aspectCode));
             const QSize frame(type.width, type.height);
-            const double aspect = pixelAspect(type, aspectCode);
+            const double aspect = pixelAspect(type, static_cast<AspectRatio>(aspectCode));
             const QSize shown = ProcessForm::displaySizeFor(frame, aspect, smallScreen);
             // The window adds 8 x 63 and the window system its caption bar and borders.
             EXPECT_LE(shown.width() + 8 + 16, smallScreen.width());

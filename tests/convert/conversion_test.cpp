@@ -474,7 +474,8 @@ TEST_P(ConversionShapeTest, CircleStaysRoundOnTheScreen)
     const double height = bottom - top + 1;
     EXPECT_NEAR(width * streamPixelAspect / height, 1.0, 0.02)
         << width << " x " << height << " pixels of aspect " << streamPixelAspect;
-    EXPECT_NEAR(streamPixelAspect, pixelAspect(*type, c.aspect), 0.005 * streamPixelAspect);
+    EXPECT_NEAR(streamPixelAspect, pixelAspect(*type, chosen.aspectRatio),
+                0.005 * streamPixelAspect);
     // Centred on black: the picture's grey border sits symmetrically.
     EXPECT_NEAR(left, type->width - 1 - right, 2);
 }

@@ -150,7 +150,7 @@ TEST_P(DecoderModelShowTest, QuickShowOfDetailedPicturesArrivesInTime)
     const QString music = folder.filePath(QStringLiteral("music.wav"));
     ASSERT_TRUE(encoder_testing::writeWav(music, type.audioSampleRateHz, 2, 16, 4.0));
     ConversionOptions options;
-    options.outputType = static_cast<OutputTypeNumber>(type.number);
+    options.outputType = type.number;
     options.outputFileName = folder.filePath(QStringLiteral("quick.mpg"));
     QuickShow show;
     show.frameRate = type.outputFrameRate;

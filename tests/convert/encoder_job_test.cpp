@@ -74,7 +74,7 @@ TEST_P(EncoderOutputTest, ConvertsToAStreamTheDiscToolsAccept)
 {
     const OutputType& type = *findOutputType(GetParam());
     ConversionOptions options;
-    options.outputType = static_cast<OutputTypeNumber>(type.number);
+    options.outputType = type.number;
     options.outputFileName = m_folder.filePath(QStringLiteral("show.mpg"));
     // About seven seconds: long enough for the timestamp and buffer faults that the disc tools
     // report several times a second.
@@ -105,7 +105,7 @@ TEST_P(EncoderOutputTest, ConvertsToAStreamTheDiscToolsAccept)
     ASSERT_EQ(aspect.size(), 2);
     EXPECT_NEAR(aspect[0].toDouble() / aspect[1].toDouble(), 4.0 / 3.0, 0.03);
     // NTSC DVD players need not play MPEG audio; AC-3 they must.
-    const bool ac3 = type.number == 1;
+    const bool ac3 = type.number == OutputTypeNumber::NtscDvd;
     EXPECT_EQ(probed.audio.value(QStringLiteral("codec_name")).toString(),
               ac3 ? QStringLiteral("ac3") : QStringLiteral("mp2"));
     EXPECT_EQ(probed.audio.value(QStringLiteral("sample_rate")).toString().toInt(),
@@ -283,7 +283,7 @@ TEST_P(EncoderAspectTest, StreamSaysTheChosenAspect)
                                   .toString()
                                   .split(QLatin1Char(':'));
     ASSERT_EQ(pixel.size(), 2);
-    const double expected = pixelAspect(*findOutputType(aspectCase.outputType), aspectCase.code);
+    const double expected = pixelAspect(*findOutputType(options.outputType), options.aspectRatio);
     EXPECT_NEAR(pixel[0].toDouble() / pixel[1].toDouble(), expected, expected * 0.005);
 }
 

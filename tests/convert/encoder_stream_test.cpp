@@ -144,7 +144,7 @@ TEST_P(PaddingTest, PaddingAfterTheMusicIsSilence)
     ASSERT_TRUE(encoder_testing::writeWavFrames(path("music.wav"), type.audioSampleRateHz, 2, 16,
                                                 wanted.musicFrames));
     ConversionOptions options;
-    options.outputType = static_cast<OutputTypeNumber>(type.number);
+    options.outputType = type.number;
     options.outputFileName = path("show.mpg");
     PlainShow show;
     show.width = type.width;
@@ -190,7 +190,7 @@ TEST_F(EncoderStreamTest, KeptMusicPlaysToItsEnd)
     ASSERT_TRUE(encoder_testing::writeWavFrames(path("music.wav"), type.audioSampleRateHz, 2, 16,
                                                 musicFrames));
     ConversionOptions options;
-    options.outputType = static_cast<OutputTypeNumber>(type.number);
+    options.outputType = type.number;
     options.outputFileName = path("show.mpg");
     options.stopMusicAtEnd = false;
     PlainShow show;
@@ -226,7 +226,7 @@ TEST_P(BufferTest, QuickTransitionsBetweenNoisyPicturesNeverUnderflow)
     const OutputType& type = *findOutputType(GetParam());
     ASSERT_TRUE(encoder_testing::writeWav(path("music.wav"), 44100, 2, 16, 1.0));
     ConversionOptions options;
-    options.outputType = static_cast<OutputTypeNumber>(type.number);
+    options.outputType = type.number;
     options.outputFileName = path("show.mpg");
     NoiseShow show;
     show.width = type.width;

@@ -156,7 +156,7 @@ void convertHold(const OutputType& type, const QTemporaryDir& folder, Show& show
     const QString music = folder.filePath(QStringLiteral("music.wav"));
     ASSERT_TRUE(encoder_testing::writeWav(music, type.audioSampleRateHz, 2, 16, 2.0));
     ConversionOptions options;
-    options.outputType = static_cast<OutputTypeNumber>(type.number);
+    options.outputType = type.number;
     options.outputFileName = folder.filePath(QStringLiteral("hold.mpg"));
     out.file = options.outputFileName;
 

@@ -77,7 +77,7 @@ TEST(OutputTypesTest, HdTypesForSharing)
     for (const Expected& e : expected) {
         const OutputType* type = findOutputType(e.number);
         ASSERT_NE(type, nullptr);
-        EXPECT_EQ(type->number, static_cast<int>(e.number));
+        EXPECT_EQ(type->number, e.number);
         EXPECT_EQ(type->dialogChoice, QLatin1String(e.name));
         EXPECT_EQ(findOutputType(QLatin1String(e.shortName)), type);
         EXPECT_EQ(type->width, e.width);
@@ -92,7 +92,8 @@ TEST(OutputTypesTest, HdTypesForSharing)
         EXPECT_EQ(type->codec.constantRateFactor, hdX264Crf);
         EXPECT_EQ(type->codec.speedPreset, QLatin1String(hdX264Preset));
         EXPECT_EQ(type->captionScale, e.height / 480.0);
-        for (int aspect = 0; aspect <= 4; ++aspect)
+        for (const AspectRatio aspect : {AspectRatio::SquarePixels, AspectRatio::Standard4x3,
+                                         AspectRatio::Wide16x9, AspectRatio::Cinema221x100})
             EXPECT_EQ(pixelAspect(*type, aspect), 1.0);
 
         ConversionOptions options;
@@ -149,10 +150,11 @@ TEST(OutputTypesTest, PixelAspectOfEachTypeAndChoice)
     };
     for (const Case& c : cases) {
         const OutputType& type = *findOutputType(c.type);
-        EXPECT_DOUBLE_EQ(pixelAspect(type, 2), c.fourByThree) << c.type;
-        EXPECT_DOUBLE_EQ(pixelAspect(type, 0), c.fourByThree) << c.type; // no match counts as 4:3
-        EXPECT_DOUBLE_EQ(pixelAspect(type, 3), c.sixteenByNine) << c.type;
-        EXPECT_EQ(pixelAspect(type, 1), 1.0) << c.type;
+        EXPECT_DOUBLE_EQ(pixelAspect(type, AspectRatio::Standard4x3), c.fourByThree) << c.type;
+        // A value outside the list counts as 4:3.
+        EXPECT_DOUBLE_EQ(pixelAspect(type, static_cast<AspectRatio>(0)), c.fourByThree) << c.type;
+        EXPECT_DOUBLE_EQ(pixelAspect(type, AspectRatio::Wide16x9), c.sixteenByNine) << c.type;
+        EXPECT_EQ(pixelAspect(type, AspectRatio::SquarePixels), 1.0) << c.type;
     }
 }
 

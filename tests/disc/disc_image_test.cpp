@@ -101,7 +101,7 @@ protected:
     QString convert(const ProjectData& show, const OutputType& type)
     {
         ConversionOptions options;
-        options.outputType = static_cast<OutputTypeNumber>(type.number);
+        options.outputType = type.number;
         options.outputFileName = m_dir.filePath(type.shortName + QStringLiteral(".mpg"));
         Conversion conversion(show, options);
         conversion.start();
@@ -203,7 +203,7 @@ TEST_F(DiscImageTest, AJobMakesTheImageOfAConversionOnAWorkerThread)
     const QString mpeg = convert(show, type);
     ASSERT_FALSE(mpeg.isEmpty());
     ConversionOptions options;
-    options.outputType = static_cast<OutputTypeNumber>(type.number);
+    options.outputType = type.number;
 
     // Separate streams cannot go on a disc as they are.
     const Result<disc::DiscImageRequest> separate =
@@ -530,7 +530,7 @@ TEST_F(DiscImageTest, PlanEstimatesTheRealFileWithinATenth)
             ASSERT_FALSE(mpeg.isEmpty());
             const double real = double(QFileInfo(mpeg).size());
             ConversionOptions options;
-            options.outputType = static_cast<OutputTypeNumber>(type.number);
+            options.outputType = type.number;
             const double estimated =
                 double(disc::estimateShowSize(show, type, options).estimatedBytes);
             std::cout << typeName << ", " << c.name << ": estimated " << estimated << " for "

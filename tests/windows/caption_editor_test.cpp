@@ -313,7 +313,7 @@ TEST_P(CaptionPreviewTest, WindowShowsTheCaptionOfTheVideoFrame)
     const QImage shown = view->grab(frameArea).toImage();
 
     ConversionOptions options;
-    options.outputType = static_cast<OutputTypeNumber>(type.number);
+    options.outputType = type.number;
     options.outputFileName = m_dir.filePath(QStringLiteral("show.") + type.fileExtension);
     ASSERT_EQ(testing::convertNow(show, options).outcome, ConversionOutcome::Completed);
     QByteArray rgb;
