@@ -47,7 +47,7 @@ OutputTypeNumber storedOutputType()
     // The store knows the disc types only.
     const OutputType* type = ok ? findOutputType(number) : nullptr;
     return type != nullptr && type->onDisc() ? static_cast<OutputTypeNumber>(number)
-                                             : OutputTypeNumber::NtscDvd;
+                                           : OutputTypeNumber::NtscDvd;
 }
 
 // The whole number `text` holds, or none.

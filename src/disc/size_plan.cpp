@@ -238,9 +238,9 @@ measurePictures(const ProjectData& show, const QList<const OutputType*>& types,
             // type needs (a JPEG file is decoded at a reduced scale where that is enough),
             // fitted with the chosen filter.
             for (TypeMeasurer& measurer : measurers) {
-                const ComposedPicture composed =
-                    composePicture(picture.path, QSize(measurer.type->width, measurer.type->height),
-                                   options.resampleFilter, measurer.pixelAspect);
+                const ComposedPicture composed = composePicture(
+                    picture.path, QSize(measurer.type->width, measurer.type->height),
+                    options.resampleFilter, measurer.pixelAspect);
                 const transitions::Bitmap& canvas = composed.canvas;
                 const QImage frame(reinterpret_cast<const uchar*>(canvas.row(0)), canvas.width(),
                                    canvas.height(), qsizetype{canvas.stride()} * 4,
@@ -429,8 +429,8 @@ QList<SizeEstimate> estimateShowSizes(const ProjectData& show,
             estimates.append(estimateSize(*type, length, options));
             continue;
         }
-        const double video =
-            videoBytes(show, *type, options, measured->second, length.seconds) * videoMargin;
+        const double video = videoBytes(show, *type, options, measured->second, length.seconds) *
+                             videoMargin;
         const double audio = length.seconds * double(type->audioBitRateKbps) * 1000.0 / 8.0;
         estimates.append(placeOnDisc(*type, length.seconds,
                                      multiplexedBytes(*type, video + audio, length.seconds)));
