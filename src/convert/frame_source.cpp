@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -81,19 +82,24 @@ QRect fitRect(QSize picture, QSize output, double pixelAspect)
     return QRect((output.width() - width) / 2, (output.height() - height) / 2, width, height);
 }
 
-ComposedPicture composePicture(const QString& path, QSize output,
-                               std::optional<ResampleFilter> resampleFilter, double pixelAspect)
+namespace {
+
+// What fitting a decoded picture makes of it: the image and where it goes on the canvas.
+struct FittedPicture
+{
+    QImage image;
+    QPoint at;
+};
+
+// Decodes `path` at the size `target` asks for and places what `fit` makes of it on a black
+// canvas of the output size, timing both steps. A picture that cannot be decoded leaves the
+// canvas black and says why.
+ComposedPicture compose(const QString& path, QSize output, const DecodeTarget& target,
+                        const std::function<FittedPicture(const DecodedPicture&)>& fit)
 {
     ComposedPicture composed;
     composed.canvas = blackCanvas(output);
     const Clock::time_point decodeStart = Clock::now();
-    // The no-resampling choices cut the picture as decoded, so they get the full picture.
-    const bool resamples = resampleFilter.has_value();
-    DecodeTarget target;
-    if (resamples)
-        target = [output, pixelAspect](QSize upright) {
-            return fitRect(upright, output, pixelAspect).size();
-        };
     Result<DecodedPicture> decoded = decodePicture(path, target);
     composed.decodeSeconds = secondsSince(decodeStart);
     if (!decoded) {
@@ -103,42 +109,48 @@ ComposedPicture composePicture(const QString& path, QSize output,
     if (!decoded->damage.isEmpty())
         composed.damage = decoded->damage;
     const Clock::time_point fitStart = Clock::now();
-    const QRect area = fitRect(decoded->fullSize, output, pixelAspect);
-    QImage fitted;
-    if (resamples || pixelAspect == 1.0) {
-        fitted = resamplePicture(decoded->image, area.size(), resampleFilter);
-    } else {
-        // Cut the part that fills the area at the picture's own scale on the screen, then give
-        // it the output's pixel shape without interpolation.
-        const QSize part(std::max(1, static_cast<int>(std::lround(area.width() * pixelAspect))),
-                         area.height());
-        fitted = resamplePicture(resamplePicture(decoded->image, part, resampleFilter), area.size(),
-                                 ResampleFilter::None);
-    }
-    copyInto(composed.canvas, fitted, area.topLeft());
+    const FittedPicture fitted = fit(*decoded);
+    copyInto(composed.canvas, fitted.image, fitted.at);
     composed.fitSeconds = secondsSince(fitStart);
     return composed;
 }
 
+} // namespace
+
+ComposedPicture composePicture(const QString& path, QSize output,
+                               std::optional<ResampleFilter> resampleFilter, double pixelAspect)
+{
+    // The no-resampling choices cut the picture as decoded, so they get the full picture.
+    const bool resamples = resampleFilter.has_value();
+    DecodeTarget target;
+    if (resamples)
+        target = [output, pixelAspect](QSize upright) {
+            return fitRect(upright, output, pixelAspect).size();
+        };
+    return compose(path, output, target, [&](const DecodedPicture& decoded) {
+        const QRect area = fitRect(decoded.fullSize, output, pixelAspect);
+        if (resamples || pixelAspect == 1.0)
+            return FittedPicture{resamplePicture(decoded.image, area.size(), resampleFilter),
+                                 area.topLeft()};
+        // Cut the part that fills the area at the picture's own scale on the screen, then give
+        // it the output's pixel shape without interpolation.
+        const QSize part(std::max(1, static_cast<int>(std::lround(area.width() * pixelAspect))),
+                         area.height());
+        return FittedPicture{resamplePicture(resamplePicture(decoded.image, part, resampleFilter),
+                                             area.size(), ResampleFilter::None),
+                             area.topLeft()};
+    });
+}
+
 ComposedPicture composeFirstFrame(const QString& path, QSize output)
 {
-    ComposedPicture composed;
-    composed.canvas = blackCanvas(output);
-    const Clock::time_point decodeStart = Clock::now();
     // Stretched to the whole frame, so the decode must cover the frame in each direction.
-    Result<DecodedPicture> decoded = decodePicture(path, [output](QSize) { return output; });
-    composed.decodeSeconds = secondsSince(decodeStart);
-    if (!decoded) {
-        composed.error = decoded.errorMessage();
-        return composed;
-    }
-    if (!decoded->damage.isEmpty())
-        composed.damage = decoded->damage;
-    const Clock::time_point fitStart = Clock::now();
-    copyInto(composed.canvas, resamplePicture(decoded->image, output, ResampleFilter::Hermite),
-             {0, 0});
-    composed.fitSeconds = secondsSince(fitStart);
-    return composed;
+    return compose(
+        path, output, [output](QSize) { return output; },
+        [output](const DecodedPicture& decoded) {
+            return FittedPicture{resamplePicture(decoded.image, output, ResampleFilter::Hermite),
+                                 {0, 0}};
+        });
 }
 
 FrameSource::FrameSource(QList<PictureEntry> pictures, FrameSourceSettings settings)

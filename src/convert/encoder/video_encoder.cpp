@@ -40,6 +40,18 @@ Error outOfMemory()
     return Error{QStringLiteral("out of memory while setting up the video encoder")};
 }
 
+// Opens the encoder with the settings on its context; the error names the encoder, what was
+// asked of it and FFmpeg's reason.
+Result<void> openContext(AVCodecContext& context, const AVCodec& codec, const QString& encoder,
+                         const QString& asked)
+{
+    const int status = avcodec_open2(&context, &codec, nullptr);
+    if (status < 0)
+        return Error{QStringLiteral("cannot set up the %1 (%2): %3")
+                         .arg(encoder, asked, ffmpegErrorText(status))};
+    return {};
+}
+
 // MPEG-1 or MPEG-2 for a disc: the standard's rates and buffer, the quantiser limits of the
 // output type, and held pictures by copy where the type has them.
 Result<VideoEncoder> openMpegEncoder(const EncoderSettings& s)
@@ -101,21 +113,20 @@ Result<VideoEncoder> openMpegEncoder(const EncoderSettings& s)
         HeldPictureSplicer::withoutDelay(*c);
     if (preset.highestLambdaQuantiser > 0)
         av_opt_set_int(c->priv_data, "lmax", preset.highestLambdaQuantiser * FF_QP2LAMBDA, 0);
-    const int status = avcodec_open2(c, codec, nullptr);
-    if (status < 0) {
-        return Error{QStringLiteral("cannot set up the video encoder (%1 x %2, %3 kbit/s): %4")
-                         .arg(s.width)
-                         .arg(s.height)
-                         .arg(s.videoBitRateKbps)
-                         .arg(ffmpegErrorText(status))};
-    }
+    if (Result<void> opened = openContext(*c, *codec, QStringLiteral("video encoder"),
+                                          QStringLiteral("%1 x %2, %3 kbit/s")
+                                              .arg(s.width)
+                                              .arg(s.height)
+                                              .arg(s.videoBitRateKbps));
+        !opened)
+        return opened.error();
     if (holdsByCopy) {
         encoder.splicer = std::make_unique<HeldPictureSplicer>(*c, s);
         // One override of the rate control's step, used before holds (see
-        // ConvertRun::forceQuantiser).
+        // VideoStage::forceQuantiser).
         c->rc_override = static_cast<RcOverride*>(av_mallocz(sizeof(RcOverride)));
         if (c->rc_override == nullptr)
-            return Error{QStringLiteral("out of memory while setting up the video encoder")};
+            return outOfMemory();
     }
     return encoder;
 }
@@ -165,14 +176,11 @@ Result<VideoEncoder> openNamedEncoder(const EncoderSettings& s)
     // Frame threads: the encoder's own choice of how many for this machine.
     c->thread_count = 0;
     c->thread_type = FF_THREAD_FRAME;
-    const int status = avcodec_open2(c, codec, nullptr);
-    if (status < 0) {
-        return Error{QStringLiteral("cannot set up the %1 video encoder (%2 x %3): %4")
-                         .arg(preset.videoCodecName)
-                         .arg(s.width)
-                         .arg(s.height)
-                         .arg(ffmpegErrorText(status))};
-    }
+    if (Result<void> opened =
+            openContext(*c, *codec, preset.videoCodecName + QStringLiteral(" video encoder"),
+                        QStringLiteral("%1 x %2").arg(s.width).arg(s.height));
+        !opened)
+        return opened.error();
     return encoder;
 }
 

@@ -20,7 +20,8 @@ AVRational outputRate(const EncoderSettings& settings);
 struct VideoEncoder
 {
     CodecContextPtr context;
-    // The encoder reads its motion search method afresh for each picture (see searchMotion).
+    // The encoder reads its motion search method afresh for each picture (see
+    // VideoStage::searchMotion).
     bool motionSearchSwitchable = false;
     // Held pictures as copies of coded data; null when the output type codes every frame.
     std::unique_ptr<HeldPictureSplicer> splicer;
