@@ -8,19 +8,16 @@
 namespace lumetta::encoder {
 
 EncoderStatistics gatherStatistics(const FrameConverter& converter, const VideoStage* video,
-                                   const AudioStage* audio, const StreamWriter* writer,
-                                   std::int64_t sourceFrames)
+                                   const AudioStage* audio, const StreamWriter* writer)
 {
     EncoderStatistics statistics;
     statistics.colourConversionSeconds = converter.seconds();
-    statistics.sourceFrames = sourceFrames;
     if (video) {
         statistics.videoEncodeSeconds = video->encodeSeconds();
         statistics.outputFrames = video->outputFrames();
     }
     if (audio) {
         statistics.audioSeconds = audio->busySeconds();
-        statistics.audioSamples = audio->samplesWritten();
         statistics.damagedMusic = audio->damagedFiles();
     }
     if (writer)

@@ -35,7 +35,6 @@ private:
 // The figures of one conversion for its report, from what each stage counted and timed: the
 // stages that were never set up count nothing.
 EncoderStatistics gatherStatistics(const FrameConverter& converter, const VideoStage* video,
-                                   const AudioStage* audio, const StreamWriter* writer,
-                                   std::int64_t sourceFrames);
+                                   const AudioStage* audio, const StreamWriter* writer);
 
 } // namespace lumetta::encoder

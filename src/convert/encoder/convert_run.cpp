@@ -627,8 +627,7 @@ Result<void> ConvertRun::run()
 
 EncoderStatistics ConvertRun::statistics() const
 {
-    return gatherStatistics(m_converter, m_videoStage.get(), m_audio.get(), m_writer.get(),
-                            m_sourceFrames);
+    return gatherStatistics(m_converter, m_videoStage.get(), m_audio.get(), m_writer.get());
 }
 
 // The output contexts close their files when they go.

@@ -137,10 +137,8 @@ struct EncoderStatistics
     double videoEncodeSeconds = 0.0;
     double audioSeconds = 0.0; // decode, resample, encode
     double muxSeconds = 0.0;
-    std::int64_t sourceFrames = 0;
     std::int64_t outputFrames = 0;
-    std::int64_t audioSamples = 0; // per channel, at the output rate
-    QStringList damagedMusic;      // "path: what was wrong" for music that decoded only in part
+    QStringList damagedMusic; // "path: what was wrong" for music that decoded only in part
 };
 
 // The callbacks. All of them run on the thread that called convert(), one at a time.

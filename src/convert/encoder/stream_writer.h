@@ -36,8 +36,6 @@ public:
     // the conversion, `framesWritten` the video frames it holds.
     Result<OutputPlacement> place(bool stopped, std::int64_t framesWritten);
 
-    const QString& videoPath() const { return m_video.path; }
-    const QString& audioPath() const { return m_audio.path; }
     double muxSeconds() const { return m_muxSeconds; }
 
 private:
