@@ -123,9 +123,6 @@ public:
 
     std::int64_t frameCounter() const { return m_frameCounter; }
     std::int64_t totalFrames() const { return m_totalFrames; }
-    int segmentPicture() const { return m_segmentPicture; }
-    std::int64_t segmentStart() const { return m_segmentStart; }
-    std::int64_t segmentEnd() const { return m_segmentEnd; }
     bool holdRateActive() const { return m_holdRateActive; }
     // The index of the picture whose segment the last frame delivered belongs to; -1 for the
     // first-frame picture.

@@ -76,7 +76,6 @@ public:
     QCheckBox* withTextBox() const { return m_withText; }
     QPushButton* applyButton() const { return m_apply; }
     QPushButton* removeButton() const { return m_remove; }
-    QComboBox* outputTypeBox() const { return m_outputType; }
     QLabel* noteLabel() const { return m_note; }
 
 private:
