@@ -52,6 +52,7 @@ struct VideoItem
     std::int64_t outputFrames = 0; // output frames that show it
     bool startsGroup = false;      // its first output frame is an intra frame
     bool still = false;            // nothing in it has moved since the frame before
+    std::optional<double> blend;   // a crossfade's frame (see VideoSource::setBlend)
 };
 
 class ConvertRun
@@ -102,6 +103,9 @@ private:
     PacketPtr codeFrameAside(AVFrame* frame);
     bool writeCodedAside(AVPacket& packet, std::int64_t index);
     bool encodePicture(const VideoItem& item);
+    bool encodeSplicedPicture(const VideoItem& item);
+    bool encodeSplicedKeyFrame();
+    bool writeSplicedPackets(bool made, std::vector<PacketPtr>& packets);
     bool holdLastFrame(TailHold& tail);
     bool holdUntilMusicEnds();
     bool encodeVideoFrame(AVFrame* frame, std::int64_t index);
@@ -154,6 +158,9 @@ private:
     std::int64_t m_lastIntra = 0;
     // After a hold the encoder's reference is not what the decoder shows: it starts afresh.
     bool m_intraAfterHold = false;
+    // H.264 beside the splicer: the last frame coded is a reference picture a fade may start
+    // from.
+    bool m_fadeCanStart = false;
     // The most faithful frame coded one by one of the picture so far.
     double m_bestPsnr = 0.0;
 
@@ -339,6 +346,7 @@ void ConvertRun::feedVideo()
             item.outputFrames = count;
             item.startsGroup = groupPending;
             item.still = source.isStill();
+            item.blend = source.blend();
             groupPending = false;
             assignedFrames += count;
             if (!m_videoQueue.push(std::move(item)))
@@ -416,6 +424,12 @@ bool ConvertRun::receiveVideoPackets()
             m_splicer->takeEncoderPacket(*packet, m_encoderOutputFrames.front());
             m_encoderOutputFrames.pop_front();
         }
+        if (m_video.h264Splicer) {
+            std::vector<PacketPtr> packets;
+            if (!writeSplicedPackets(m_video.h264Splicer->take(*packet, packets), packets))
+                return false;
+            continue;
+        }
         if (!written(m_writer->writeVideo(*packet, m_video.context->time_base)))
             return false;
     }
@@ -492,6 +506,11 @@ bool ConvertRun::finishFiles(std::int64_t videoFrames)
     m_encodeSeconds += secondsSince(started);
     if (!receiveVideoPackets())
         return false;
+    if (m_video.h264Splicer) {
+        std::vector<PacketPtr> packets;
+        if (!writeSplicedPackets(m_video.h264Splicer->finish(packets), packets))
+            return false;
+    }
     // The audio ends with the video, within one audio frame.
     if (!pumpAudio(samplesAt(videoFrames)))
         return false;
@@ -668,9 +687,89 @@ bool ConvertRun::writeCodedAside(AVPacket& packet, std::int64_t index)
     return written(m_writer->writeVideo(packet, m_video.context->time_base));
 }
 
+// Writes the packets the H.264 splicer gives back; `made` false when it could not make them.
+bool ConvertRun::writeSplicedPackets(bool made, std::vector<PacketPtr>& packets)
+{
+    if (!made) {
+        fail(writeError(m_settings.videoFile,
+                        QStringLiteral("out of memory while writing a frame, or the video "
+                                       "encoder wrote a picture it had not announced")));
+        return false;
+    }
+    for (PacketPtr& packet : packets) {
+        if (!written(m_writer->writeVideo(*packet, m_video.context->time_base)))
+            return false;
+    }
+    return true;
+}
+
+// H.264 beside the splicer: the encoder codes the first frame of a picture, its further frames
+// are held pictures; a crossfade's frames are mixed from the frames before and after it, which
+// the encoder codes as reference pictures. False when the conversion failed.
+bool ConvertRun::encodeSplicedPicture(const VideoItem& item)
+{
+    H264Splicer& splicer = *m_video.h264Splicer;
+    const std::int64_t secondFrames =
+        av_rescale_rnd(1, m_outputRate.num, m_outputRate.den, AV_ROUND_UP);
+    const auto splice = [&](auto&& write) {
+        for (std::int64_t k = 0; k < item.outputFrames; ++k) {
+            if (k == 0 && !item.blend)
+                continue;
+            if (stopNow())
+                return false;
+            // Not right after the picture's first frame: the encoder gives a picture the fewer
+            // bits the shorter it stays on screen (up to a second).
+            if (!item.blend && k >= secondFrames && m_encoded - m_lastIntra >= m_planner.gopSize()) {
+                if (!encodeSplicedKeyFrame())
+                    return false;
+                continue;
+            }
+            if (!pumpAudio(samplesAt(m_encoded + 1)))
+                return false;
+            write(m_encoded++);
+            ++m_outputFrames;
+        }
+        return true;
+    };
+    // The frame before the fade was coded as a reference picture (it saw this one coming).
+    if (item.blend && m_fadeCanStart &&
+        splicer.waitingFrames() + item.outputFrames <= splicer.maxWaitingFrames())
+        return splice([&](std::int64_t frame) { splicer.blend(frame, *item.blend); });
+
+    lookAhead(1);
+    const bool fadeNext = !m_ahead.empty() && m_ahead.front().blend.has_value();
+    // Ends the fade frames waiting (or, along a long fade, lets the next ones start from it).
+    const bool endsFade = splicer.waitingFrames() > 0;
+    const bool reference = item.outputFrames > 1 || fadeNext || endsFade || item.blend;
+    // An IDR picture between a fade's ends would take the earlier one from the decoder.
+    const bool intra = !endsFade && (m_encoded == 0 || m_encoded - m_lastIntra >= m_planner.gopSize());
+    m_current->pict_type = intra ? AV_PICTURE_TYPE_I
+                                 : (reference ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE);
+    if (intra)
+        m_lastIntra = m_encoded;
+    splicer.coded(m_encoded, item.blend.value_or(1.0));
+    m_fadeCanStart = reference;
+    if (!encodeVideoFrame(m_current.get(), m_encoded++))
+        return false;
+    return splice([&](std::int64_t frame) { splicer.hold(frame); });
+}
+
+// A held picture coded again as an IDR picture, so that players can start or seek within a long
+// hold; its further frames repeat it.
+bool ConvertRun::encodeSplicedKeyFrame()
+{
+    m_current->pict_type = AV_PICTURE_TYPE_I;
+    m_lastIntra = m_encoded;
+    m_video.h264Splicer->coded(m_encoded);
+    m_fadeCanStart = true;
+    return encodeVideoFrame(m_current.get(), m_encoded++);
+}
+
 // Codes the output frames of one picture; false when the conversion failed.
 bool ConvertRun::encodePicture(const VideoItem& item)
 {
+    if (m_video.h264Splicer)
+        return encodeSplicedPicture(item);
     const std::int64_t frames = item.outputFrames;
     const bool mayHold = m_splicer && frames >= m_shortestHold;
     // When the pictures end here, the last one stays: the hold goes on.
@@ -734,6 +833,22 @@ bool ConvertRun::encodePicture(const VideoItem& item)
 // conversion failed.
 bool ConvertRun::holdLastFrame(TailHold& tail)
 {
+    if (m_video.h264Splicer) {
+        // Held pictures repeat a reference picture.
+        if (m_encoded - m_lastIntra >= m_planner.gopSize())
+            return encodeSplicedKeyFrame();
+        if (!m_fadeCanStart) {
+            m_current->pict_type = AV_PICTURE_TYPE_P;
+            m_video.h264Splicer->coded(m_encoded);
+            m_fadeCanStart = true;
+            return encodeVideoFrame(m_current.get(), m_encoded++);
+        }
+        if (!pumpAudio(samplesAt(m_encoded + 1)))
+            return false;
+        m_video.h264Splicer->hold(m_encoded++);
+        ++m_outputFrames;
+        return true;
+    }
     const std::int64_t gopSize = m_planner.gopSize();
     if (m_splicer && !m_splicer->holding() && m_encoded > 0 &&
         tail.frames - tail.lastTry >= gopSize && tail.tries < holdTries) {
