@@ -24,6 +24,7 @@
 #            melt (a crossfade of the same length between still clips, the same x264 settings,
 #            parallel rendering) when melt is installed; skipped when lumetta-cli does not know
 #            the type, or when SKIP_HD=1
+#   hd1080-holds30  lumetta-cli --type hd1080 on the show with 30 s holds
 #   hd720    the same at --type hd720 (level 3.1 buffer cap)
 #            With QUALITY=1 (the default) each HD file is compared with a lossless render of its
 #            own frames by the same program (lumetta-cli with LUMETTA_LOSSLESS_H264=1, FFmpeg and
@@ -258,7 +259,7 @@ duration() {
 cases=(lumetta ffmpeg holds30)
 [ -n "$before_cli" ] && cases+=(before)
 if [ "$hd" -eq 1 ]; then
-  cases+=(hd1080 ffmpeg-hd1080)
+  cases+=(hd1080 hd1080-holds30 ffmpeg-hd1080)
   [ "$have_melt" -eq 1 ] && cases+=(melt-hd1080)
   cases+=(hd720 ffmpeg-hd720)
   [ "$have_melt" -eq 1 ] && cases+=(melt-hd720)
@@ -279,6 +280,10 @@ for ((round = 1; round <= rounds; round++)); do
       measure "hd$lines" "$cli" convert "$work/show.psp" -o "$work/lumetta-hd$lines.mp4" \
         --type "hd$lines" --fps 30
       measure "ffmpeg-hd$lines" bash -c "${ffmpeg_hd[$lines]}"
+      if [ "$lines" = 1080 ]; then
+        measure hd1080-holds30 "$cli" convert "$work/show-holds30.psp" \
+          -o "$work/lumetta-hd1080-holds30.mp4" --type hd1080 --fps 30
+      fi
       [ "$have_melt" -eq 1 ] && measure "melt-hd$lines" bash -c "${melt_hd[$lines]}"
     done
   fi
@@ -291,7 +296,7 @@ echo "Show: $pictures photo-like pictures of 0.3 to 20 megapixels, ${transition}
 sed -n '/Time per stage/,$p' "$work/lumetta.log" | grep -v '^Conversion completed\|^Wrote' || true
 declare -A outputs=([lumetta]=lumetta.mpg [ffmpeg]=ffmpeg.mpg [holds30]=holds30.mpg
   [before]=before.mpg [hd1080]=lumetta-hd1080.mp4 [ffmpeg-hd1080]=ffmpeg-hd1080.mp4
-  [melt-hd1080]=melt-hd1080.mp4 [hd720]=lumetta-hd720.mp4 [ffmpeg-hd720]=ffmpeg-hd720.mp4
+  [melt-hd1080]=melt-hd1080.mp4 [hd1080-holds30]=lumetta-hd1080-holds30.mp4 [hd720]=lumetta-hd720.mp4 [ffmpeg-hd720]=ffmpeg-hd720.mp4
   [melt-hd720]=melt-hd720.mp4)
 printf '%-14s %9s %9s %11s %10s\n' case wall_s cpu_s peak_MB video_s
 for name in "${cases[@]}"; do
@@ -317,6 +322,8 @@ if [ "$hd" -eq 1 ]; then
     [ "$have_melt" -eq 1 ] && awk -v l="$(median "hd$lines" 1)" -v f="$(median "melt-hd$lines" 1)" \
       'BEGIN { printf "hd'"$lines"' ratio (melt time / lumetta time): %.2f\n", f / l }'
   done
+  awk -v s="$(median hd1080 1)" -v h="$(median hd1080-holds30 1)" \
+    'BEGIN { printf "hd1080 holds ratio (30 s holds / 3 s holds): %.2f\n", h / s }'
   if [ "${QUALITY:-1}" -eq 1 ]; then
     echo "Quality per byte against a lossless render of each program's own frames:"
     printf '%-14s %9s %9s %12s %9s %12s %7s\n' case video_MB psnr_dB psnr_worst10 ssim ssim_worst10 frames
