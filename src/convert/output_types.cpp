@@ -109,7 +109,8 @@ encoder::CodecPreset hdPreset(std::int64_t vbvBufferKbits)
     preset.keyFrameIntervalSeconds = 2.0;
     preset.maxBFrames = 3;
     preset.referenceFrames = 1;
-    preset.encoderOptions = QStringLiteral("b-pyramid=none:keyint=infinite:scenecut=0:direct=spatial");
+    preset.encoderOptions =
+        QStringLiteral("b-pyramid=none:keyint=infinite:scenecut=0:direct=spatial:rc-lookahead=10");
     preset.splicesPictures = true;
     preset.vbvBufferBits = vbvBufferKbits * 1000;
     preset.vbvInitialFill = 0.9;

@@ -252,7 +252,7 @@ std::vector<double> framePsnr(const QString& path, const QString& reference, con
 // beside it, mixed from the frames it coded. Every frame must still show what a lossless render of
 // the same show shows: after fades from black and between pictures, with captions, a wipe
 // coded frame by frame around B pictures of the encoder, a cut, a fade into a moving picture, a
-// picture without a hold and a hold long enough for a key frame of its own.
+// picture without a hold and a hold long enough for a key frame of its own and copies of it.
 TEST_F(HdOutputTest, FramesWrittenBesideTheEncoderShowTheShow)
 {
     const QString a = writeDetailedPicture(QStringLiteral("a.png"), 0);
@@ -263,7 +263,7 @@ TEST_F(HdOutputTest, FramesWrittenBesideTheEncoderShowTheShow)
     ProjectData show;
     show.pictures = {picture(a, 1, 1, transitions::kFadeStyle), picture(b, 1, 0, transitions::kFadeStyle),
                      picture(c, 1, 1, 19), picture(a, 0, 1, 0),
-                     picture(b, 2, 1, transitions::kFadeStyle), picture(c, 1, 3, transitions::kFadeStyle)};
+                     picture(b, 2, 1, transitions::kFadeStyle), picture(c, 1, 5, transitions::kFadeStyle)};
     show.pictures[0].captionRecord = QStringLiteral("0|0|24|16777215|0|0|2|2|0|1|Hello HD|0|0|Arial||");
     show.pictures[4].captionRecord = QStringLiteral("0|0|24|255|0|0|2|2|0|1|Zoom|0|0|Arial||");
     show.pictures[4].motion = presetMotion(MotionPreset::ZoomIn, QSize(640, 480));
@@ -287,7 +287,7 @@ TEST_F(HdOutputTest, FramesWrittenBesideTheEncoderShowTheShow)
     EXPECT_TRUE(decoded.output.trimmed().isEmpty()) << decoded.output.toStdString();
     const std::vector<double> psnr = framePsnr(spliced.outputFileName, lossless.outputFileName,
                                                m_dir.filePath(QStringLiteral("psnr.log")));
-    ASSERT_EQ(psnr.size(), std::size_t{13 * 25});
+    ASSERT_EQ(psnr.size(), std::size_t{15 * 25});
     // A frame mixed from the wrong pictures, or shown out of order, is far below this.
     for (std::size_t i = 0; i < psnr.size(); ++i)
         EXPECT_GT(psnr[i], 33.0) << "frame " << i;

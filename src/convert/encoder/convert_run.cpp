@@ -161,6 +161,9 @@ private:
     // H.264 beside the splicer: the last frame coded is a reference picture a fade may start
     // from.
     bool m_fadeCanStart = false;
+    // The last frame coded is an IDR picture of the held picture: further key frames of the hold
+    // are copies of it.
+    bool m_heldKeyFrame = false;
     // The most faithful frame coded one by one of the picture so far.
     double m_bestPsnr = 0.0;
 
@@ -749,15 +752,26 @@ bool ConvertRun::encodeSplicedPicture(const VideoItem& item)
         m_lastIntra = m_encoded;
     splicer.coded(m_encoded, item.blend.value_or(1.0));
     m_fadeCanStart = reference;
+    m_heldKeyFrame = false;
     if (!encodeVideoFrame(m_current.get(), m_encoded++))
         return false;
     return splice([&](std::int64_t frame) { splicer.hold(frame); });
 }
 
-// A held picture coded again as an IDR picture, so that players can start or seek within a long
-// hold; its further frames repeat it.
+// A key frame within a held picture, so that players can start or seek within a long hold: the
+// picture coded again as an IDR picture, or a copy of that when it is the last frame coded; its
+// further frames repeat it.
 bool ConvertRun::encodeSplicedKeyFrame()
 {
+    if (m_heldKeyFrame) {
+        if (!pumpAudio(samplesAt(m_encoded + 1)))
+            return false;
+        m_lastIntra = m_encoded;
+        m_video.h264Splicer->keyFrameCopy(m_encoded++);
+        ++m_outputFrames;
+        return true;
+    }
+    m_heldKeyFrame = true;
     m_current->pict_type = AV_PICTURE_TYPE_I;
     m_lastIntra = m_encoded;
     m_video.h264Splicer->coded(m_encoded);
@@ -841,6 +855,7 @@ bool ConvertRun::holdLastFrame(TailHold& tail)
             m_current->pict_type = AV_PICTURE_TYPE_P;
             m_video.h264Splicer->coded(m_encoded);
             m_fadeCanStart = true;
+            m_heldKeyFrame = false;
             return encodeVideoFrame(m_current.get(), m_encoded++);
         }
         if (!pumpAudio(samplesAt(m_encoded + 1)))

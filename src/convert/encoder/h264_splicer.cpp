@@ -503,6 +503,16 @@ void H264Splicer::hold(std::int64_t outputFrame)
     m_waiting.push_back(picture);
 }
 
+void H264Splicer::keyFrameCopy(std::int64_t outputFrame)
+{
+    Inserted picture;
+    picture.outputFrame = outputFrame;
+    picture.anchor = m_lastCoded;
+    picture.anchored = true;
+    picture.keyFrameCopy = true;
+    m_waiting.push_back(picture);
+}
+
 void H264Splicer::blend(std::int64_t outputFrame, double share)
 {
     Inserted picture;
@@ -569,16 +579,24 @@ std::uint32_t H264Splicer::orderCount(std::int64_t outputFrame) const
 PacketPtr H264Splicer::insertedPicture(const Inserted& picture)
 {
     const Stream& s = *m_stream;
+    if (picture.keyFrameCopy && !m_lastIdr.empty()) {
+        // The same bytes decode to the same picture, and start the numbering afresh as the
+        // encoder's IDR picture did.
+        m_idrFrame = picture.outputFrame;
+        m_previousFrameNumber = 0;
+        PacketPtr packet = finishedPacket(m_lastIdr, picture.outputFrame);
+        if (packet)
+            packet->flags |= AV_PKT_FLAG_KEY;
+        return packet;
+    }
     const std::uint32_t mask = (1u << s.frameNumberBits) - 1;
-    const bool held = !picture.share.has_value();
+    const bool held = !picture.share.has_value(); // a key frame copy without a key frame too
     // A held frame is a reference picture, as the encoder's P pictures are: the encoder's next
     // picture refers to it in place of the picture it repeats. A fade frame is referred to by
     // nothing.
     const std::uint32_t frameNumber = (m_previousFrameNumber + 1) & mask;
-    if (held) {
+    if (held)
         m_previousFrameNumber = frameNumber;
-        m_frameNumberShift = (m_frameNumberShift + 1) & mask;
-    }
     BitWriter w;
     w.unsignedCode(0);              // first_mb_in_slice
     w.unsignedCode(held ? 5 : 6);   // slice_type: P or B, as every slice of the picture
@@ -632,8 +650,9 @@ PacketPtr H264Splicer::finishedPacket(const std::vector<std::uint8_t>& framed,
     return packet;
 }
 
-// The encoder's picture with its frame number moved on past the held pictures since the last IDR
-// picture and its picture order count from its output frame, in the wider field; the rest of
+// The encoder's picture numbered on from the reference pictures written before it (the encoder
+// numbers its own without gaps: an IDR picture 0, every other the one after its latest
+// reference), with its picture order count from its output frame in the wider field; the rest of
 // each slice as it was, eight bits further on.
 PacketPtr H264Splicer::rewritten(const AVPacket& packet)
 {
@@ -647,6 +666,7 @@ PacketPtr H264Splicer::rewritten(const AVPacket& packet)
     framed.reserve(static_cast<std::size_t>(packet.size) + 16);
     std::optional<std::uint32_t> frameNumber;
     bool reference = false;
+    bool idr = false;
     for (const NalView& nal : *nals) {
         const int type = nal.data[0] & 0x1f;
         if (type != nalSlice && type != nalIdrSlice) {
@@ -654,8 +674,8 @@ PacketPtr H264Splicer::rewritten(const AVPacket& packet)
                          s.lengthSize);
             continue;
         }
-        if (type == nalIdrSlice) {
-            m_frameNumberShift = 0;
+        if (type == nalIdrSlice && !idr) {
+            idr = true;
             m_idrFrame = packet.pts;
         }
         reference = (nal.data[0] & 0x60) != 0;
@@ -665,7 +685,8 @@ PacketPtr H264Splicer::rewritten(const AVPacket& packet)
         w.unsignedCode(r.unsignedCode()); // first_mb_in_slice
         w.unsignedCode(r.unsignedCode()); // slice_type
         w.unsignedCode(r.unsignedCode()); // pic_parameter_set_id
-        const std::uint32_t number = (r.bits(s.frameNumberBits) + m_frameNumberShift) & mask;
+        r.bits(s.frameNumberBits);
+        const std::uint32_t number = idr ? 0 : (m_previousFrameNumber + 1) & mask;
         w.bits(number, s.frameNumberBits);
         if (type == nalIdrSlice)
             w.unsignedCode(r.unsignedCode()); // idr_pic_id
@@ -679,6 +700,8 @@ PacketPtr H264Splicer::rewritten(const AVPacket& packet)
     }
     if (frameNumber && reference)
         m_previousFrameNumber = *frameNumber;
+    if (idr)
+        m_lastIdr = framed;
     PacketPtr out = finishedPacket(framed, packet.pts);
     if (!out)
         return {};

@@ -22,7 +22,8 @@ namespace lumetta::encoder {
 // here, in decoding order: the encoder's pictures get their frame numbers moved on past the held
 // pictures (which are reference pictures) and their picture order counts from their output
 // frames; a fade's pictures follow the fade's last frame in decoding order and come before it in
-// output order. The sequence parameter set gets a picture order count eight bits wider, so that
+// output order. Key frames within a hold are copies of the encoder's IDR picture of it. The
+// sequence parameter set gets a picture order count eight bits wider, so that
 // long holds and fades fit. The encoder's timestamps are output frames; the decoding timestamps
 // are set here, one frame behind the decoding order.
 //
@@ -48,6 +49,9 @@ public:
     void coded(std::int64_t outputFrame, double share = 1.0);
     // Output frame `outputFrame` shows the frame before it again.
     void hold(std::int64_t outputFrame);
+    // Output frame `outputFrame` shows the frame before it again, which the encoder coded as an
+    // IDR picture, as a copy of that picture: a key frame that costs no encoding.
+    void keyFrameCopy(std::int64_t outputFrame);
     // Output frame `outputFrame` is (1 - share) x the last frame coded + share x the next frame
     // coded (shares along the whole fade, as `coded` takes them).
     void blend(std::int64_t outputFrame, double share);
@@ -74,6 +78,7 @@ private:
         std::int64_t anchor = 0;
         bool anchored = false;
         std::optional<double> share; // a fade frame, from the frame before to the anchor
+        bool keyFrameCopy = false;
     };
 
     explicit H264Splicer(std::unique_ptr<Stream> stream);
@@ -88,10 +93,10 @@ private:
     std::int64_t m_lastCoded = -1;
     // Where the last frame coded lies in the fade whose frames wait (0 at its start).
     double m_lastShare = 0.0;
-    // Frame numbers modulo the stream's maximum: of the latest reference picture written, and
-    // how far the encoder's are moved on since its last IDR picture.
+    // The frame number of the latest reference picture written.
     std::uint32_t m_previousFrameNumber = 0;
-    std::uint32_t m_frameNumberShift = 0;
+    // The encoder's latest IDR picture as written.
+    std::vector<std::uint8_t> m_lastIdr;
     std::int64_t m_idrFrame = 0;
     std::int64_t m_packetsWritten = 0;
 };
