@@ -123,12 +123,6 @@ encoder::CodecPreset hdPreset(std::int64_t vbvBufferKbits)
     preset.muxerName = QStringLiteral("mp4");
     preset.indexAtFront = true;
     preset.keyFrameAtGroupStart = false;
-    if (qEnvironmentVariableIsSet("XP_KEYINT")) preset.keyFrameIntervalSeconds = qEnvironmentVariable("XP_KEYINT").toDouble();
-    if (qEnvironmentVariableIsSet("XP_OPTS")) preset.encoderOptions += qEnvironmentVariable("XP_OPTS");
-    if (qEnvironmentVariableIsSet("XP_PRESET")) preset.speedPreset = qEnvironmentVariable("XP_PRESET");
-    if (qEnvironmentVariableIsSet("XP_CRF")) preset.constantRateFactor = qEnvironmentVariable("XP_CRF").toDouble();
-    if (qEnvironmentVariableIsSet("XP_NOSPLICE")) preset.splicesPictures = false;
-    if (qEnvironmentVariableIsSet("XP_NOVBV")) preset.vbvBufferBits = 0;
     return preset;
 }
 
