@@ -719,7 +719,7 @@ bool ConvertRun::encodeSplicedPicture(const VideoItem& item)
             if (k == 0 && !item.blend)
                 continue;
             if (stopNow())
-                return false;
+                return true;
             // Not right after the picture's first frame: the encoder gives a picture the fewer
             // bits the shorter it stays on screen (up to a second).
             if (!item.blend && k >= secondFrames && m_encoded - m_lastIntra >= m_planner.gopSize()) {
