@@ -19,9 +19,17 @@
 #   ffmpeg   the FFmpeg command line above
 #   holds30  the show with holds of 30 s (660 s of video): what held pictures cost
 #   hd1080   lumetta-cli --type hd1080 --fps 30 against the same kind of FFmpeg command line with
-#            libx264 at the HD type's settings (preset HD_PRESET, CRF HD_CRF, 3 B frames, a key
-#            frame every 2 s, the level 4.0 buffer cap) and AAC in MP4; skipped when lumetta-cli
-#            does not know the type, or when SKIP_HD=1
+#            libx264 as one would choose it for HD (preset HD_PRESET, CRF HD_CRF, 3 B frames, a
+#            key frame every 2 s, the level 4.0 buffer cap) and AAC in MP4, and against MLT's
+#            melt (a crossfade of the same length between still clips, the same x264 settings,
+#            parallel rendering) when melt is installed; skipped when lumetta-cli does not know
+#            the type, or when SKIP_HD=1
+#   hd1080-holds30  lumetta-cli --type hd1080 on the show with 30 s holds
+#   hd720    the same at --type hd720 (level 3.1 buffer cap)
+#            With QUALITY=1 (the default) each HD file is compared with a lossless render of its
+#            own frames by the same program (lumetta-cli with LUMETTA_LOSSLESS_H264=1, FFmpeg and
+#            melt with x264 at QP 0): size of the video stream, PSNR and SSIM over all frames and
+#            over the worst tenth of them.
 #   before   with BEFORE_CLI=/path/to/an/older/lumetta-cli: that program on the 3 s show, in the
 #            same rounds, to show what a change gains side by side
 # The last two lines printed are the ratio of the FFmpeg command line's wall time to Lumetta's and
@@ -177,18 +185,56 @@ ffmpeg_dvd=(ffmpeg -v error -y "${ffmpeg_inputs[@]}" -filter_complex "$ffmpeg_fi
   "$work/ffmpeg.mpg")
 
 hd=1
+have_melt=0
+command -v melt >/dev/null && have_melt=1
 if [ -n "${SKIP_HD:-}" ]; then
   hd=0
 elif ! "$cli" convert --help 2>/dev/null | grep -q hd1080; then
   echo "lumetta-cli does not know the output type hd1080 yet: the 1080p case is skipped."
   hd=0
 fi
+declare -A hd_size=([1080]=1920x1080 [720]=1280x720)
+declare -A hd_cap=([1080]="20000k 25000k" [720]="10000k 14000k")
+declare -A hd_profile=([1080]=atsc_1080p_30 [720]=atsc_720p_30)
+declare -A ffmpeg_hd ffmpeg_hd_ref melt_hd melt_hd_ref
+# The graph of one HD size; the encoder settings go after it.
+ffmpeg_hd_command() { # lines output encoder-arguments...
+  local lines=$1 output=$2
+  shift 2
+  build_ffmpeg_graph "${hd_size[$lines]%x*}" "$lines" 1 30
+  printf '%q ' ffmpeg -v error -y "${ffmpeg_inputs[@]}" -filter_complex "$ffmpeg_filter" \
+    -map "[v]" -map "$pictures:a" "$@" "$output"
+}
+# melt: a black clip mixed into the first picture (the fade from black), then each picture for
+# its transition in, hold and transition out, consecutive clips mixed with a luma crossfade.
+melt_command() { # lines output x264-arguments...
+  local lines=$1 output=$2 i frames
+  shift 2
+  local args=(melt -quiet -profile "${hd_profile[$lines]}" colour:black out=$((transition * 30 - 1)))
+  for ((i = 0; i < pictures; i++)); do
+    frames=$(((transition + interval + transition) * 30))
+    [ "$i" -eq $((pictures - 1)) ] && frames=$(((transition + interval) * 30))
+    args+=("$work/${names[i]}" out=$((frames - 1)) -mix $((transition * 30)) -mixer luma)
+  done
+  args+=(-audio-track "$work/music.mp3" out=$((show_seconds * 30 - 1))
+    -consumer "avformat:$output" real_time=-2 "$@" acodec=aac ab=192k ar=48000 channels=2)
+  printf '%q ' "${args[@]}"
+}
 if [ "$hd" -eq 1 ]; then
-  build_ffmpeg_graph 1920 1080 1 30
-  ffmpeg_hd=(ffmpeg -v error -y "${ffmpeg_inputs[@]}" -filter_complex "$ffmpeg_filter"
-    -map "[v]" -map "$pictures:a" -c:v libx264 -preset "$hd_preset" -crf "$hd_crf"
-    -profile:v high -pix_fmt yuv420p -g 60 -bf 3 -maxrate 20000k -bufsize 25000k
-    -c:a aac -b:a 192k -ar 48000 -ac 2 -movflags +faststart "$work/ffmpeg-hd.mp4")
+  for lines in 1080 720; do
+    read -r maxrate bufsize <<<"${hd_cap[$lines]}"
+    ffmpeg_hd[$lines]=$(ffmpeg_hd_command "$lines" "$work/ffmpeg-hd$lines.mp4" -c:v libx264 \
+      -preset "$hd_preset" -crf "$hd_crf" -profile:v high -pix_fmt yuv420p -g 60 -bf 3 \
+      -maxrate "$maxrate" -bufsize "$bufsize" -c:a aac -b:a 192k -ar 48000 -ac 2 \
+      -movflags +faststart)
+    ffmpeg_hd_ref[$lines]=$(ffmpeg_hd_command "$lines" "$work/ffmpeg-hd$lines-ref.mp4" \
+      -c:v libx264 -preset ultrafast -qp 0 -pix_fmt yuv420p -an)
+    melt_hd[$lines]=$(melt_command "$lines" "$work/melt-hd$lines.mp4" vcodec=libx264 \
+      preset="$hd_preset" crf="$hd_crf" vprofile=high g=60 bf=3 maxrate="$maxrate" \
+      bufsize="$bufsize" movflags=+faststart)
+    melt_hd_ref[$lines]=$(melt_command "$lines" "$work/melt-hd$lines-ref.mp4" vcodec=libx264 \
+      preset=ultrafast qp=0)
+  done
 fi
 
 # Runs a command under /usr/bin/time; appends "wall cpu peak-kB" to the case's list.
@@ -212,7 +258,12 @@ duration() {
 
 cases=(lumetta ffmpeg holds30)
 [ -n "$before_cli" ] && cases+=(before)
-[ "$hd" -eq 1 ] && cases+=(hd1080 ffmpeg-hd1080)
+if [ "$hd" -eq 1 ]; then
+  cases+=(hd1080 hd1080-holds30 ffmpeg-hd1080)
+  [ "$have_melt" -eq 1 ] && cases+=(melt-hd1080)
+  cases+=(hd720 ffmpeg-hd720)
+  [ "$have_melt" -eq 1 ] && cases+=(melt-hd720)
+fi
 for name in "${cases[@]}"; do
   rm -f "$work/$name.runs"
 done
@@ -225,8 +276,16 @@ for ((round = 1; round <= rounds; round++)); do
     measure before "$before_cli" convert "$work/show.psp" -o "$work/before.mpg" --type ntsc-dvd
   fi
   if [ "$hd" -eq 1 ]; then
-    measure hd1080 "$cli" convert "$work/show.psp" -o "$work/lumetta-hd.mp4" --type hd1080 --fps 30
-    measure ffmpeg-hd1080 "${ffmpeg_hd[@]}"
+    for lines in 1080 720; do
+      measure "hd$lines" "$cli" convert "$work/show.psp" -o "$work/lumetta-hd$lines.mp4" \
+        --type "hd$lines" --fps 30
+      measure "ffmpeg-hd$lines" bash -c "${ffmpeg_hd[$lines]}"
+      if [ "$lines" = 1080 ]; then
+        measure hd1080-holds30 "$cli" convert "$work/show-holds30.psp" \
+          -o "$work/lumetta-hd1080-holds30.mp4" --type hd1080 --fps 30
+      fi
+      [ "$have_melt" -eq 1 ] && measure "melt-hd$lines" bash -c "${melt_hd[$lines]}"
+    done
   fi
 done
 
@@ -236,15 +295,49 @@ echo "Show: $pictures photo-like pictures of 0.3 to 20 megapixels, ${transition}
   "${long_interval} s holds. Medians of $rounds alternating runs."
 sed -n '/Time per stage/,$p' "$work/lumetta.log" | grep -v '^Conversion completed\|^Wrote' || true
 declare -A outputs=([lumetta]=lumetta.mpg [ffmpeg]=ffmpeg.mpg [holds30]=holds30.mpg
-  [before]=before.mpg [hd1080]=lumetta-hd.mp4 [ffmpeg-hd1080]=ffmpeg-hd.mp4)
+  [before]=before.mpg [hd1080]=lumetta-hd1080.mp4 [ffmpeg-hd1080]=ffmpeg-hd1080.mp4
+  [melt-hd1080]=melt-hd1080.mp4 [hd1080-holds30]=lumetta-hd1080-holds30.mp4 [hd720]=lumetta-hd720.mp4 [ffmpeg-hd720]=ffmpeg-hd720.mp4
+  [melt-hd720]=melt-hd720.mp4)
 printf '%-14s %9s %9s %11s %10s\n' case wall_s cpu_s peak_MB video_s
 for name in "${cases[@]}"; do
   printf '%-14s %9.2f %9.2f %11.0f %10.2f\n' "$name" "$(median "$name" 1)" "$(median "$name" 2)" \
     "$(awk -v k="$(median "$name" 3)" 'BEGIN { print k / 1024 }')" "$(duration "$work/${outputs[$name]}")"
 done
+# Quality per byte of an HD file against the lossless render of its own frames: video bytes,
+# mean PSNR and SSIM over all frames and over the worst tenth.
+quality() { # file reference
+  ffmpeg -v error -i "$1" -i "$2" -lavfi "[0:v]split[a][c];[1:v]split[b][d];[a][b]psnr=stats_file=$1.psnr;[c][d]ssim=stats_file=$1.ssim" -f null -
+  local bytes mean
+  bytes=$(ffprobe -v error -select_streams v -show_entries packet=size -of csv=p=0 "$1" | awk '{ s += $1 } END { print s }')
+  mean='{ v[NR] = $1; s += $1 } END { k = int(NR / 10); if (k < 1) k = 1; for (i = 1; i <= k; i++) w += v[i]; printf "%.3f %.3f", s / NR, w / k }'
+  printf '%.2f %s %s %d\n' "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')" \
+    "$(grep -o 'psnr_avg:[0-9.a-z]*' "$1.psnr" | cut -d: -f2 | sed 's/inf/100/' | sort -g | awk "$mean")" \
+    "$(grep -o 'All:[0-9.]*' "$1.ssim" | cut -d: -f2 | sort -g | awk "${mean//%.3f/%.4f}")" \
+    "$(wc -l <"$1.psnr")"
+}
 if [ "$hd" -eq 1 ]; then
-  awk -v l="$(median hd1080 1)" -v f="$(median ffmpeg-hd1080 1)" \
-    'BEGIN { printf "hd1080 ratio (ffmpeg time / lumetta time): %.2f\n", f / l }'
+  for lines in 1080 720; do
+    awk -v l="$(median "hd$lines" 1)" -v f="$(median "ffmpeg-hd$lines" 1)" \
+      'BEGIN { printf "hd'"$lines"' ratio (ffmpeg time / lumetta time): %.2f\n", f / l }'
+    [ "$have_melt" -eq 1 ] && awk -v l="$(median "hd$lines" 1)" -v f="$(median "melt-hd$lines" 1)" \
+      'BEGIN { printf "hd'"$lines"' ratio (melt time / lumetta time): %.2f\n", f / l }'
+  done
+  awk -v s="$(median hd1080 1)" -v h="$(median hd1080-holds30 1)" \
+    'BEGIN { printf "hd1080 holds ratio (30 s holds / 3 s holds): %.2f\n", h / s }'
+  if [ "${QUALITY:-1}" -eq 1 ]; then
+    echo "Quality per byte against a lossless render of each program's own frames:"
+    printf '%-14s %9s %9s %12s %9s %12s %7s\n' case video_MB psnr_dB psnr_worst10 ssim ssim_worst10 frames
+    for lines in 1080 720; do
+      LUMETTA_LOSSLESS_H264=1 "$cli" convert "$work/show.psp" -o "$work/lumetta-hd$lines-ref.mp4" \
+        --type "hd$lines" --fps 30 >/dev/null
+      bash -c "${ffmpeg_hd_ref[$lines]}"
+      [ "$have_melt" -eq 1 ] && bash -c "${melt_hd_ref[$lines]}"
+      printf '%-14s %s\n' "hd$lines" "$(quality "$work/lumetta-hd$lines.mp4" "$work/lumetta-hd$lines-ref.mp4")"
+      printf '%-14s %s\n' "ffmpeg-hd$lines" "$(quality "$work/ffmpeg-hd$lines.mp4" "$work/ffmpeg-hd$lines-ref.mp4")"
+      [ "$have_melt" -eq 1 ] &&
+        printf '%-14s %s\n' "melt-hd$lines" "$(quality "$work/melt-hd$lines.mp4" "$work/melt-hd$lines-ref.mp4")"
+    done
+  fi
 fi
 awk -v l="$(median lumetta 1)" -v f="$(median ffmpeg 1)" \
   'BEGIN { printf "ratio (ffmpeg time / lumetta time): %.2f\n", f / l }'

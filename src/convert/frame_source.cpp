@@ -492,6 +492,14 @@ void FrameSource::deliverFrame(encoder::VideoSource& source)
     if (!m_frameMoves && (m_lastFramePicture < 0 || m_engine.progress() == 100 ||
                           transitions::picturesStayInPlace(m_engine.style())))
         source.setStill();
+    // A crossfade's frame between its first (the screen as the transition found it) and the
+    // finished picture mixes those two and nothing else, captions included: both carry this
+    // picture's caption, drawn the same on every frame of the segment.
+    const int progress = m_engine.progress();
+    if (!m_frameMoves && m_lastFramePicture >= 0 && m_settings.fadePrevious &&
+        m_engine.style() == transitions::kFadeStyle && m_frameCounter - 1 > m_segmentStart &&
+        progress > 0 && progress < 100)
+        source.setBlend(progress / 100.0);
     source.setFrame(frame);
     if (m_frameObserver)
         m_frameObserver(frame);

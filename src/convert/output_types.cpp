@@ -93,17 +93,25 @@ encoder::CodecPreset dvdPreset(int gopSize, bool ntsc)
     return preset;
 }
 
-// HD files for sharing: H.264 High profile with a quality-based rate, B frames, a key frame at
-// least every 2 seconds, capped by the video buffer of the level the size needs (4.0 for 1080p,
-// 3.1 for 720p) so that televisions and phones keep up; AAC audio; MP4 with its index first, so
-// that a web page can play it while it loads. Intra frames follow the 2-second rhythm only: an
-// intra frame at each picture's start would repeat the held picture before it.
+// HD files for sharing: H.264 High profile with a quality-based rate, capped by the video buffer
+// of the level the size needs (4.0 for 1080p, 3.1 for 720p) so that televisions and phones keep
+// up; AAC audio; MP4 with its index first, so that a web page can play it while it loads.
+// The encoder codes only the frames that change: a held picture's repeated frames and the frames
+// of crossfades are written beside it (H264Splicer), so the rate control spends on the pictures
+// themselves what a frame-by-frame coder spends on their repeats. B frames without a pyramid
+// and one reference for P pictures (what the spliced pictures need), no scene cuts nor key frames
+// of the encoder's own: the video thread places an IDR picture at least every
+// keyFrameIntervalSeconds, where no crossfade spans it.
 encoder::CodecPreset hdPreset(std::int64_t vbvBufferKbits)
 {
     encoder::CodecPreset preset;
     preset.gopSize = 0;
     preset.keyFrameIntervalSeconds = 2.0;
     preset.maxBFrames = 3;
+    preset.referenceFrames = 1;
+    preset.encoderOptions =
+        QStringLiteral("b-pyramid=none:keyint=infinite:scenecut=0:direct=spatial:rc-lookahead=10");
+    preset.splicesPictures = true;
     preset.vbvBufferBits = vbvBufferKbits * 1000;
     preset.vbvInitialFill = 0.9;
     preset.videoCodecName = QStringLiteral("libx264");

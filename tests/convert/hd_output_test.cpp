@@ -14,6 +14,8 @@
 #include "convert/conversion_show.h"
 #include "convert/output_types.h"
 #include "convert/test_application.h"
+#include "project/picture_motion.h"
+#include "transitions/effects.h"
 
 namespace lumetta {
 namespace {
@@ -122,8 +124,8 @@ class HdStreamTest : public HdOutputTest, public ::testing::WithParamInterface<H
 {
 };
 
-// Two pictures: 1 s from black, a 5-second hold (key frames must still come every 2 seconds),
-// a 1-second transition and a 1-second hold: 8 s of pictures.
+// Two pictures: 1 s from black, a 5-second hold (key frames must still come every 2 seconds,
+// the first a second into the hold), a 1-second transition and a 1-second hold: 8 s of pictures.
 TEST_P(HdStreamTest, StreamsAreWhatPhonesAndWebPagesPlay)
 {
     const HdCase c = GetParam();
@@ -222,6 +224,75 @@ TEST_F(HdOutputTest, CaptionKeepsItsShareOfTheFrameHeight)
         EXPECT_NEAR(share, dvdShare, 2.0 / 480) << type.shortName.toStdString();
         EXPECT_NEAR(top, dvdTop, 2.0 / 480) << type.shortName.toStdString();
     }
+}
+
+// The frames of each picture's per-frame fidelity against a lossless render of the same show.
+std::vector<double> framePsnr(const QString& path, const QString& reference, const QString& stats)
+{
+    testing::runTool(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                      QStringLiteral("-i"), reference, QStringLiteral("-lavfi"),
+                      QStringLiteral("psnr=stats_file=") + stats, QStringLiteral("-f"),
+                      QStringLiteral("null"), QStringLiteral("-")});
+    QFile file(stats);
+    std::vector<double> values;
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype at = line.indexOf("psnr_avg:");
+        if (at >= 0) {
+            const QByteArray value = line.mid(at + 9).split(' ').front();
+            values.push_back(value == "inf" ? 100.0 : value.toDouble());
+        }
+    }
+    return values;
+}
+
+// The encoder codes only the frames that change; held frames and crossfade frames are written
+// beside it, mixed from the frames it coded. Every frame must still show what a lossless render of
+// the same show shows: after fades from black and between pictures, with captions, a wipe
+// coded frame by frame around B pictures of the encoder, a cut, a fade into a moving picture, a
+// picture without a hold and a hold long enough for a key frame of its own and copies of it.
+TEST_F(HdOutputTest, FramesWrittenBesideTheEncoderShowTheShow)
+{
+    const QString a = writeDetailedPicture(QStringLiteral("a.png"), 0);
+    const QString b = writeDetailedPicture(QStringLiteral("b.png"), 1);
+    const QString c = writeDetailedPicture(QStringLiteral("c.png"), 2);
+    const QString wav = m_dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(testing::writeWav(wav, 1.0, 22050));
+    ProjectData show;
+    show.pictures = {picture(a, 1, 1, transitions::kFadeStyle), picture(b, 1, 0, transitions::kFadeStyle),
+                     picture(c, 1, 1, 19), picture(a, 0, 1, 0),
+                     picture(b, 2, 1, transitions::kFadeStyle), picture(c, 1, 5, transitions::kFadeStyle)};
+    show.pictures[0].captionRecord = QStringLiteral("0|0|24|16777215|0|0|2|2|0|1|Hello HD|0|0|Arial||");
+    show.pictures[4].captionRecord = QStringLiteral("0|0|24|255|0|0|2|2|0|1|Zoom|0|0|Arial||");
+    show.pictures[4].motion = presetMotion(MotionPreset::ZoomIn, QSize(640, 480));
+    show.soundtrack = {SoundtrackRow{wav, 1}};
+
+    const ConversionOptions spliced = options(OutputTypeNumber::Hd720, 25, QStringLiteral("show.mp4"));
+    ASSERT_EQ(testing::convertNow(show, spliced).outcome, ConversionOutcome::Completed);
+    const ConversionOptions lossless =
+        options(OutputTypeNumber::Hd720, 25, QStringLiteral("lossless.mp4"));
+    qputenv("LUMETTA_LOSSLESS_H264", "1");
+    const ConversionResult reference = testing::convertNow(show, lossless);
+    qunsetenv("LUMETTA_LOSSLESS_H264");
+    ASSERT_EQ(reference.outcome, ConversionOutcome::Completed);
+
+    // The decoder finds nothing wrong.
+    const testing::ToolRun decoded = testing::runTool(
+        QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                   spliced.outputFileName, QStringLiteral("-f"),
+                                   QStringLiteral("null"), QStringLiteral("-")});
+    EXPECT_EQ(decoded.exitCode, 0);
+    EXPECT_TRUE(decoded.output.trimmed().isEmpty()) << decoded.output.toStdString();
+    const std::vector<double> psnr = framePsnr(spliced.outputFileName, lossless.outputFileName,
+                                               m_dir.filePath(QStringLiteral("psnr.log")));
+    ASSERT_EQ(psnr.size(), std::size_t{15 * 25});
+    // A frame mixed from the wrong pictures, or shown out of order, is far below this.
+    for (std::size_t i = 0; i < psnr.size(); ++i)
+        EXPECT_GT(psnr[i], 33.0) << "frame " << i;
+    // A held picture is mostly pictures of skipped macroblocks.
+    EXPECT_LT(videoBytes(spliced.outputFileName), videoBytes(lossless.outputFileName) / 10);
 }
 
 // A held picture costs the encoder little: 10 seconds of hold take a small part of the bytes of

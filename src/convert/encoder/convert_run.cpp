@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -46,6 +47,7 @@ struct VideoItem
     std::int64_t outputFrames = 0; // output frames that show it
     bool startsGroup = false;      // its first output frame is an intra frame
     bool still = false;            // nothing in it has moved since the frame before
+    std::optional<double> blend;   // a crossfade's frame (see VideoSource::setBlend)
 };
 
 class ConvertRun
@@ -96,6 +98,9 @@ private:
     PacketPtr codeFrameAside(AVFrame* frame);
     bool writeCodedAside(AVPacket& packet, std::int64_t index);
     bool encodePicture(const VideoItem& item);
+    bool encodeSplicedPicture(const VideoItem& item);
+    bool encodeSplicedKeyFrame();
+    bool writeSpliced(std::int64_t index, const std::function<void(H264Splicer&)>& write);
     bool holdLastFrame(TailHold& tail);
     bool holdUntilMusicEnds();
     bool encodeVideoFrame(AVFrame* frame, std::int64_t index);
@@ -131,6 +136,11 @@ private:
     std::int64_t m_lastIntra = 0;
     // After a hold the encoder's reference is not what the decoder shows: it starts afresh.
     bool m_intraAfterHold = false;
+    // H.264 beside the splicer: the last frame coded is a reference picture a fade may start
+    // from, and whether it is an IDR picture of the held picture (further key frames of the
+    // hold are copies of it).
+    bool m_fadeCanStart = false;
+    bool m_heldKeyFrame = false;
     // The most faithful frame coded one by one of the picture so far.
     double m_bestPsnr = 0.0;
 
@@ -241,6 +251,7 @@ void ConvertRun::feedVideo()
             item.outputFrames = count;
             item.startsGroup = groupPending;
             item.still = source.isStill();
+            item.blend = source.blend();
             groupPending = false;
             assignedFrames += count;
             if (!m_videoQueue.push(std::move(item)))
@@ -429,9 +440,91 @@ bool ConvertRun::writeCodedAside(AVPacket& packet, std::int64_t index)
            written(m_videoStage->writeCodedAside(packet, index));
 }
 
+// Output frame `index` written by the H.264 splicer: the audio of its time first.
+bool ConvertRun::writeSpliced(std::int64_t index, const std::function<void(H264Splicer&)>& write)
+{
+    if (!pumpAudio(m_audio->samplesAt(index + 1)))
+        return false;
+    write(*m_videoStage->h264Splicer());
+    m_videoStage->countSpliced();
+    return true;
+}
+
+// H.264 beside the splicer: the encoder codes the first frame of a picture, its further frames
+// are held pictures; a crossfade's frames are mixed from the frames before and after it, which
+// the encoder codes as reference pictures. False when the conversion failed.
+bool ConvertRun::encodeSplicedPicture(const VideoItem& item)
+{
+    H264Splicer& splicer = *m_videoStage->h264Splicer();
+    const std::int64_t secondFrames =
+        av_rescale_rnd(1, m_outputRate.num, m_outputRate.den, AV_ROUND_UP);
+    const auto splice = [&](const auto& write) {
+        for (std::int64_t k = 0; k < item.outputFrames; ++k) {
+            if (k == 0 && !item.blend)
+                continue;
+            if (stopNow())
+                return true;
+            // Not right after the picture's first frame: the encoder gives a picture the fewer
+            // bits the shorter it stays on screen (up to a second).
+            if (!item.blend && k >= secondFrames &&
+                m_encoded - m_lastIntra >= m_planner.gopSize()) {
+                if (!encodeSplicedKeyFrame())
+                    return false;
+                continue;
+            }
+            const std::int64_t index = m_encoded++;
+            if (!writeSpliced(index, [&](H264Splicer& s) { write(s, index); }))
+                return false;
+        }
+        return true;
+    };
+    // The frame before the fade was coded as a reference picture (it saw this one coming).
+    if (item.blend && m_fadeCanStart &&
+        splicer.waitingFrames() + item.outputFrames <= splicer.maxWaitingFrames())
+        return splice(
+            [&](H264Splicer& s, std::int64_t index) { s.blend(index, *item.blend); });
+
+    lookAhead(1);
+    const bool fadeNext = !m_ahead.empty() && m_ahead.front().blend.has_value();
+    // Ends the fade frames waiting (or, along a long fade, lets the next ones start from it).
+    const bool endsFade = splicer.waitingFrames() > 0;
+    const bool reference = item.outputFrames > 1 || fadeNext || endsFade || item.blend;
+    // An IDR picture between a fade's ends would take the earlier one from the decoder.
+    const bool intra =
+        !endsFade && (m_encoded == 0 || m_encoded - m_lastIntra >= m_planner.gopSize());
+    m_current->pict_type = intra ? AV_PICTURE_TYPE_I
+                                 : (reference ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE);
+    if (intra)
+        m_lastIntra = m_encoded;
+    splicer.coded(m_encoded, item.blend.value_or(1.0));
+    m_fadeCanStart = reference;
+    m_heldKeyFrame = false;
+    if (!encodeVideoFrame(m_current.get(), m_encoded++))
+        return false;
+    return splice([](H264Splicer& s, std::int64_t index) { s.hold(index); });
+}
+
+// A key frame within a held picture, so that players can start or seek within a long hold: the
+// picture coded again as an IDR picture, or a copy of that when it is the last frame coded; its
+// further frames repeat it.
+bool ConvertRun::encodeSplicedKeyFrame()
+{
+    const std::int64_t index = m_encoded++;
+    m_lastIntra = index;
+    if (m_heldKeyFrame)
+        return writeSpliced(index, [index](H264Splicer& s) { s.keyFrameCopy(index); });
+    m_heldKeyFrame = true;
+    m_fadeCanStart = true;
+    m_current->pict_type = AV_PICTURE_TYPE_I;
+    m_videoStage->h264Splicer()->coded(index);
+    return encodeVideoFrame(m_current.get(), index);
+}
+
 // Codes the output frames of one picture; false when the conversion failed.
 bool ConvertRun::encodePicture(const VideoItem& item)
 {
+    if (m_videoStage->h264Splicer())
+        return encodeSplicedPicture(item);
     const std::int64_t frames = item.outputFrames;
     const bool mayHold = m_splicer && frames >= m_shortestHold;
     // When the pictures end here, the last one stays: the hold goes on.
@@ -495,6 +588,20 @@ bool ConvertRun::encodePicture(const VideoItem& item)
 // conversion failed.
 bool ConvertRun::holdLastFrame(TailHold& tail)
 {
+    if (H264Splicer* splicer = m_videoStage->h264Splicer()) {
+        if (m_encoded - m_lastIntra >= m_planner.gopSize())
+            return encodeSplicedKeyFrame();
+        // Held pictures repeat a reference picture.
+        if (!m_fadeCanStart) {
+            m_current->pict_type = AV_PICTURE_TYPE_P;
+            splicer->coded(m_encoded);
+            m_fadeCanStart = true;
+            m_heldKeyFrame = false;
+            return encodeVideoFrame(m_current.get(), m_encoded++);
+        }
+        const std::int64_t index = m_encoded++;
+        return writeSpliced(index, [index](H264Splicer& s) { s.hold(index); });
+    }
     const std::int64_t gopSize = m_planner.gopSize();
     if (m_splicer && !m_splicer->holding() && m_encoded > 0 &&
         tail.frames - tail.lastTry >= gopSize && tail.tries < holdTries) {

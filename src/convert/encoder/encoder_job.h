@@ -55,6 +55,13 @@ struct CodecPreset
     bool indexAtFront = false;        // MP4: the index before the media data (progressive playback)
     bool keyFrameAtGroupStart = true; // VideoSource::startGroup() places an intra frame
     double keyFrameIntervalSeconds = 0.0; // above 0: gopSize follows from the output frame rate
+    // H.264 tuning: reference frames of P pictures (0 keeps the speed preset's) and further
+    // options of the encoder ("key=value:key=value", x264's own names).
+    int referenceFrames = 0;
+    QString encoderOptions;
+    // H.264: held frames and the frames of crossfades are written beside the encoder (see
+    // H264Splicer), which codes only the frames that change otherwise.
+    bool splicesPictures = false;
 };
 
 // Handed to the video source callback. Hand over the next frame, or say there are no more.
@@ -77,6 +84,10 @@ public:
     // Nothing in the frame handed over in this call has moved since the frame before (a fade, a
     // reveal, a held picture): the encoder spares itself the search for motion.
     void setStill() { m_still = true; }
+    // The frame handed over in this call is (1 - share) x the last frame handed over that is not
+    // such a mix + share x the next one, pixel for pixel (a crossfade between two frames that
+    // stay still): an encoder that can may make it from those two.
+    void setBlend(double share) { m_blend = share; }
 
     const QImage& frame() const { return m_frame; }
     bool hasFrame() const { return !m_frame.isNull(); }
@@ -84,6 +95,7 @@ public:
     bool isFinished() const { return m_finished; }
     bool startsGroup() const { return m_startsGroup; }
     bool isStill() const { return m_still; }
+    const std::optional<double>& blend() const { return m_blend; }
 
 private:
     QImage m_frame;
@@ -91,6 +103,7 @@ private:
     bool m_finished = false;
     bool m_startsGroup = false;
     bool m_still = false;
+    std::optional<double> m_blend;
 };
 
 enum class ProgressStatus

@@ -163,6 +163,16 @@ Result<VideoEncoder> openNamedEncoder(const EncoderSettings& s)
         av_opt_set(c->priv_data, "preset", preset.speedPreset.toLatin1().constData(), 0);
     if (!preset.videoProfile.isEmpty())
         av_opt_set(c->priv_data, "profile", preset.videoProfile.toLatin1().constData(), 0);
+    if (preset.referenceFrames > 0)
+        c->refs = preset.referenceFrames;
+    if (!preset.encoderOptions.isEmpty())
+        av_opt_set(c->priv_data, "x264-params", preset.encoderOptions.toLatin1().constData(), 0);
+    // A lossless render of the same frames, as a reference for measuring quality (bench/).
+    if (qEnvironmentVariableIsSet("LUMETTA_LOSSLESS_H264")) {
+        av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+        av_opt_set(c->priv_data, "profile", "high444", 0);
+        av_opt_set(c->priv_data, "x264-params", "qp=0", 0);
+    }
     if (preset.bt709Colours) {
         c->colorspace = AVCOL_SPC_BT709;
         c->color_primaries = AVCOL_PRI_BT709;
@@ -181,6 +191,8 @@ Result<VideoEncoder> openNamedEncoder(const EncoderSettings& s)
                         QStringLiteral("%1 x %2").arg(s.width).arg(s.height));
         !opened)
         return opened.error();
+    if (preset.splicesPictures && !qEnvironmentVariableIsSet("LUMETTA_LOSSLESS_H264"))
+        encoder.h264Splicer = H264Splicer::create(*c);
     return encoder;
 }
 

@@ -5,6 +5,7 @@
 #include "base/ffmpeg.h"
 #include "base/result.h"
 #include "convert/encoder/encoder_job.h"
+#include "convert/encoder/h264_splicer.h"
 #include "convert/encoder/held_picture.h"
 
 namespace lumetta::encoder {
@@ -25,6 +26,9 @@ struct VideoEncoder
     bool motionSearchSwitchable = false;
     // Held pictures as copies of coded data; null when the output type codes every frame.
     std::unique_ptr<HeldPictureSplicer> splicer;
+    // H.264 held frames and crossfades written beside the encoder; null when it codes every
+    // frame.
+    std::unique_ptr<H264Splicer> h264Splicer;
 };
 
 // The video encoder the settings ask for, set up from them alone: MPEG-1 or MPEG-2 for the disc

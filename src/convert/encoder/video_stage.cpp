@@ -37,6 +37,14 @@ Result<void> VideoStage::receivePackets()
             splicer->takeEncoderPacket(*packet, m_encoderOutputFrames.front());
             m_encoderOutputFrames.pop_front();
         }
+        if (m_encoder.h264Splicer) {
+            std::vector<PacketPtr> packets;
+            if (Result<void> written =
+                    writeSpliced(m_encoder.h264Splicer->take(*packet, packets), packets);
+                !written)
+                return written;
+            continue;
+        }
         if (Result<void> written = m_writer.writeVideo(*packet, context->time_base); !written)
             return written;
     }
@@ -106,7 +114,25 @@ Result<void> VideoStage::flush()
         const StageTimer timer(m_encodeSeconds);
         avcodec_send_frame(m_encoder.context.get(), nullptr);
     }
-    return receivePackets();
+    if (Result<void> received = receivePackets(); !received || !m_encoder.h264Splicer)
+        return received;
+    std::vector<PacketPtr> packets;
+    return writeSpliced(m_encoder.h264Splicer->finish(packets), packets);
+}
+
+// Writes the packets the H.264 splicer gives back; `made` false when it could not make them.
+Result<void> VideoStage::writeSpliced(bool made, std::vector<PacketPtr>& packets)
+{
+    if (!made)
+        return writeError(m_settings.videoFile,
+                          QStringLiteral("out of memory while writing a frame, or the video "
+                                         "encoder wrote a picture it had not announced"));
+    for (PacketPtr& packet : packets) {
+        if (Result<void> written = m_writer.writeVideo(*packet, m_encoder.context->time_base);
+            !written)
+            return written;
+    }
+    return {};
 }
 
 // The MPEG encoders' rate control reads its overrides afresh for each picture: a step forced

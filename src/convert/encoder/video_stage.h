@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "base/ffmpeg.h"
 #include "base/result.h"
@@ -26,6 +27,12 @@ public:
 
     // Held pictures as copies of coded data; null when the output type codes every frame.
     HeldPictureSplicer* splicer() const { return m_encoder.splicer.get(); }
+
+    // H.264 held frames and crossfades written beside the encoder; null when it codes every
+    // frame.
+    H264Splicer* h264Splicer() const { return m_encoder.h264Splicer.get(); }
+    // One more output frame handed to the H.264 splicer; its packet goes out with the encoder's.
+    void countSpliced() { ++m_outputFrames; }
 
     // Codes `frame` as output frame `index` and writes whatever packets the encoder gives back.
     Result<void> encode(AVFrame& frame, std::int64_t index);
@@ -53,6 +60,7 @@ public:
 
 private:
     Result<void> receivePackets();
+    Result<void> writeSpliced(bool made, std::vector<PacketPtr>& packets);
     Error encoderFailed(int status) const;
 
     const EncoderSettings& m_settings;
