@@ -261,15 +261,20 @@ TEST_F(HdOutputTest, FramesWrittenBesideTheEncoderShowTheShow)
     const QString wav = m_dir.filePath(QStringLiteral("tone.wav"));
     ASSERT_TRUE(testing::writeWav(wav, 1.0, 22050));
     ProjectData show;
-    show.pictures = {picture(a, 1, 1, transitions::kFadeStyle), picture(b, 1, 0, transitions::kFadeStyle),
-                     picture(c, 1, 1, 19), picture(a, 0, 1, 0),
-                     picture(b, 2, 1, transitions::kFadeStyle), picture(c, 1, 5, transitions::kFadeStyle)};
-    show.pictures[0].captionRecord = QStringLiteral("0|0|24|16777215|0|0|2|2|0|1|Hello HD|0|0|Arial||");
+    show.pictures = {picture(a, 1, 1, transitions::kFadeStyle),
+                     picture(b, 1, 0, transitions::kFadeStyle),
+                     picture(c, 1, 1, 19),
+                     picture(a, 0, 1, 0),
+                     picture(b, 2, 1, transitions::kFadeStyle),
+                     picture(c, 1, 5, transitions::kFadeStyle)};
+    show.pictures[0].captionRecord =
+        QStringLiteral("0|0|24|16777215|0|0|2|2|0|1|Hello HD|0|0|Arial||");
     show.pictures[4].captionRecord = QStringLiteral("0|0|24|255|0|0|2|2|0|1|Zoom|0|0|Arial||");
     show.pictures[4].motion = presetMotion(MotionPreset::ZoomIn, QSize(640, 480));
     show.soundtrack = {SoundtrackRow{wav, 1}};
 
-    const ConversionOptions spliced = options(OutputTypeNumber::Hd720, 25, QStringLiteral("show.mp4"));
+    const ConversionOptions spliced =
+        options(OutputTypeNumber::Hd720, 25, QStringLiteral("show.mp4"));
     ASSERT_EQ(testing::convertNow(show, spliced).outcome, ConversionOutcome::Completed);
     const ConversionOptions lossless =
         options(OutputTypeNumber::Hd720, 25, QStringLiteral("lossless.mp4"));
@@ -279,10 +284,11 @@ TEST_F(HdOutputTest, FramesWrittenBesideTheEncoderShowTheShow)
     ASSERT_EQ(reference.outcome, ConversionOutcome::Completed);
 
     // The decoder finds nothing wrong.
-    const testing::ToolRun decoded = testing::runTool(
-        QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
-                                   spliced.outputFileName, QStringLiteral("-f"),
-                                   QStringLiteral("null"), QStringLiteral("-")});
+    const testing::ToolRun decoded =
+        testing::runTool(QStringLiteral("ffmpeg"),
+                         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                          spliced.outputFileName, QStringLiteral("-f"), QStringLiteral("null"),
+                          QStringLiteral("-")});
     EXPECT_EQ(decoded.exitCode, 0);
     EXPECT_TRUE(decoded.output.trimmed().isEmpty()) << decoded.output.toStdString();
     const std::vector<double> psnr = framePsnr(spliced.outputFileName, lossless.outputFileName,

@@ -481,8 +481,7 @@ bool ConvertRun::encodeSplicedPicture(const VideoItem& item)
     // The frame before the fade was coded as a reference picture (it saw this one coming).
     if (item.blend && m_fadeCanStart &&
         splicer.waitingFrames() + item.outputFrames <= splicer.maxWaitingFrames())
-        return splice(
-            [&](H264Splicer& s, std::int64_t index) { s.blend(index, *item.blend); });
+        return splice([&](H264Splicer& s, std::int64_t index) { s.blend(index, *item.blend); });
 
     lookAhead(1);
     const bool fadeNext = !m_ahead.empty() && m_ahead.front().blend.has_value();
@@ -492,8 +491,8 @@ bool ConvertRun::encodeSplicedPicture(const VideoItem& item)
     // An IDR picture between a fade's ends would take the earlier one from the decoder.
     const bool intra =
         !endsFade && (m_encoded == 0 || m_encoded - m_lastIntra >= m_planner.gopSize());
-    m_current->pict_type = intra ? AV_PICTURE_TYPE_I
-                                 : (reference ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE);
+    m_current->pict_type =
+        intra ? AV_PICTURE_TYPE_I : (reference ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE);
     if (intra)
         m_lastIntra = m_encoded;
     splicer.coded(m_encoded, item.blend.value_or(1.0));
