@@ -301,6 +301,51 @@ TEST_F(HdOutputTest, FramesWrittenBesideTheEncoderShowTheShow)
     EXPECT_LT(videoBytes(spliced.outputFileName), videoBytes(lossless.outputFileName) / 10);
 }
 
+// A long hold keeps its picture: its key frames (an IDR picture coded a second into the hold, then
+// copies of it) are as faithful as the hold's first frame.
+TEST_F(HdOutputTest, LongHoldKeepsItsPicture)
+{
+    const QString wav = m_dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(testing::writeWav(wav, 1.0, 22050));
+    ProjectData show;
+    // Grain, as a photograph has: the key frame costs what a photograph's does.
+    QImage grainy(640, 480, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < grainy.height(); ++y) {
+        for (int x = 0; x < grainy.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = static_cast<int>(seed >> 28) - 8;
+            grainy.setPixel(x, y, qRgb(std::clamp(100 + x / 8 + grain, 0, 255),
+                                       std::clamp(120 + grain, 0, 255),
+                                       std::clamp(90 + y / 8 + grain, 0, 255)));
+        }
+    }
+    const QString path = m_dir.filePath(QStringLiteral("grainy.png"));
+    ASSERT_TRUE(grainy.save(path));
+    show.pictures = {picture(path, 2, 40, transitions::kFadeStyle)};
+    show.soundtrack = {SoundtrackRow{wav, 1}};
+    const ConversionOptions chosen = options(OutputTypeNumber::Hd720, 25, QStringLiteral("held.mp4"));
+    ASSERT_EQ(testing::convertNow(show, chosen).outcome, ConversionOutcome::Completed);
+    const auto frameAt = [&](const char* seconds, const QString& name) {
+        const QString path = m_dir.filePath(name);
+        testing::runTool(QStringLiteral("ffmpeg"),
+                         {QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"),
+                          QStringLiteral("-ss"),
+                          QString::fromLatin1(seconds), QStringLiteral("-i"),
+                          chosen.outputFileName, QStringLiteral("-frames:v"), QStringLiteral("1"),
+                          path});
+        return path;
+    };
+    const QString first = frameAt("2.5", QStringLiteral("first.png"));
+    for (const char* later : {"5", "38"}) {
+        const std::vector<double> psnr =
+            framePsnr(frameAt(later, QStringLiteral("at%1.png").arg(QLatin1String(later))), first,
+                      m_dir.filePath(QStringLiteral("psnr.log")));
+        ASSERT_EQ(psnr.size(), std::size_t{1});
+        EXPECT_GT(psnr[0], 45.0) << "at " << later << " s";
+    }
+}
+
 // A held picture costs the encoder little: 10 seconds of hold take a small part of the bytes of
 // 10 seconds of transitions between the same pictures.
 TEST_F(HdOutputTest, HeldPictureCostsLittle)

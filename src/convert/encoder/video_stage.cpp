@@ -1,5 +1,6 @@
 #include "convert/encoder/video_stage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -38,6 +39,11 @@ Result<void> VideoStage::receivePackets()
             m_encoderOutputFrames.pop_front();
         }
         if (m_encoder.h264Splicer) {
+            const auto time = m_encoderTimes.find(packet->pts);
+            if (time == m_encoderTimes.end())
+                return encoderFailed(AVERROR_BUG);
+            packet->pts = time->second;
+            m_encoderTimes.erase(time);
             std::vector<PacketPtr> packets;
             if (Result<void> written =
                     writeSpliced(m_encoder.h264Splicer->take(*packet, packets), packets);
@@ -56,6 +62,22 @@ Result<void> VideoStage::encode(AVFrame& frame, std::int64_t index)
     // A held frame is sent again and again; the encoder takes its own reference each time.
     frame.pts = splicer ? m_encoderFrames : index;
     ++m_encoderFrames;
+    if (m_encoder.h264Splicer) {
+        // The encoder sees the time between its frames, up to a second: its rate control weighs
+        // a picture by how long it stays (a second and more count alike), and its buffer model
+        // starves a picture that comes after a longer gap. The packets get their output frames
+        // back.
+        const std::int64_t second =
+            std::max<std::int64_t>(1, std::llround(m_settings.frameRate));
+        const std::int64_t encoderTime =
+            m_lastOutputFrame < 0
+                ? 0
+                : m_lastEncoderTime + std::clamp<std::int64_t>(index - m_lastOutputFrame, 1, second);
+        m_encoderTimes[encoderTime] = index;
+        m_lastEncoderTime = encoderTime;
+        m_lastOutputFrame = index;
+        frame.pts = encoderTime;
+    }
     if (splicer)
         m_encoderOutputFrames.push_back(index);
     int status = 0;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <vector>
 
 #include "base/ffmpeg.h"
@@ -73,6 +74,11 @@ private:
     std::int64_t m_encoderFrames = 0;
     std::deque<std::int64_t> m_encoderOutputFrames;
     std::atomic<std::int64_t> m_outputFrames = 0;
+    // H.264 beside the splicer: the times the encoder was given, and the output frames they
+    // stand for.
+    std::map<std::int64_t, std::int64_t> m_encoderTimes;
+    std::int64_t m_lastEncoderTime = 0;
+    std::int64_t m_lastOutputFrame = -1;
     double m_encodeSeconds = 0.0;
 };
 
