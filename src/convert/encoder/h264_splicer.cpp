@@ -9,6 +9,8 @@
 #include <limits>
 #include <optional>
 
+#include "convert/encoder/mpeg_video_syntax.h"
+
 namespace lumetta::encoder {
 
 namespace {
@@ -67,22 +69,12 @@ private:
     bool m_overrun = false;
 };
 
+// H.264's Exp-Golomb codes and RBSP endings on the MPEG syntax's bit writer.
 class BitWriter
 {
 public:
-    void bits(std::uint32_t value, int count)
-    {
-        for (int i = count - 1; i >= 0; --i)
-            bit((value >> i) & 1u);
-    }
-    void bit(std::uint32_t value)
-    {
-        if (m_used == 0)
-            m_bytes.push_back(0);
-        if (value != 0)
-            m_bytes.back() |= static_cast<std::uint8_t>(0x80u >> m_used);
-        m_used = (m_used + 1) % 8;
-    }
+    void bits(std::uint32_t value, int count) { m_out.put(value, count); }
+    void bit(std::uint32_t value) { m_out.put(value, 1); }
     void unsignedCode(std::uint32_t value)
     {
         const std::uint64_t coded = std::uint64_t{value} + 1;
@@ -98,29 +90,19 @@ public:
         unsignedCode(value <= 0 ? static_cast<std::uint32_t>(-std::int64_t{value} * 2)
                                 : static_cast<std::uint32_t>(std::int64_t{value} * 2 - 1));
     }
-    bool byteAligned() const { return m_used == 0; }
     // Whole bytes, when the writer is at a byte boundary.
-    void bytes(const std::uint8_t* data, std::size_t size)
-    {
-        m_bytes.insert(m_bytes.end(), data, data + size);
-    }
+    void bytes(const std::uint8_t* data, std::size_t size) { m_out.append({data, size}); }
     // rbsp_trailing_bits
     std::vector<std::uint8_t> finish()
     {
         bit(1);
-        m_used = 0;
-        return std::move(m_bytes);
+        return m_out.take();
     }
     // The bits written so far, which end at a byte boundary.
-    std::vector<std::uint8_t> take()
-    {
-        m_used = 0;
-        return std::move(m_bytes);
-    }
+    std::vector<std::uint8_t> take() { return m_out.take(); }
 
 private:
-    std::vector<std::uint8_t> m_bytes;
-    int m_used = 0;
+    mpeg::BitWriter m_out;
 };
 
 // The payload of a NAL unit (after its header byte) without emulation prevention bytes.

@@ -32,7 +32,8 @@ PictureCoder::PictureCoder(const EncoderSettings& settings, VideoStage& videoSta
                            Conversion conversion)
     : m_control(control), m_conversion(std::move(conversion)), m_videoStage(videoStage),
       m_audio(audio), m_splicer(videoStage.splicer()), m_lookAhead(lookAhead),
-      m_outputRate(outputRate(settings))
+      m_outputRate(outputRate(settings)),
+      m_secondFrames(av_rescale_rnd(1, m_outputRate.num, m_outputRate.den, AV_ROUND_UP))
 {
     // The lead of the group planner: 0.4 s.
     const std::int64_t leadFrames =
@@ -167,8 +168,7 @@ void PictureCoder::steerTowardsHold(std::int64_t leftInItem)
 {
     if (!m_splicer)
         return;
-    const std::int64_t steeringFrames =
-        av_rescale_rnd(1, m_outputRate.num, m_outputRate.den, AV_ROUND_UP);
+    const std::int64_t steeringFrames = m_secondFrames;
     double quantiser = 0.0;
     if (leftInItem <= steeringFrames) {
         m_lookAhead.fill(steeringFrames);
@@ -221,8 +221,7 @@ bool PictureCoder::writeSpliced(std::int64_t index, const std::function<void(H26
 bool PictureCoder::encodeSplicedPicture(const VideoItem& item)
 {
     H264Splicer& splicer = *m_videoStage.h264Splicer();
-    const std::int64_t secondFrames =
-        av_rescale_rnd(1, m_outputRate.num, m_outputRate.den, AV_ROUND_UP);
+    const std::int64_t secondFrames = m_secondFrames;
     const auto splice = [&](const auto& write) {
         for (std::int64_t k = 0; k < item.outputFrames; ++k) {
             if (k == 0 && !item.blend)

@@ -88,6 +88,8 @@ private:
     HeldPictureSplicer* m_splicer = nullptr;
     LookAhead& m_lookAhead;
     AVRational m_outputRate{0, 1};
+    // Output frames in a second, rounded up.
+    std::int64_t m_secondFrames = 1;
 
     GroupPlanner m_planner{1, 0};
     // A hold shorter than the planner's lead would put its intra frame where no group may start.

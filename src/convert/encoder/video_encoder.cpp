@@ -168,7 +168,8 @@ Result<VideoEncoder> openNamedEncoder(const EncoderSettings& s)
     if (!preset.encoderOptions.isEmpty())
         av_opt_set(c->priv_data, "x264-params", preset.encoderOptions.toLatin1().constData(), 0);
     // A lossless render of the same frames, as a reference for measuring quality (bench/).
-    if (qEnvironmentVariableIsSet("LUMETTA_LOSSLESS_H264")) {
+    const bool lossless = qEnvironmentVariableIsSet("LUMETTA_LOSSLESS_H264");
+    if (lossless) {
         av_opt_set(c->priv_data, "preset", "ultrafast", 0);
         av_opt_set(c->priv_data, "profile", "high444", 0);
         av_opt_set(c->priv_data, "x264-params", "qp=0", 0);
@@ -191,7 +192,7 @@ Result<VideoEncoder> openNamedEncoder(const EncoderSettings& s)
                         QStringLiteral("%1 x %2").arg(s.width).arg(s.height));
         !opened)
         return opened.error();
-    if (preset.splicesPictures && !qEnvironmentVariableIsSet("LUMETTA_LOSSLESS_H264"))
+    if (preset.splicesPictures && !lossless)
         encoder.h264Splicer = H264Splicer::create(*c);
     return encoder;
 }
