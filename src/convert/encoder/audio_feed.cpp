@@ -272,26 +272,23 @@ Result<void> AudioFeed::feedFile(const QString& path)
     OpenedInput& input = *opened;
     AVCodecContext* decoder = input.decoder.get();
 
-    AVChannelLayout inputLayout{};
-    if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&inputLayout, decoder->ch_layout.nb_channels);
-    else
-        av_channel_layout_copy(&inputLayout, &decoder->ch_layout);
-    SwrContext* rawResampler = nullptr;
-    int status =
-        swr_alloc_set_opts2(&rawResampler, &m_encoder->ch_layout, m_sampleFormat, m_sampleRateHz,
-                            &inputLayout, decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&inputLayout);
-    ResamplerPtr resampler(rawResampler);
-    if (status >= 0)
-        status = swr_init(resampler.get());
-    if (status < 0)
-        return musicError(
-            path,
-            QStringLiteral("cannot convert its sound format: %1").arg(ffmpegErrorText(status)));
+    // A file may change its sound format on the way (MPEG audio frames each say their own rate
+    // and channels; joined files): the resampler follows the decoded frames, after giving back
+    // what it holds of the format before.
+    ResamplerPtr resampler;
+    AVChannelLayout resamplerLayout{};
+    AVSampleFormat resamplerFormat = AV_SAMPLE_FMT_NONE;
+    int resamplerRate = 0;
+    struct LayoutRelease
+    {
+        AVChannelLayout* layout;
+        ~LayoutRelease() { av_channel_layout_uninit(layout); }
+    } releaseLayout{&resamplerLayout};
 
     std::vector<std::uint8_t> buffer;
-    auto resampleInto = [&](const AVFrame* frame) -> Result<void> {
+    // Converts a frame's samples, or with no frame those the resampler still holds, into the
+    // FIFO and encodes what fills the encoder's frames.
+    auto convert = [&](const AVFrame* frame) -> Result<void> {
         const int inputSamples = frame != nullptr ? frame->nb_samples : 0;
         const int expected = swr_get_out_samples(resampler.get(), inputSamples);
         int capacity = 0;
@@ -318,6 +315,56 @@ Result<void> AudioFeed::feedFile(const QString& path)
             av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(out), produced);
         return encodeFromFifo(false);
     };
+    auto flushResampler = [&]() -> Result<void> {
+        for (int round = 0; resampler && round < 4 && !m_stopRequested; ++round) {
+            Result<void> result = convert(nullptr);
+            if (!result)
+                return result;
+        }
+        return {};
+    };
+    auto resampleInto = [&](const AVFrame* frame) -> Result<void> {
+        const int channels = frame->ch_layout.nb_channels;
+        const int rate = frame->sample_rate;
+        const auto format = static_cast<AVSampleFormat>(frame->format);
+        // A frame without a usable format is a damaged part of the file: its sound is left out.
+        if (channels <= 0 || format <= AV_SAMPLE_FMT_NONE || format >= AV_SAMPLE_FMT_NB ||
+            rate < lowestMusicSampleRateHz ||
+            rate > highestMusicSampleRateHz || frame->nb_samples <= 0 ||
+            frame->extended_data == nullptr)
+            return {};
+        AVChannelLayout layout{};
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&layout, channels);
+        else if (av_channel_layout_copy(&layout, &frame->ch_layout) < 0)
+            return musicError(path, QStringLiteral("out of memory"));
+        if (resampler && format == resamplerFormat && rate == resamplerRate &&
+            av_channel_layout_compare(&layout, &resamplerLayout) == 0) {
+            av_channel_layout_uninit(&layout);
+            return convert(frame);
+        }
+        if (Result<void> flushed = flushResampler(); !flushed) {
+            av_channel_layout_uninit(&layout);
+            return flushed;
+        }
+        resampler.reset();
+        av_channel_layout_uninit(&resamplerLayout);
+        resamplerLayout = layout;
+        resamplerFormat = format;
+        resamplerRate = rate;
+        SwrContext* rawResampler = nullptr;
+        int status = swr_alloc_set_opts2(&rawResampler, &m_encoder->ch_layout, m_sampleFormat,
+                                         m_sampleRateHz, &resamplerLayout, format, rate, 0,
+                                         nullptr);
+        ResamplerPtr created(rawResampler);
+        if (status >= 0)
+            status = swr_init(created.get());
+        if (status < 0)
+            return musicError(path, QStringLiteral("cannot convert its sound format: %1")
+                                        .arg(ffmpegErrorText(status)));
+        resampler = std::move(created);
+        return convert(frame);
+    };
 
     FramePtr decoded = makeFrame();
     PacketPtr packet = makePacket();
@@ -337,7 +384,7 @@ Result<void> AudioFeed::feedFile(const QString& path)
 
     bool reading = true;
     while (reading && !m_stopRequested) {
-        status = av_read_frame(input.format.get(), packet.get());
+        const int status = av_read_frame(input.format.get(), packet.get());
         if (status == errorEndOfFile()) {
             reading = false;
             avcodec_send_packet(decoder, nullptr);
@@ -355,12 +402,7 @@ Result<void> AudioFeed::feedFile(const QString& path)
             return result;
     }
     // The samples the resampler still holds.
-    for (int round = 0; round < 4 && !m_stopRequested; ++round) {
-        Result<void> result = resampleInto(nullptr);
-        if (!result)
-            return result;
-    }
-    return {};
+    return flushResampler();
 }
 
 std::int64_t AudioFeed::packetStart(const AVPacket& packet, std::int64_t startSample) const
