@@ -42,9 +42,9 @@ TEST(AudioFeedTest, FollowsTheSoundFormatWithinAFile)
     const Part parts[] = {{22050, 2}, {44100, 1}, {32000, 2}};
     QByteArray joined;
     for (const Part& part : parts) {
-        const QString wav = testing::writeWav(
-            folder.filePath(QStringLiteral("part.wav")), 1.0,
-            testing::WavFormat{part.rateHz, part.channels, 16, 0.3});
+        const QString wav =
+            testing::writeWav(folder.filePath(QStringLiteral("part.wav")), 1.0,
+                              testing::WavFormat{part.rateHz, part.channels, 16, 0.3});
         ASSERT_FALSE(wav.isEmpty());
         const QString coded = folder.filePath(QStringLiteral("part.mp2"));
         const testing::ToolRun run = testing::runTool(

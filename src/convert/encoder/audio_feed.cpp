@@ -329,9 +329,8 @@ Result<void> AudioFeed::feedFile(const QString& path)
         const auto format = static_cast<AVSampleFormat>(frame->format);
         // A frame without a usable format is a damaged part of the file: its sound is left out.
         if (channels <= 0 || format <= AV_SAMPLE_FMT_NONE || format >= AV_SAMPLE_FMT_NB ||
-            rate < lowestMusicSampleRateHz ||
-            rate > highestMusicSampleRateHz || frame->nb_samples <= 0 ||
-            frame->extended_data == nullptr)
+            rate < lowestMusicSampleRateHz || rate > highestMusicSampleRateHz ||
+            frame->nb_samples <= 0 || frame->extended_data == nullptr)
             return {};
         AVChannelLayout layout{};
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
@@ -353,15 +352,16 @@ Result<void> AudioFeed::feedFile(const QString& path)
         resamplerFormat = format;
         resamplerRate = rate;
         SwrContext* rawResampler = nullptr;
-        int status = swr_alloc_set_opts2(&rawResampler, &m_encoder->ch_layout, m_sampleFormat,
-                                         m_sampleRateHz, &resamplerLayout, format, rate, 0,
-                                         nullptr);
+        int status =
+            swr_alloc_set_opts2(&rawResampler, &m_encoder->ch_layout, m_sampleFormat,
+                                m_sampleRateHz, &resamplerLayout, format, rate, 0, nullptr);
         ResamplerPtr created(rawResampler);
         if (status >= 0)
             status = swr_init(created.get());
         if (status < 0)
-            return musicError(path, QStringLiteral("cannot convert its sound format: %1")
-                                        .arg(ffmpegErrorText(status)));
+            return musicError(
+                path,
+                QStringLiteral("cannot convert its sound format: %1").arg(ffmpegErrorText(status)));
         resampler = std::move(created);
         return convert(frame);
     };
