@@ -24,6 +24,11 @@ function(lumetta_add_test_suite name)
         GTest::gtest_main lumetta::warnings)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     lumetta_precompile_headers(${name} <gtest/gtest.h> ${ARG_PRECOMPILE})
+    # The sanitizer builds compile the tests' own code without optimisation: it is half their
+    # build time and little of their run time, which goes into the code under test.
+    if(LUMETTA_TEST_CODE_OPTIONS)
+        target_compile_options(${name} PRIVATE ${LUMETTA_TEST_CODE_OPTIONS})
+    endif()
     # The checkout's paths come from a generated header that only the tests needing them
     # include, so the compiler cache serves the others to any checkout.
     configure_file(${PROJECT_SOURCE_DIR}/tests/test_paths.h.in

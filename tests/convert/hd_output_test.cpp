@@ -327,14 +327,14 @@ TEST_F(HdOutputTest, LongHoldKeepsItsPicture)
     const ConversionOptions chosen = options(OutputTypeNumber::Hd720, 25, QStringLiteral("held.mp4"));
     ASSERT_EQ(testing::convertNow(show, chosen).outcome, ConversionOutcome::Completed);
     const auto frameAt = [&](const char* seconds, const QString& name) {
-        const QString path = m_dir.filePath(name);
+        const QString framePath = m_dir.filePath(name);
         testing::runTool(QStringLiteral("ffmpeg"),
                          {QStringLiteral("-y"), QStringLiteral("-v"), QStringLiteral("error"),
                           QStringLiteral("-ss"),
                           QString::fromLatin1(seconds), QStringLiteral("-i"),
                           chosen.outputFileName, QStringLiteral("-frames:v"), QStringLiteral("1"),
-                          path});
-        return path;
+                          framePath});
+        return framePath;
     };
     const QString first = frameAt("2.5", QStringLiteral("first.png"));
     for (const char* later : {"5", "38"}) {
