@@ -15,6 +15,8 @@ rm -rf "$clone"
 git clone -q "$root" "$clone" || exit 1
 cd "$clone" || exit 1
 
+# The builds compile everything, as on a machine that never built Lumetta.
+export CCACHE_DISABLE=1
 start=$(date +%s)
 make test 2>&1 | while IFS= read -r line; do
   printf '%6d %s\n' $(($(date +%s) - start)) "$line"
