@@ -21,8 +21,8 @@ build: deps
 #   3. each fuzz target for 15 seconds from a fixed seed, two at a time, after its kept regression
 #      inputs.
 # The optimised gcc build with warnings as errors and its tests (`make test-release`, with the
-# benchmarks) are not part of it. scripts/time-make-test.sh times each step: 744 s in all from a
-# fresh clone without a compiler cache, on 2 cores.
+# benchmarks) are not part of it. scripts/time-make-test.sh times each step: 1,042 s in all from
+# a fresh clone without a compiler cache, on 2 cores.
 test: deps
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-tsan
