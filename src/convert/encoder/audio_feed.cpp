@@ -323,38 +323,24 @@ Result<void> AudioFeed::feedFile(const QString& path)
         }
         return {};
     };
-    auto resampleInto = [&](const AVFrame* frame) -> Result<void> {
-        const int channels = frame->ch_layout.nb_channels;
-        const int rate = frame->sample_rate;
-        const auto format = static_cast<AVSampleFormat>(frame->format);
-        // A frame without a usable format is a damaged part of the file: its sound is left out.
-        if (channels <= 0 || format <= AV_SAMPLE_FMT_NONE || format >= AV_SAMPLE_FMT_NB ||
-            rate < lowestMusicSampleRateHz || rate > highestMusicSampleRateHz ||
-            frame->nb_samples <= 0 || frame->extended_data == nullptr)
-            return {};
-        AVChannelLayout layout{};
-        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&layout, channels);
-        else if (av_channel_layout_copy(&layout, &frame->ch_layout) < 0)
-            return musicError(path, QStringLiteral("out of memory"));
-        if (resampler && format == resamplerFormat && rate == resamplerRate &&
-            av_channel_layout_compare(&layout, &resamplerLayout) == 0) {
-            av_channel_layout_uninit(&layout);
-            return convert(frame);
-        }
-        if (Result<void> flushed = flushResampler(); !flushed) {
-            av_channel_layout_uninit(&layout);
-            return flushed;
-        }
+    // A resampler for the frame's format; what the one before held has been given back.
+    auto makeResampler = [&](const AVFrame& frame) -> Result<void> {
         resampler.reset();
         av_channel_layout_uninit(&resamplerLayout);
-        resamplerLayout = layout;
-        resamplerFormat = format;
-        resamplerRate = rate;
+        if (av_channel_layout_copy(&resamplerLayout, &frame.ch_layout) < 0)
+            return musicError(path, QStringLiteral("out of memory"));
+        resamplerFormat = static_cast<AVSampleFormat>(frame.format);
+        resamplerRate = frame.sample_rate;
+        // Channels without a layout are taken in the usual order for their number.
+        AVChannelLayout unnamed{};
+        if (resamplerLayout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&unnamed, resamplerLayout.nb_channels);
         SwrContext* rawResampler = nullptr;
-        int status =
-            swr_alloc_set_opts2(&rawResampler, &m_encoder->ch_layout, m_sampleFormat,
-                                m_sampleRateHz, &resamplerLayout, format, rate, 0, nullptr);
+        int status = swr_alloc_set_opts2(&rawResampler, &m_encoder->ch_layout, m_sampleFormat,
+                                         m_sampleRateHz,
+                                         unnamed.nb_channels > 0 ? &unnamed : &resamplerLayout,
+                                         resamplerFormat, resamplerRate, 0, nullptr);
+        av_channel_layout_uninit(&unnamed);
         ResamplerPtr created(rawResampler);
         if (status >= 0)
             status = swr_init(created.get());
@@ -363,6 +349,24 @@ Result<void> AudioFeed::feedFile(const QString& path)
                 path,
                 QStringLiteral("cannot convert its sound format: %1").arg(ffmpegErrorText(status)));
         resampler = std::move(created);
+        return {};
+    };
+    auto resampleInto = [&](const AVFrame* frame) -> Result<void> {
+        const int rate = frame->sample_rate;
+        const auto format = static_cast<AVSampleFormat>(frame->format);
+        // A frame without a usable format is a damaged part of the file: its sound is left out.
+        if (frame->ch_layout.nb_channels <= 0 || format <= AV_SAMPLE_FMT_NONE ||
+            format >= AV_SAMPLE_FMT_NB || rate < lowestMusicSampleRateHz ||
+            rate > highestMusicSampleRateHz || frame->nb_samples <= 0 ||
+            frame->extended_data == nullptr)
+            return {};
+        if (!resampler || format != resamplerFormat || rate != resamplerRate ||
+            av_channel_layout_compare(&frame->ch_layout, &resamplerLayout) != 0) {
+            if (Result<void> flushed = flushResampler(); !flushed)
+                return flushed;
+            if (Result<void> made = makeResampler(*frame); !made)
+                return made;
+        }
         return convert(frame);
     };
 
